@@ -1,0 +1,52 @@
+// RGB pictures read back from GL or X, compared with tolerance and saved as PNG.
+#ifndef JITTERSCENE_TESTS_IMAGE_H
+#define JITTERSCENE_TESTS_IMAGE_H
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+};
+
+// Rows run bottom to top, as GL reads them; (0, 0) is the lower-left pixel.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    Rgb at(int x, int y) const;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& colour);
+
+// The colour buffer of the current context, the whole viewport-independent window.
+Image readColourBuffer(int width, int height);
+
+// Writes `image` as a PNG; returns false when the file cannot be written.
+bool savePng(const Image& image, const std::string& path);
+
+// Where a test keeps a picture it saw: <Suite>.<Test>-<label>.png in the working directory.
+std::string picturePath(const std::string& label);
+
+// Passes when every channel of the pixel at (x, y) is within `tolerance` of `expected`,
+// and otherwise says where, what was expected and what was observed.
+testing::AssertionResult probeRgb(const Image& image, int x, int y, Rgb expected, int tolerance);
+
+// Remembers the pictures a test reads and saves them as PNGs if the test fails.
+class PictureKeeper {
+  public:
+    const Image& keep(const std::string& label, Image image);
+    // Saves every kept picture when the current test has failed, naming each file.
+    void saveIfFailed();
+
+  private:
+    std::deque<std::pair<std::string, Image>> pictures_;  // keeps references valid
+};
+
+#endif

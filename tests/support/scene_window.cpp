@@ -1,0 +1,113 @@
+// The window every drawing test runs in, made the way the program makes its own.
+#include "support/scene_window.h"
+
+#include <GL/freeglut.h>
+
+#include <chrono>
+#include <thread>
+
+#include "scene/scene.h"
+#include "shell/shell.h"
+#include "support/private_display.h"
+
+namespace {
+
+int displayCalls = 0;
+int reshapedWidth = 0;
+int reshapedHeight = 0;
+
+// Tests draw when they choose; GLUT's redisplays are only counted.
+void countRedisplay()
+{
+    ++displayCalls;
+}
+
+// The program's own handler, noting which size GLUT delivered.
+void noteReshape(int width, int height)
+{
+    reshapedWidth = width;
+    reshapedHeight = height;
+    handleReshape(width, height);
+}
+
+// Runs GLUT's event processing until `done` holds, for five seconds at most.
+template <typename Predicate>
+bool processEventsUntil(Predicate done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        glutMainLoopEvent();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void initGlutOnce()
+{
+    static bool initialised = false;
+    if (!initialised) {
+        usePrivateDisplay();
+        int argc = 1;
+        char name[] = "jitterscene-tests";
+        char* argv[] = {name, nullptr};
+        glutInit(&argc, argv);
+        initialised = true;
+    }
+}
+
+}  // namespace
+
+void SceneWindowTest::SetUp()
+{
+    initGlutOnce();
+    glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB | GLUT_ACCUM | GLUT_DEPTH);
+    glutInitWindowSize(kSize, kSize);
+    glutInitWindowPosition(100, 100);
+    window_ = glutCreateWindow("jitterscene-tests");
+    initRenderState();
+    glutReshapeFunc(noteReshape);
+    glutDisplayFunc(countRedisplay);
+    displayCalls = 0;
+    // Pixels of a window that is not yet on screen are undefined, so wait for the first expose.
+    ASSERT_TRUE(processEventsUntil([] { return displayCalls > 0; }))
+        << "the test window was never shown";
+}
+
+void SceneWindowTest::TearDown()
+{
+    if (window_ != 0) {
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "GL error left behind";
+        pictures_.saveIfFailed();
+        // Pushes pending drawing to the window while it still exists.
+        glFinish();
+        glutDestroyWindow(window_);
+        glutMainLoopEvent();
+    }
+}
+
+void SceneWindowTest::resizeWindow(int width, int height)
+{
+    glutReshapeWindow(width, height);
+    const bool reshaped =
+        processEventsUntil([=] { return reshapedWidth == width && reshapedHeight == height; });
+    ASSERT_TRUE(reshaped) << "GLUT never reported the window at " << width << "x" << height;
+}
+
+const Image& SceneWindowTest::capture(const std::string& label)
+{
+    return pictures_.keep(
+        label, readColourBuffer(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)));
+}
+
+int SceneWindowTest::redisplayRequests()
+{
+    return displayCalls;
+}
+
+void SceneWindowTest::processEvents()
+{
+    glutMainLoopEvent();
+}

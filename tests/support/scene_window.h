@@ -1,0 +1,37 @@
+// A fixture for tests that draw: a shown window in the program's display mode, with the
+// render state and reshape handler the program installs.
+#ifndef JITTERSCENE_TESTS_SCENE_WINDOW_H
+#define JITTERSCENE_TESTS_SCENE_WINDOW_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/image.h"
+
+class SceneWindowTest : public testing::Test {
+  protected:
+    // The program's window size.
+    static constexpr int kSize = 250;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Resizes the real window and returns once GLUT has passed the new size to handleReshape.
+    void resizeWindow(int width, int height);
+
+    // Reads the whole colour buffer; the picture is saved as a PNG if the test fails.
+    const Image& capture(const std::string& label);
+
+    // How often GLUT asked this window for a redisplay.
+    static int redisplayRequests();
+
+    // Lets GLUT deliver the window-system events that have arrived.
+    static void processEvents();
+
+  private:
+    PictureKeeper pictures_;
+    int window_ = 0;
+};
+
+#endif
