@@ -102,6 +102,11 @@ const Image& SceneWindowTest::capture(const std::string& label)
         label, readColourBuffer(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)));
 }
 
+const Image& SceneWindowTest::keep(const std::string& label, Image image)
+{
+    return pictures_.keep(label, std::move(image));
+}
+
 int SceneWindowTest::redisplayRequests()
 {
     return displayCalls;

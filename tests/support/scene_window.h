@@ -23,6 +23,9 @@ class SceneWindowTest : public testing::Test {
     // Reads the whole colour buffer; the picture is saved as a PNG if the test fails.
     const Image& capture(const std::string& label);
 
+    // Keeps a picture the test made itself, to be saved beside the others.
+    const Image& keep(const std::string& label, Image image);
+
     // How often GLUT asked this window for a redisplay.
     static int redisplayRequests();
 

@@ -1,0 +1,266 @@
+// The frame: eight jittered passes averaged in the accumulation buffer.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "antialias/antialias.h"
+#include "scene/scene.h"
+#include "support/geometry.h"
+#include "support/image.h"
+#include "support/scene_window.h"
+
+namespace {
+
+// The eight sub-pixel offsets a frame must use, in pass order.
+const double kJitter[8][2] = {
+    {-0.334818, 0.435331}, {0.286438, -0.393495},  {0.459462, 0.141540}, {-0.414498, -0.192829},
+    {-0.183790, 0.082102}, {-0.079263, -0.317383}, {0.102254, 0.299133}, {0.164216, -0.054399},
+};
+
+// An 8-bit channel holds steps of 1/255; the accumulation buffer rounds each of the eight
+// weighted passes and the returned sum once more, so the frame may be a step or two away
+// from the exact mean.
+constexpr int kAccumTolerance = 2;
+
+class AccumulationTest : public SceneWindowTest {
+  protected:
+    // One pass as a frame draws it, for the jitter given, read back.
+    const Image& plainPass(double pixelDx, double pixelDy, const std::string& label)
+    {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        jitteredPerspective(50.0, 1.0, 1.0, 15.0, pixelDx, pixelDy, 0.0, 0.0, 1.0);
+        drawSolids();
+        return capture(label);
+    }
+
+    const Image& frame(const std::string& label)
+    {
+        renderFrame();
+        return capture(label);
+    }
+};
+
+// Counts the pixels of `a` that differ from `b`, moved by (dx, dy), by more than `tolerance`
+// in some channel, over the pixels both cover.
+int pixelsDifferingAfterShift(const Image& a, const Image& b, int dx, int dy, int tolerance)
+{
+    int differing = 0;
+    for (int y = std::max(0, dy); y < std::min(a.height, b.height + dy); ++y) {
+        for (int x = std::max(0, dx); x < std::min(a.width, b.width + dx); ++x) {
+            const Rgb p = a.at(x, y);
+            const Rgb q = b.at(x - dx, y - dy);
+            if (std::abs(p.r - q.r) > tolerance || std::abs(p.g - q.g) > tolerance ||
+                std::abs(p.b - q.b) > tolerance) {
+                ++differing;
+            }
+        }
+    }
+    return differing;
+}
+
+int luminance(Rgb c)
+{
+    return c.r + c.g + c.b;
+}
+
+// Background pixels on the outline of the solids, in the picture of one plain pass: black
+// pixels with a coloured neighbour, the pixels that partial coverage would tint.
+std::vector<std::pair<int, int>> outlinePixels(const Image& plain)
+{
+    std::vector<std::pair<int, int>> outline;
+    for (int y = 1; y < plain.height - 1; ++y) {
+        for (int x = 1; x < plain.width - 1; ++x) {
+            if (luminance(plain.at(x, y)) != 0) {
+                continue;
+            }
+            for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                if (luminance(plain.at(x + dx, y + dy)) != 0) {
+                    outline.emplace_back(x, y);
+                    break;
+                }
+            }
+        }
+    }
+    return outline;
+}
+
+// Outline pixels whose brightness lies between the background and the brightest colour
+// around them: blends of the two, as a partly covered pixel is.
+int blendedPixels(const Image& image, const std::vector<std::pair<int, int>>& outline)
+{
+    int blended = 0;
+    for (const auto& [x, y] : outline) {
+        int brightest = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                brightest = std::max(brightest, luminance(image.at(x + dx, y + dy)));
+            }
+        }
+        const int here = luminance(image.at(x, y));
+        if (here > brightest / 10 && here < brightest * 9 / 10) {
+            ++blended;
+        }
+    }
+    return blended;
+}
+
+// Where and by how much two pictures of the same size differ, beyond `tolerance`.
+testing::AssertionResult picturesMatch(const Image& observed, const Image& expected, int tolerance)
+{
+    int differing = 0;
+    testing::Message firstFew;
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            const testing::AssertionResult probe =
+                probeRgb(observed, x, y, expected.at(x, y), tolerance);
+            if (!probe && ++differing <= 5) {
+                firstFew << "\n  " << probe.message();
+            }
+        }
+    }
+    if (differing == 0) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << differing << " pixels differ, among them:" << firstFew;
+}
+
+TEST_F(AccumulationTest, OneWholePixelOfJitterMovesThePictureOnePixel)
+{
+    // Rasterising is the same a whole pixel over, so only a few edge pixels may round apart.
+    const int fewEdgePixels = kSize * kSize / 500;
+    const Image& unjittered = plainPass(0.0, 0.0, "unjittered");
+    const struct {
+        const char* label;
+        int dx, dy;
+    } moves[] = {{"right", 1, 0}, {"up", 0, 1}, {"left", -1, 0}, {"down", 0, -1}};
+    for (const auto& move : moves) {
+        const Image& moved = plainPass(move.dx, move.dy, move.label);
+        EXPECT_LE(pixelsDifferingAfterShift(moved, unjittered, move.dx, move.dy, 0), fewEdgePixels)
+            << "a jitter of (" << move.dx << ", " << move.dy << ") should move the picture "
+            << move.label << "; moved the other way it differs in "
+            << pixelsDifferingAfterShift(moved, unjittered, -move.dx, -move.dy, 0) << " pixels";
+    }
+}
+
+double srgbToLinear(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double linearToSrgb(double c)
+{
+    return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+}
+
+// The per-channel mean of pictures, taken after `decode` and encoded back, as 8-bit values.
+Image meanOf(const std::vector<const Image*>& images, double (*decode)(double),
+             double (*encode)(double))
+{
+    Image mean{images[0]->width, images[0]->height,
+               std::vector<unsigned char>(images[0]->rgb.size())};
+    for (size_t i = 0; i < mean.rgb.size(); ++i) {
+        double sum = 0.0;
+        for (const Image* image : images) {
+            sum += decode(image->rgb[i] / 255.0);
+        }
+        mean.rgb[i] = static_cast<unsigned char>(std::lround(255.0 * encode(sum / images.size())));
+    }
+    return mean;
+}
+
+double unchanged(double c)
+{
+    return c;
+}
+
+TEST_F(AccumulationTest, FrameIsTheMeanOfTheEightJitteredPasses)
+{
+    std::vector<const Image*> passes;
+    for (int pass = 0; pass < 8; ++pass) {
+        passes.push_back(
+            &plainPass(kJitter[pass][0], kJitter[pass][1], "pass" + std::to_string(pass)));
+    }
+    const Image& frameSeen = frame("frame");
+
+    // The window's colour buffer is sRGB-encoded. GL leaves its values as they are while
+    // GL_FRAMEBUFFER_SRGB is off, but Mesa's accumulation buffer decodes them to linear light
+    // all the same, and averages there. Either mean is the eight passes with equal weights.
+    const Image& mean = keep("mean", meanOf(passes, unchanged, unchanged));
+    const Image& linearMean = keep("linear-mean", meanOf(passes, srgbToLinear, linearToSrgb));
+    const testing::AssertionResult asStored = picturesMatch(frameSeen, mean, kAccumTolerance);
+    const testing::AssertionResult inLinearLight =
+        picturesMatch(frameSeen, linearMean, kAccumTolerance);
+    EXPECT_TRUE(asStored || inLinearLight)
+        << "against the mean of the stored values: " << asStored.message()
+        << "\nagainst the mean in linear light: " << inLinearLight.message();
+}
+
+TEST_F(AccumulationTest, FrameStartsFromAClearedAccumulationBuffer)
+{
+    const Image& first = frame("first");
+    // Leave the accumulation buffer holding the frame plus a grey, as a frame that did not
+    // clear it first would add to.
+    glAccum(GL_LOAD, 1.0f);
+    glAccum(GL_ADD, 0.5f);
+    EXPECT_TRUE(picturesMatch(frame("second"), first, 0));
+}
+
+TEST_F(AccumulationTest, FrameBlendsTheOutlinesThatOnePlainPassLeavesJagged)
+{
+    const Image& plain = plainPass(0.0, 0.0, "plain");
+    const std::vector<std::pair<int, int>> outline = outlinePixels(plain);
+    ASSERT_GT(outline.size(), 300u) << "the solids should have a long outline";
+    const int blendedInPlain = blendedPixels(plain, outline);
+    const int blendedInFrame = blendedPixels(frame("frame"), outline);
+    EXPECT_LT(blendedInPlain, static_cast<int>(outline.size() / 50));
+    EXPECT_GT(blendedInFrame, static_cast<int>(outline.size() / 3))
+        << "of " << outline.size() << " outline pixels; one plain pass blends " << blendedInPlain;
+}
+
+// A minimised window has a viewport with no pixels.
+struct EmptyViewport {
+    const char* name;
+    GLsizei width, height;
+};
+
+void PrintTo(const EmptyViewport& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EmptyViewportTest : public SceneWindowTest,
+                          public testing::WithParamInterface<EmptyViewport> {};
+
+TEST_P(EmptyViewportTest, FrameIsSkippedWithoutTouchingGL)
+{
+    renderFrame();
+    const Image& before = capture("before");
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glViewport(0, 0, GetParam().width, GetParam().height);
+
+    renderFrame();
+
+    // No pass ran: the projection is untouched, nothing was cleared, and no error was raised
+    // (the fixture checks glGetError).
+    const Matrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    EXPECT_EQ(readMatrix(GL_PROJECTION_MATRIX), identity);
+    EXPECT_TRUE(picturesMatch(capture("after"), before, 0));
+}
+
+const EmptyViewport kEmptyViewports[] = {
+    {"NoWidth", 0, 250}, {"NoHeight", 250, 0}, {"NoPixels", 0, 0}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmptyViewportTest, testing::ValuesIn(kEmptyViewports),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
