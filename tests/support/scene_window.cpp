@@ -112,7 +112,8 @@ int SceneWindowTest::redisplayRequests()
     return displayCalls;
 }
 
-void SceneWindowTest::processEvents()
+void SceneWindowTest::processEventsFor(int milliseconds)
 {
-    glutMainLoopEvent();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    processEventsUntil([end] { return std::chrono::steady_clock::now() > end; });
 }

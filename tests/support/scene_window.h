@@ -29,8 +29,8 @@ class SceneWindowTest : public testing::Test {
     // How often GLUT asked this window for a redisplay.
     static int redisplayRequests();
 
-    // Lets GLUT deliver the window-system events that have arrived.
-    static void processEvents();
+    // Lets GLUT deliver window-system events and redisplays for `milliseconds`.
+    static void processEventsFor(int milliseconds);
 
   private:
     PictureKeeper pictures_;
