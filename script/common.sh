@@ -1,0 +1,57 @@
+# Shared by script/run and script/test: installing what is missing and building.
+# Sourced, not run.
+
+# Debian packages each use needs.
+BUILD_PACKAGES=(cmake make g++ pkg-config libgl-dev libgl1-mesa-dri freeglut3-dev)
+HEADLESS_PACKAGES=(xvfb xdotool x11-utils imagemagick)
+TEST_PACKAGES=(libgtest-dev libpng-dev libx11-dev libxtst-dev xvfb clang clang-format)
+
+say() { printf '%s: %s\n' "${0##*/}" "$*" >&2; }
+
+# Installs whichever of the named Debian packages are missing; nothing when none is.
+install_packages() {
+  local missing=() package
+  if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
+    say "this system has no apt-get; install these packages (Debian names) or their equivalents:"
+    say "  $*"
+    say "then run again with JITTERSCENE_SKIP_INSTALL=1"
+    [ "${JITTERSCENE_SKIP_INSTALL:-}" = 1 ] && return 0
+    return 1
+  fi
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+
+  local sudo=()
+  if [ "$(id -u)" != 0 ]; then
+    command -v sudo >/dev/null 2>&1 || { say "need root or sudo to install: ${missing[*]}"; return 1; }
+    sudo=(sudo)
+  fi
+  say "installing ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+      "${missing[@]}" >/dev/null ||
+    { say "could not install: ${missing[*]}"; return 1; }
+}
+
+# Configures and builds `preset` (release: build/), optionally only some targets.
+build() {
+  local preset=$1; shift
+  cmake --preset "$preset" >/dev/null &&
+    cmake --build --preset "$preset" --parallel "$(nproc)" "$@" >/dev/null ||
+    { say "the $preset build failed; run: cmake --build --preset $preset"; return 1; }
+}
+
+# Starts a private Xvfb on a free display; sets XVFB_DISPLAY (":N") and XVFB_PID.
+start_xvfb() {
+  local fifo number=
+  fifo=$(mktemp -u) && mkfifo "$fifo" || return 1
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  read -r -t 20 number <"$fifo" || true
+  rm -f "$fifo"
+  [ -n "$number" ] || { say "Xvfb did not start"; return 1; }
+  XVFB_DISPLAY=":$number"
+}
