@@ -70,9 +70,8 @@ class ProgramTest : public testing::Test {
     void start(const std::string& argv0, const std::vector<std::string>& args = {})
     {
         title_ = argv0;
-        const std::string base = picturePath("").substr(0, picturePath("").size() - 5);
-        stdoutPath_ = base + ".stdout";
-        stderrPath_ = base + ".stderr";
+        stdoutPath_ = testFileName(".stdout");
+        stderrPath_ = testFileName(".stderr");
 
         std::vector<std::string> words{argv0};
         words.insert(words.end(), args.begin(), args.end());

@@ -54,16 +54,16 @@ bool savePng(const Image& image, const std::string& path)
     return true;
 }
 
-std::string picturePath(const std::string& label)
+std::string testFileName(const std::string& suffix)
 {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "." + test->name() + "-" + label;
+    std::string name = std::string(test->test_suite_name()) + "." + test->name() + suffix;
     for (char& c : name) {
         if (c == '/') {
             c = '_';
         }
     }
-    return name + ".png";
+    return name;
 }
 
 testing::AssertionResult probeRgb(const Image& image, int x, int y, Rgb expected, int tolerance)
@@ -90,7 +90,8 @@ void PictureKeeper::saveIfFailed()
         return;
     }
     for (const auto& [label, image] : pictures_) {
-        const std::string path = (std::filesystem::current_path() / picturePath(label)).string();
+        const std::string path =
+            (std::filesystem::current_path() / testFileName("-" + label + ".png")).string();
         if (savePng(image, path)) {
             std::printf("saved the picture it saw: %s\n", path.c_str());
         }

@@ -25,14 +25,14 @@ struct Image {
 
 std::ostream& operator<<(std::ostream& out, const Rgb& colour);
 
-// The colour buffer of the current context, the whole viewport-independent window.
+// The lower-left width x height pixels of the current context's colour buffer.
 Image readColourBuffer(int width, int height);
 
 // Writes `image` as a PNG; returns false when the file cannot be written.
 bool savePng(const Image& image, const std::string& path);
 
-// Where a test keeps a picture it saw: <Suite>.<Test>-<label>.png in the working directory.
-std::string picturePath(const std::string& label);
+// A file name of the running test's own: <Suite>.<Test><suffix>, in the working directory.
+std::string testFileName(const std::string& suffix);
 
 // Passes when every channel of the pixel at (x, y) is within `tolerance` of `expected`,
 // and otherwise says where, what was expected and what was observed.
