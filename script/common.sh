@@ -36,11 +36,11 @@ install_packages() {
     { say "could not install: ${missing[*]}"; return 1; }
 }
 
-# Configures and builds `preset` (release: build/), optionally only some targets.
+# Configures `preset` (release: build/) with or without the tests, and builds it.
 build() {
-  local preset=$1; shift
-  cmake --preset "$preset" >/dev/null &&
-    cmake --build --preset "$preset" --parallel "$(nproc)" "$@" >/dev/null ||
+  local preset=$1 testing=$2
+  cmake --preset "$preset" -DBUILD_TESTING="$testing" >/dev/null &&
+    cmake --build --preset "$preset" --parallel "$(nproc)" >/dev/null ||
     { say "the $preset build failed; run: cmake --build --preset $preset"; return 1; }
 }
 
