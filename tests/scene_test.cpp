@@ -36,14 +36,15 @@ void queryInteger(GLenum name, GLfloat* out)
     out[0] = static_cast<GLfloat>(value);
 }
 
+// Reported in eye coordinates: 10 units behind the eye only if given under an identity.
+const StateCase kLightPosition = {
+    "light 0 position", [](GLfloat* v) { glGetLightfv(GL_LIGHT0, GL_POSITION, v); }, {0, 0, 10, 1}};
+
 const StateCase kRenderState[] = {
     {"front ambient", [](GLfloat* v) { glGetMaterialfv(GL_FRONT, GL_AMBIENT, v); }, {1, 1, 1, 1}},
     {"front specular", [](GLfloat* v) { glGetMaterialfv(GL_FRONT, GL_SPECULAR, v); }, {1, 1, 1, 1}},
     {"front shininess", [](GLfloat* v) { glGetMaterialfv(GL_FRONT, GL_SHININESS, v); }, {50}},
-    // Reported in eye coordinates: 10 units behind the eye only if given under an identity.
-    {"light 0 position",
-     [](GLfloat* v) { glGetLightfv(GL_LIGHT0, GL_POSITION, v); },
-     {0, 0, 10, 1}},
+    kLightPosition,
     {"global ambient",
      [](GLfloat* v) { glGetFloatv(GL_LIGHT_MODEL_AMBIENT, v); },
      {0.2f, 0.2f, 0.2f, 1}},
@@ -81,7 +82,7 @@ TEST_F(SceneTest, LightStaysBehindTheEyeWhileFramesAreDrawn)
 {
     renderFrame();
     renderFrame();
-    expectState(kRenderState[3]);
+    expectState(kLightPosition);
 }
 
 TEST_F(SceneTest, DrawSolidsLeavesTheModelviewMatrixAndStackAsFound)
