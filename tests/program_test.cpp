@@ -1,22 +1,19 @@
 // The program as a user runs it: its own process, its window on the test's X display, keys
 // typed through the X server, and its exit status.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/image.h"
 #include "support/private_display.h"
+#include "support/process.h"
 
 // Last: Xlib's macros (None, Bool, Status, True) would clash with names in the headers above.
 #include <GL/glx.h>
@@ -24,8 +21,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-
-extern char** environ;
 
 namespace {
 
@@ -36,14 +31,6 @@ constexpr auto kStartTimeout = std::chrono::seconds(20);
 constexpr auto kExitTimeout = std::chrono::seconds(5);
 // Long enough for a redisplay that a key had requested to have happened.
 constexpr auto kQuietPeriod = std::chrono::milliseconds(400);
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class ProgramTest : public testing::Test {
   protected:
@@ -75,23 +62,8 @@ class ProgramTest : public testing::Test {
 
         std::vector<std::string> words{argv0};
         words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath_.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath_.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int spawned =
-            posix_spawn(&pid_, JITTERSCENE_BINARY, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(spawned, 0) << "cannot start " << JITTERSCENE_BINARY;
+        pid_ = startProcess(JITTERSCENE_BINARY, words, stdoutPath_, stderrPath_);
+        ASSERT_GT(pid_, 0) << "cannot start " << JITTERSCENE_BINARY;
 
         const auto deadline = Clock::now() + kStartTimeout;
         while (!(window_ = findWindow(title_))) {

@@ -2,12 +2,12 @@
 #include "support/image.h"
 
 #include <GL/gl.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
+
+#include "bench/png_file.h"
 
 Rgb Image::at(int x, int y) const
 {
@@ -31,27 +31,7 @@ Image readColourBuffer(int width, int height)
 
 bool savePng(const Image& image, const std::string& path)
 {
-    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) {
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    // PNG rows run top to bottom.
-    for (int y = image.height - 1; y >= 0; --y) {
-        png_write_row(png, &image.rgb[3 * static_cast<size_t>(y) * image.width]);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    return writePng(path, image.width, image.height, image.rgb.data());
 }
 
 std::string testFileName(const std::string& suffix)

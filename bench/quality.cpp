@@ -1,0 +1,219 @@
+// The ground truth is the scene rendered at many samples per pixel and box-filtered: what a
+// perfect anti-aliasing filter of the same width would show.
+#define GL_GLEXT_PROTOTYPES
+#include "bench/quality.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+#include "antialias/antialias.h"
+#include "scene/scene.h"
+
+namespace {
+
+double srgbToLinear(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double linearToSrgb(double c)
+{
+    return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+}
+
+// The value each 8-bit code contributes to an average.
+std::array<double, 256> decodingTable(Averaging averaging)
+{
+    std::array<double, 256> table{};
+    for (int code = 0; code < 256; ++code) {
+        const double c = code / 255.0;
+        table[code] = averaging == Averaging::LinearLight ? srgbToLinear(c) : c;
+    }
+    return table;
+}
+
+unsigned char encode(double mean, Averaging averaging)
+{
+    const double c = averaging == Averaging::LinearLight ? linearToSrgb(mean) : mean;
+    return static_cast<unsigned char>(std::lround(255.0 * std::clamp(c, 0.0, 1.0)));
+}
+
+// An offscreen colour and depth buffer of one tile's size, bound while it lives.
+class TileFramebuffer {
+  public:
+    TileFramebuffer(int width, int height)
+    {
+        glGenFramebuffers(1, &framebuffer_);
+        glGenRenderbuffers(2, renderbuffers_);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  renderbuffers_[0]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  renderbuffers_[1]);
+    }
+
+    ~TileFramebuffer()
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteRenderbuffers(2, renderbuffers_);
+        glDeleteFramebuffers(1, &framebuffer_);
+    }
+
+    TileFramebuffer(const TileFramebuffer&) = delete;
+    TileFramebuffer& operator=(const TileFramebuffer&) = delete;
+
+  private:
+    GLuint framebuffer_ = 0;
+    GLuint renderbuffers_[2] = {0, 0};
+};
+
+}  // namespace
+
+Picture readPicture(int width, int height)
+{
+    Picture picture{width, height,
+                    std::vector<unsigned char>(3 * static_cast<size_t>(width) * height)};
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, picture.rgb.data());
+    return picture;
+}
+
+Averaging accumulationAveraging()
+{
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glAccum(GL_LOAD, 0.5f);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glAccum(GL_ACCUM, 0.5f);
+    glAccum(GL_RETURN, 1.0f);
+    const Picture mean = readPicture(1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Half of white is 128 as stored, and about 188 when encoded back from linear light.
+    return mean.rgb[0] > 160 ? Averaging::LinearLight : Averaging::StoredValues;
+}
+
+Picture supersampled(int width, int height, int factor, int maxTile, Averaging averaging,
+                     const std::function<void(const Region&)>& draw)
+{
+    const std::array<double, 256> decode = decodingTable(averaging);
+    const int fullWidth = width * factor;
+    const int fullHeight = height * factor;
+    // Whole output pixels per tile, so no output pixel straddles two tiles.
+    const int tile = std::max(1, maxTile / factor) * factor;
+    std::vector<double> sums(3 * static_cast<size_t>(width) * height, 0.0);
+    {
+        const TileFramebuffer framebuffer(std::min(tile, fullWidth), std::min(tile, fullHeight));
+        for (int y0 = 0; y0 < fullHeight; y0 += tile) {
+            for (int x0 = 0; x0 < fullWidth; x0 += tile) {
+                const int w = std::min(tile, fullWidth - x0);
+                const int h = std::min(tile, fullHeight - y0);
+                glViewport(0, 0, w, h);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                draw({static_cast<double>(x0) / fullWidth, static_cast<double>(x0 + w) / fullWidth,
+                      static_cast<double>(y0) / fullHeight,
+                      static_cast<double>(y0 + h) / fullHeight});
+                const Picture samples = readPicture(w, h);
+                for (int y = 0; y < h; ++y) {
+                    const size_t row = static_cast<size_t>((y0 + y) / factor) * width;
+                    for (int x = 0; x < w; ++x) {
+                        const unsigned char* in =
+                            &samples.rgb[3 * (static_cast<size_t>(y) * w + x)];
+                        double* out = &sums[3 * (row + (x0 + x) / factor)];
+                        out[0] += decode[in[0]];
+                        out[1] += decode[in[1]];
+                        out[2] += decode[in[2]];
+                    }
+                }
+            }
+        }
+    }
+    glViewport(0, 0, width, height);
+
+    Picture truth{width, height, std::vector<unsigned char>(sums.size())};
+    const double samplesPerPixel = static_cast<double>(factor) * factor;
+    for (size_t i = 0; i < sums.size(); ++i) {
+        truth.rgb[i] = encode(sums[i] / samplesPerPixel, averaging);
+    }
+    return truth;
+}
+
+MultisampleFramebuffer::MultisampleFramebuffer(int width, int height, int samples)
+    : width_(width), height_(height)
+{
+    glGenFramebuffers(2, framebuffers_);
+    glGenRenderbuffers(3, renderbuffers_);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[0]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[1]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[2]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[1]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              renderbuffers_[2]);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              renderbuffers_[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                              renderbuffers_[1]);
+}
+
+MultisampleFramebuffer::~MultisampleFramebuffer()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteRenderbuffers(3, renderbuffers_);
+    glDeleteFramebuffers(2, framebuffers_);
+}
+
+void MultisampleFramebuffer::resolve()
+{
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers_[0]);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers_[1]);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[0]);
+}
+
+Picture MultisampleFramebuffer::read()
+{
+    resolve();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers_[1]);
+    Picture picture = readPicture(width_, height_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[0]);
+    return picture;
+}
+
+void drawSceneRegion(double aspect, const Region& region)
+{
+    // The frame's unjittered frustum: 50 degrees high, near plane 1, far plane 15.
+    const double top = std::tan(25.0 * M_PI / 180.0);
+    const double right = top * aspect;
+    jitteredFrustum(-right + 2.0 * right * region.left, -right + 2.0 * right * region.right,
+                    -top + 2.0 * top * region.bottom, -top + 2.0 * top * region.top, 1.0, 15.0, 0.0,
+                    0.0, 0.0, 0.0, 1.0);
+    drawSolids();
+}
+
+PictureError compare(const Picture& picture, const Picture& truth)
+{
+    PictureError error;
+    double squares = 0.0;
+    for (size_t i = 0; i < truth.rgb.size(); ++i) {
+        const int difference = std::abs(picture.rgb[i] - truth.rgb[i]);
+        squares += static_cast<double>(difference) * difference;
+        error.worst = std::max(error.worst, difference);
+    }
+    error.rmse = std::sqrt(squares / truth.rgb.size());
+    return error;
+}

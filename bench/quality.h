@@ -1,0 +1,73 @@
+// Measuring anti-aliasing: a supersampled ground truth and the error of a picture against it.
+#ifndef JITTERSCENE_BENCH_QUALITY_H
+#define JITTERSCENE_BENCH_QUALITY_H
+
+#include <GL/gl.h>
+
+#include <functional>
+#include <vector>
+
+// 8-bit RGB; rows run bottom to top, as GL reads them.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+// The lower-left width x height pixels of the current read buffer.
+Picture readPicture(int width, int height);
+
+// How colours are averaged: as the values stored, or decoded from sRGB to linear light.
+enum class Averaging { StoredValues, LinearLight };
+
+// How this GL's accumulation buffer averages the colour buffer, found by averaging white
+// and black in it. Leaves the colour buffer cleared to black.
+Averaging accumulationAveraging();
+
+// Part of a picture, as fractions of its width and height from the lower-left corner.
+struct Region {
+    double left, right, bottom, top;
+};
+
+// Renders a picture `factor` times larger in each direction, in tiles of at most `maxTile`
+// pixels a side in an offscreen framebuffer, and box-filters it down to width x height.
+// `draw` loads the projection for the region it is given and draws. Needs a current context
+// with framebuffer objects; leaves the window's framebuffer bound and the viewport at
+// width x height.
+Picture supersampled(int width, int height, int factor, int maxTile, Averaging averaging,
+                     const std::function<void(const Region&)>& draw);
+
+// The scene with the frame's projection, unjittered, restricted to `region` of a window of
+// the given aspect ratio.
+void drawSceneRegion(double aspect, const Region& region);
+
+// A multisampled offscreen colour and depth buffer with a single-sampled one to resolve it
+// into, bound for drawing while it lives. A multisampled GLUT window would do the same, but
+// some implementations (llvmpipe among them) read such a window back unresolved.
+class MultisampleFramebuffer {
+  public:
+    MultisampleFramebuffer(int width, int height, int samples);
+    ~MultisampleFramebuffer();
+    MultisampleFramebuffer(const MultisampleFramebuffer&) = delete;
+    MultisampleFramebuffer& operator=(const MultisampleFramebuffer&) = delete;
+
+    // Averages the samples of each pixel into the single-sampled buffer.
+    void resolve();
+    // The resolved picture; leaves the multisampled buffer bound for drawing again.
+    Picture read();
+
+  private:
+    int width_, height_;
+    GLuint framebuffers_[2] = {0, 0};
+    GLuint renderbuffers_[3] = {0, 0, 0};
+};
+
+// Root-mean-square and largest difference of any channel, on the 0-255 scale.
+struct PictureError {
+    double rmse = 0.0;
+    int worst = 0;
+};
+
+PictureError compare(const Picture& picture, const Picture& truth);
+
+#endif
