@@ -12,7 +12,7 @@
 
 #include "antialias/antialias.h"
 #include "bench/options.h"
-#include "bench/png_file.h"
+#include "bench/picture.h"
 #include "bench/quality.h"
 #include "scene/scene.h"
 
@@ -130,7 +130,7 @@ void savePicture(const Options& options, WindowSize size, const char* what, cons
     }
     const std::string path = options.imagesDir + "/" + std::to_string(size.width) + "x" +
                              std::to_string(size.height) + "-" + what + ".png";
-    if (!writePng(path, p.width, p.height, p.rgb.data())) {
+    if (!writePng(path, p)) {
         std::fprintf(stderr, "jitterscene-bench: cannot write %s\n", path.c_str());
         std::exit(1);
     }

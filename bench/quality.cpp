@@ -78,16 +78,6 @@ class TileFramebuffer {
 
 }  // namespace
 
-Picture readPicture(int width, int height)
-{
-    Picture picture{width, height,
-                    std::vector<unsigned char>(3 * static_cast<size_t>(width) * height)};
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, picture.rgb.data());
-    return picture;
-}
-
 Averaging accumulationAveraging()
 {
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);

@@ -5,17 +5,8 @@
 #include <GL/gl.h>
 
 #include <functional>
-#include <vector>
 
-// 8-bit RGB; rows run bottom to top, as GL reads them.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-};
-
-// The lower-left width x height pixels of the current read buffer.
-Picture readPicture(int width, int height);
+#include "bench/picture.h"
 
 // How colours are averaged: as the values stored, or decoded from sRGB to linear light.
 enum class Averaging { StoredValues, LinearLight };

@@ -55,8 +55,8 @@ int pixelsDifferingAfterShift(const Image& a, const Image& b, int dx, int dy, in
     int differing = 0;
     for (int y = std::max(0, dy); y < std::min(a.height, b.height + dy); ++y) {
         for (int x = std::max(0, dx); x < std::min(a.width, b.width + dx); ++x) {
-            const Rgb p = a.at(x, y);
-            const Rgb q = b.at(x - dx, y - dy);
+            const Rgb p = pixelAt(a, x, y);
+            const Rgb q = pixelAt(b, x - dx, y - dy);
             if (std::abs(p.r - q.r) > tolerance || std::abs(p.g - q.g) > tolerance ||
                 std::abs(p.b - q.b) > tolerance) {
                 ++differing;
@@ -78,11 +78,11 @@ std::vector<std::pair<int, int>> outlinePixels(const Image& plain)
     std::vector<std::pair<int, int>> outline;
     for (int y = 1; y < plain.height - 1; ++y) {
         for (int x = 1; x < plain.width - 1; ++x) {
-            if (luminance(plain.at(x, y)) != 0) {
+            if (luminance(pixelAt(plain, x, y)) != 0) {
                 continue;
             }
             for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-                if (luminance(plain.at(x + dx, y + dy)) != 0) {
+                if (luminance(pixelAt(plain, x + dx, y + dy)) != 0) {
                     outline.emplace_back(x, y);
                     break;
                 }
@@ -101,10 +101,10 @@ int blendedPixels(const Image& image, const std::vector<std::pair<int, int>>& ou
         int brightest = 0;
         for (int dy = -1; dy <= 1; ++dy) {
             for (int dx = -1; dx <= 1; ++dx) {
-                brightest = std::max(brightest, luminance(image.at(x + dx, y + dy)));
+                brightest = std::max(brightest, luminance(pixelAt(image, x + dx, y + dy)));
             }
         }
-        const int here = luminance(image.at(x, y));
+        const int here = luminance(pixelAt(image, x, y));
         if (here > brightest / 10 && here < brightest * 9 / 10) {
             ++blended;
         }
@@ -120,7 +120,7 @@ testing::AssertionResult picturesMatch(const Image& observed, const Image& expec
     for (int y = 0; y < expected.height; ++y) {
         for (int x = 0; x < expected.width; ++x) {
             const testing::AssertionResult probe =
-                probeRgb(observed, x, y, expected.at(x, y), tolerance);
+                probeRgb(observed, x, y, pixelAt(expected, x, y), tolerance);
             if (!probe && ++differing <= 5) {
                 firstFew << "\n  " << probe.message();
             }

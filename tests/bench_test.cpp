@@ -142,7 +142,7 @@ TEST_P(GroundTruthTest, HalfCoveredColumnIsHalfWhiteAcrossTiles)
 {
     // 16 samples a pixel each way in tiles of 64: four tiles across, so seams would show.
     const Picture truth = supersampled(16, 4, 16, 64, GetParam().averaging, drawHalfCoveredColumn);
-    const Image& seen = keep("ground-truth", Image{truth.width, truth.height, truth.rgb});
+    const Image& seen = keep("ground-truth", truth);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], 16);
@@ -170,9 +170,9 @@ TEST_F(QualityTest, EightPassesComeMuchCloserToTheGroundTruthThanOnePlainPass)
     const Picture plain = readPicture(kSize, kSize);
     renderFrame();
     const Picture frame = readPicture(kSize, kSize);
-    keep("ground-truth", Image{kSize, kSize, truth.rgb});
-    keep("plain", Image{kSize, kSize, plain.rgb});
-    keep("frame", Image{kSize, kSize, frame.rgb});
+    keep("ground-truth", truth);
+    keep("plain", plain);
+    keep("frame", frame);
 
     const double plainRmse = compare(plain, truth).rmse;
     const double frameRmse = compare(frame, truth).rmse;

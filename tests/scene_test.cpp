@@ -187,7 +187,7 @@ TEST_F(SceneTest, CornersAreBlackAndEachSolidShowsItsHueWhereItLies)
             for (int dx = -1; dx <= 1; ++dx) {
                 const int x = static_cast<int>(window.x) + dx;
                 const int y = static_cast<int>(window.y) + dy;
-                const Rgb seen = frame.at(x, y);
+                const Rgb seen = pixelAt(frame, x, y);
                 const Hue observed = hueOf(seen.r / 255.0, seen.g / 255.0, seen.b / 255.0);
                 EXPECT_TRUE(observed.chroma > 0.15 &&
                             hueDistance(observed.degrees, expected.degrees) < 10.0)

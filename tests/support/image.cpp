@@ -1,17 +1,13 @@
 // Reading pictures back and saving them, so a failed probe leaves evidence behind.
 #include "support/image.h"
 
-#include <GL/gl.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
-#include "bench/png_file.h"
-
-Rgb Image::at(int x, int y) const
+Rgb pixelAt(const Image& image, int x, int y)
 {
-    const unsigned char* p = &rgb[3 * (static_cast<size_t>(y) * width + x)];
+    const unsigned char* p = &image.rgb[3 * (static_cast<size_t>(y) * image.width + x)];
     return {p[0], p[1], p[2]};
 }
 
@@ -20,18 +16,9 @@ std::ostream& operator<<(std::ostream& out, const Rgb& colour)
     return out << '(' << colour.r << ", " << colour.g << ", " << colour.b << ')';
 }
 
-Image readColourBuffer(int width, int height)
-{
-    Image image{width, height, std::vector<unsigned char>(3 * static_cast<size_t>(width) * height)};
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, image.rgb.data());
-    return image;
-}
-
 bool savePng(const Image& image, const std::string& path)
 {
-    return writePng(path, image.width, image.height, image.rgb.data());
+    return writePng(path, image);
 }
 
 std::string testFileName(const std::string& suffix)
@@ -48,7 +35,7 @@ std::string testFileName(const std::string& suffix)
 
 testing::AssertionResult probeRgb(const Image& image, int x, int y, Rgb expected, int tolerance)
 {
-    const Rgb observed = image.at(x, y);
+    const Rgb observed = pixelAt(image, x, y);
     if (std::abs(observed.r - expected.r) <= tolerance &&
         std::abs(observed.g - expected.g) <= tolerance &&
         std::abs(observed.b - expected.b) <= tolerance) {

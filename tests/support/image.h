@@ -6,7 +6,8 @@
 
 #include <deque>
 #include <string>
-#include <vector>
+
+#include "bench/picture.h"
 
 struct Rgb {
     int r = 0;
@@ -14,19 +15,12 @@ struct Rgb {
     int b = 0;
 };
 
-// Rows run bottom to top, as GL reads them; (0, 0) is the lower-left pixel.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
+// Pictures as GL reads them back; (0, 0) is the lower-left pixel.
+using Image = Picture;
 
-    Rgb at(int x, int y) const;
-};
+Rgb pixelAt(const Image& image, int x, int y);
 
 std::ostream& operator<<(std::ostream& out, const Rgb& colour);
-
-// The lower-left width x height pixels of the current context's colour buffer.
-Image readColourBuffer(int width, int height);
 
 // Writes `image` as a PNG; returns false when the file cannot be written.
 bool savePng(const Image& image, const std::string& path);

@@ -98,8 +98,8 @@ void SceneWindowTest::resizeWindow(int width, int height)
 
 const Image& SceneWindowTest::capture(const std::string& label)
 {
-    return pictures_.keep(
-        label, readColourBuffer(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)));
+    return pictures_.keep(label,
+                          readPicture(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)));
 }
 
 const Image& SceneWindowTest::keep(const std::string& label, Image image)

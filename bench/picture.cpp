@@ -1,13 +1,26 @@
-// PNG output through libpng.
-#include "bench/png_file.h"
+// Reading pictures back from GL, and PNG output through libpng.
+#include "bench/picture.h"
 
+#include <GL/gl.h>
 #include <png.h>
 
 #include <cstdio>
 #include <memory>
 
-bool writePng(const std::string& path, int width, int height, const unsigned char* rgb)
+Picture readPicture(int width, int height)
 {
+    Picture picture{width, height,
+                    std::vector<unsigned char>(3 * static_cast<size_t>(width) * height)};
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, picture.rgb.data());
+    return picture;
+}
+
+bool writePng(const std::string& path, const Picture& picture)
+{
+    const int width = picture.width;
+    const int height = picture.height;
     const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
     if (!file) {
         return false;
@@ -24,7 +37,7 @@ bool writePng(const std::string& path, int width, int height, const unsigned cha
     png_write_info(png, info);
     // PNG rows run top to bottom.
     for (int y = height - 1; y >= 0; --y) {
-        png_write_row(png, rgb + 3 * static_cast<size_t>(y) * width);
+        png_write_row(png, &picture.rgb[3 * static_cast<size_t>(y) * width]);
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
