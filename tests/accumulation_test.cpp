@@ -33,7 +33,7 @@ constexpr int kAccumTolerance = 2;
 class AccumulationTest : public SceneWindowTest {
   protected:
     // One pass as a frame draws it, for the jitter given, read back.
-    const Image& plainPass(double pixelDx, double pixelDy, const std::string& label)
+    const Picture& plainPass(double pixelDx, double pixelDy, const std::string& label)
     {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         jitteredPerspective(50.0, 1.0, 1.0, 15.0, pixelDx, pixelDy, 0.0, 0.0, 1.0);
@@ -41,7 +41,7 @@ class AccumulationTest : public SceneWindowTest {
         return capture(label);
     }
 
-    const Image& frame(const std::string& label)
+    const Picture& frame(const std::string& label)
     {
         renderFrame();
         return capture(label);
@@ -50,7 +50,7 @@ class AccumulationTest : public SceneWindowTest {
 
 // Counts the pixels of `a` that differ from `b`, moved by (dx, dy), by more than `tolerance`
 // in some channel, over the pixels both cover.
-int pixelsDifferingAfterShift(const Image& a, const Image& b, int dx, int dy, int tolerance)
+int pixelsDifferingAfterShift(const Picture& a, const Picture& b, int dx, int dy, int tolerance)
 {
     int differing = 0;
     for (int y = std::max(0, dy); y < std::min(a.height, b.height + dy); ++y) {
@@ -73,7 +73,7 @@ int luminance(Rgb c)
 
 // Background pixels on the outline of the solids, in the picture of one plain pass: black
 // pixels with a coloured neighbour, the pixels that partial coverage would tint.
-std::vector<std::pair<int, int>> outlinePixels(const Image& plain)
+std::vector<std::pair<int, int>> outlinePixels(const Picture& plain)
 {
     std::vector<std::pair<int, int>> outline;
     for (int y = 1; y < plain.height - 1; ++y) {
@@ -94,7 +94,7 @@ std::vector<std::pair<int, int>> outlinePixels(const Image& plain)
 
 // Outline pixels whose brightness lies between the background and the brightest colour
 // around them: blends of the two, as a partly covered pixel is.
-int blendedPixels(const Image& image, const std::vector<std::pair<int, int>>& outline)
+int blendedPixels(const Picture& image, const std::vector<std::pair<int, int>>& outline)
 {
     int blended = 0;
     for (const auto& [x, y] : outline) {
@@ -113,7 +113,8 @@ int blendedPixels(const Image& image, const std::vector<std::pair<int, int>>& ou
 }
 
 // Where and by how much two pictures of the same size differ, beyond `tolerance`.
-testing::AssertionResult picturesMatch(const Image& observed, const Image& expected, int tolerance)
+testing::AssertionResult picturesMatch(const Picture& observed, const Picture& expected,
+                                       int tolerance)
 {
     int differing = 0;
     testing::Message firstFew;
@@ -136,13 +137,13 @@ TEST_F(AccumulationTest, OneWholePixelOfJitterMovesThePictureOnePixel)
 {
     // Rasterising is the same a whole pixel over, so only a few edge pixels may round apart.
     const int fewEdgePixels = kSize * kSize / 500;
-    const Image& unjittered = plainPass(0.0, 0.0, "unjittered");
+    const Picture& unjittered = plainPass(0.0, 0.0, "unjittered");
     const struct {
         const char* label;
         int dx, dy;
     } moves[] = {{"right", 1, 0}, {"up", 0, 1}, {"left", -1, 0}, {"down", 0, -1}};
     for (const auto& move : moves) {
-        const Image& moved = plainPass(move.dx, move.dy, move.label);
+        const Picture& moved = plainPass(move.dx, move.dy, move.label);
         EXPECT_LE(pixelsDifferingAfterShift(moved, unjittered, move.dx, move.dy, 0), fewEdgePixels)
             << "a jitter of (" << move.dx << ", " << move.dy << ") should move the picture "
             << move.label << "; moved the other way it differs in "
@@ -161,14 +162,14 @@ double linearToSrgb(double c)
 }
 
 // The per-channel mean of pictures, taken after `decode` and encoded back, as 8-bit values.
-Image meanOf(const std::vector<const Image*>& images, double (*decode)(double),
-             double (*encode)(double))
+Picture meanOf(const std::vector<const Picture*>& images, double (*decode)(double),
+               double (*encode)(double))
 {
-    Image mean{images[0]->width, images[0]->height,
-               std::vector<unsigned char>(images[0]->rgb.size())};
+    Picture mean{images[0]->width, images[0]->height,
+                 std::vector<unsigned char>(images[0]->rgb.size())};
     for (size_t i = 0; i < mean.rgb.size(); ++i) {
         double sum = 0.0;
-        for (const Image* image : images) {
+        for (const Picture* image : images) {
             sum += decode(image->rgb[i] / 255.0);
         }
         mean.rgb[i] = static_cast<unsigned char>(std::lround(255.0 * encode(sum / images.size())));
@@ -183,18 +184,18 @@ double unchanged(double c)
 
 TEST_F(AccumulationTest, FrameIsTheMeanOfTheEightJitteredPasses)
 {
-    std::vector<const Image*> passes;
+    std::vector<const Picture*> passes;
     for (int pass = 0; pass < 8; ++pass) {
         passes.push_back(
             &plainPass(kJitter[pass][0], kJitter[pass][1], "pass" + std::to_string(pass)));
     }
-    const Image& frameSeen = frame("frame");
+    const Picture& frameSeen = frame("frame");
 
     // The window's colour buffer is sRGB-encoded. GL leaves its values as they are while
     // GL_FRAMEBUFFER_SRGB is off, but Mesa's accumulation buffer decodes them to linear light
     // all the same, and averages there. Either mean is the eight passes with equal weights.
-    const Image& mean = keep("mean", meanOf(passes, unchanged, unchanged));
-    const Image& linearMean = keep("linear-mean", meanOf(passes, srgbToLinear, linearToSrgb));
+    const Picture& mean = keep("mean", meanOf(passes, unchanged, unchanged));
+    const Picture& linearMean = keep("linear-mean", meanOf(passes, srgbToLinear, linearToSrgb));
     const testing::AssertionResult asStored = picturesMatch(frameSeen, mean, kAccumTolerance);
     const testing::AssertionResult inLinearLight =
         picturesMatch(frameSeen, linearMean, kAccumTolerance);
@@ -205,7 +206,7 @@ TEST_F(AccumulationTest, FrameIsTheMeanOfTheEightJitteredPasses)
 
 TEST_F(AccumulationTest, FrameStartsFromAClearedAccumulationBuffer)
 {
-    const Image& first = frame("first");
+    const Picture& first = frame("first");
     // Leave the accumulation buffer holding the frame plus a grey, as a frame that did not
     // clear it first would add to.
     glAccum(GL_LOAD, 1.0f);
@@ -215,7 +216,7 @@ TEST_F(AccumulationTest, FrameStartsFromAClearedAccumulationBuffer)
 
 TEST_F(AccumulationTest, FrameBlendsTheOutlinesThatOnePlainPassLeavesJagged)
 {
-    const Image& plain = plainPass(0.0, 0.0, "plain");
+    const Picture& plain = plainPass(0.0, 0.0, "plain");
     const std::vector<std::pair<int, int>> outline = outlinePixels(plain);
     ASSERT_GT(outline.size(), 300u) << "the solids should have a long outline";
     const int blendedInPlain = blendedPixels(plain, outline);
@@ -242,7 +243,7 @@ class EmptyViewportTest : public SceneWindowTest,
 TEST_P(EmptyViewportTest, FrameIsSkippedWithoutTouchingGL)
 {
     renderFrame();
-    const Image& before = capture("before");
+    const Picture& before = capture("before");
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);

@@ -142,7 +142,7 @@ TEST_P(GroundTruthTest, HalfCoveredColumnIsHalfWhiteAcrossTiles)
 {
     // 16 samples a pixel each way in tiles of 64: four tiles across, so seams would show.
     const Picture truth = supersampled(16, 4, 16, 64, GetParam().averaging, drawHalfCoveredColumn);
-    const Image& seen = keep("ground-truth", truth);
+    const Picture& seen = keep("ground-truth", truth);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], 16);

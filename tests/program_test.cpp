@@ -72,10 +72,10 @@ class ProgramTest : public testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         // The first frame is done when the picture shows something and has stopped changing.
-        std::optional<Image> previous;
+        std::optional<Picture> previous;
         for (;;) {
             ASSERT_LT(Clock::now(), deadline) << "the window never showed a finished frame";
-            Image now = grab();
+            Picture now = grab();
             if (previous && now.rgb == previous->rgb && !isUniform(now)) {
                 firstFrame_ = keep("first-frame", std::move(now));
                 return;
@@ -126,15 +126,15 @@ class ProgramTest : public testing::Test {
     }
 
     // What the window shows now, read from the X server.
-    Image grab()
+    Picture grab()
     {
         XWindowAttributes attributes;
         XGetWindowAttributes(display_, window_, &attributes);
         XImage* shot = XGetImage(display_, window_, 0, 0, attributes.width, attributes.height,
                                  AllPlanes, ZPixmap);
-        Image image{attributes.width, attributes.height,
-                    std::vector<unsigned char>(3 * static_cast<size_t>(attributes.width) *
-                                               attributes.height)};
+        Picture image{attributes.width, attributes.height,
+                      std::vector<unsigned char>(3 * static_cast<size_t>(attributes.width) *
+                                                 attributes.height)};
         for (int y = 0; y < image.height; ++y) {
             for (int x = 0; x < image.width; ++x) {
                 const unsigned long pixel = XGetPixel(shot, x, y);
@@ -149,7 +149,7 @@ class ProgramTest : public testing::Test {
         return image;
     }
 
-    static bool isUniform(const Image& image)
+    static bool isUniform(const Picture& image)
     {
         for (size_t i = 3; i < image.rgb.size(); ++i) {
             if (image.rgb[i] != image.rgb[i % 3]) {
@@ -177,7 +177,7 @@ class ProgramTest : public testing::Test {
         XSync(display_, False);
     }
 
-    const Image& keep(const std::string& label, Image image)
+    const Picture& keep(const std::string& label, Picture image)
     {
         return pictures_.keep(label, std::move(image));
     }
@@ -189,7 +189,7 @@ class ProgramTest : public testing::Test {
     std::string title_;
     std::string stdoutPath_;
     std::string stderrPath_;
-    Image firstFrame_;
+    Picture firstFrame_;
     PictureKeeper pictures_;
 };
 
@@ -272,7 +272,7 @@ TEST_F(ProgramTest, OtherKeysLeaveItRunningAndDrawNoNewFrame)
     XFillRectangle(display_, window_, gc, 0, 0, 250, 250);
     XFreeGC(display_, gc);
     XSync(display_, False);
-    const Image& painted = keep("painted", grab());
+    const Picture& painted = keep("painted", grab());
 
     const struct {
         KeySym key;

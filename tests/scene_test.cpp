@@ -155,7 +155,7 @@ const SolidProbe kSolids[] = {
 TEST_F(SceneTest, CornersAreBlackAndEachSolidShowsItsHueWhereItLies)
 {
     renderFrame();
-    const Image& frame = capture("frame");
+    const Picture& frame = capture("frame");
 
     const int last = kSize - 1;
     for (const auto& [x, y] : {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}}) {

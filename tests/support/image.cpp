@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-Rgb pixelAt(const Image& image, int x, int y)
+Rgb pixelAt(const Picture& image, int x, int y)
 {
     const unsigned char* p = &image.rgb[3 * (static_cast<size_t>(y) * image.width + x)];
     return {p[0], p[1], p[2]};
@@ -14,11 +14,6 @@ Rgb pixelAt(const Image& image, int x, int y)
 std::ostream& operator<<(std::ostream& out, const Rgb& colour)
 {
     return out << '(' << colour.r << ", " << colour.g << ", " << colour.b << ')';
-}
-
-bool savePng(const Image& image, const std::string& path)
-{
-    return writePng(path, image);
 }
 
 std::string testFileName(const std::string& suffix)
@@ -33,7 +28,7 @@ std::string testFileName(const std::string& suffix)
     return name;
 }
 
-testing::AssertionResult probeRgb(const Image& image, int x, int y, Rgb expected, int tolerance)
+testing::AssertionResult probeRgb(const Picture& image, int x, int y, Rgb expected, int tolerance)
 {
     const Rgb observed = pixelAt(image, x, y);
     if (std::abs(observed.r - expected.r) <= tolerance &&
@@ -45,7 +40,7 @@ testing::AssertionResult probeRgb(const Image& image, int x, int y, Rgb expected
                                        << " within " << tolerance << ", observed " << observed;
 }
 
-const Image& PictureKeeper::keep(const std::string& label, Image image)
+const Picture& PictureKeeper::keep(const std::string& label, Picture image)
 {
     pictures_.emplace_back(label, std::move(image));
     return pictures_.back().second;
@@ -59,7 +54,7 @@ void PictureKeeper::saveIfFailed()
     for (const auto& [label, image] : pictures_) {
         const std::string path =
             (std::filesystem::current_path() / testFileName("-" + label + ".png")).string();
-        if (savePng(image, path)) {
+        if (writePng(path, image)) {
             std::printf("saved the picture it saw: %s\n", path.c_str());
         }
     }

@@ -15,32 +15,26 @@ struct Rgb {
     int b = 0;
 };
 
-// Pictures as GL reads them back; (0, 0) is the lower-left pixel.
-using Image = Picture;
-
-Rgb pixelAt(const Image& image, int x, int y);
+Rgb pixelAt(const Picture& image, int x, int y);
 
 std::ostream& operator<<(std::ostream& out, const Rgb& colour);
-
-// Writes `image` as a PNG; returns false when the file cannot be written.
-bool savePng(const Image& image, const std::string& path);
 
 // A file name of the running test's own: <Suite>.<Test><suffix>, in the working directory.
 std::string testFileName(const std::string& suffix);
 
 // Passes when every channel of the pixel at (x, y) is within `tolerance` of `expected`,
 // and otherwise says where, what was expected and what was observed.
-testing::AssertionResult probeRgb(const Image& image, int x, int y, Rgb expected, int tolerance);
+testing::AssertionResult probeRgb(const Picture& image, int x, int y, Rgb expected, int tolerance);
 
 // Remembers the pictures a test reads and saves them as PNGs if the test fails.
 class PictureKeeper {
   public:
-    const Image& keep(const std::string& label, Image image);
+    const Picture& keep(const std::string& label, Picture image);
     // Saves every kept picture when the current test has failed, naming each file.
     void saveIfFailed();
 
   private:
-    std::deque<std::pair<std::string, Image>> pictures_;  // keeps references valid
+    std::deque<std::pair<std::string, Picture>> pictures_;  // keeps references valid
 };
 
 #endif

@@ -96,13 +96,13 @@ void SceneWindowTest::resizeWindow(int width, int height)
     ASSERT_TRUE(reshaped) << "GLUT never reported the window at " << width << "x" << height;
 }
 
-const Image& SceneWindowTest::capture(const std::string& label)
+const Picture& SceneWindowTest::capture(const std::string& label)
 {
     return pictures_.keep(label,
                           readPicture(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)));
 }
 
-const Image& SceneWindowTest::keep(const std::string& label, Image image)
+const Picture& SceneWindowTest::keep(const std::string& label, Picture image)
 {
     return pictures_.keep(label, std::move(image));
 }

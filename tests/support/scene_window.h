@@ -21,10 +21,10 @@ class SceneWindowTest : public testing::Test {
     void resizeWindow(int width, int height);
 
     // Reads the whole colour buffer; the picture is saved as a PNG if the test fails.
-    const Image& capture(const std::string& label);
+    const Picture& capture(const std::string& label);
 
     // Keeps a picture the test made itself, to be saved beside the others.
-    const Image& keep(const std::string& label, Image image);
+    const Picture& keep(const std::string& label, Picture image);
 
     // How often GLUT asked this window for a redisplay.
     static int redisplayRequests();
