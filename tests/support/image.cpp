@@ -1,4 +1,4 @@
-// Reading pictures back and saving them, so a failed probe leaves evidence behind.
+// Probes that say what they saw, and PNGs of what a failed test read.
 #include "support/image.h"
 
 #include <cstdio>

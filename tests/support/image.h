@@ -1,4 +1,4 @@
-// RGB pictures read back from GL or X, compared with tolerance and saved as PNG.
+// Probing pictures with tolerance, and keeping the ones a test saw in case it fails.
 #ifndef JITTERSCENE_TESTS_IMAGE_H
 #define JITTERSCENE_TESTS_IMAGE_H
 
