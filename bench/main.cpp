@@ -77,17 +77,22 @@ void resizeWindow(WindowSize size)
     glViewport(0, 0, size.width, size.height);
 }
 
-void createWindow(unsigned int mode, WindowSize size, const char* title)
+// A window of the program's kind, with its render state.
+void createWindow()
 {
-    glutInitDisplayMode(mode);
-    glutInitWindowSize(size.width, size.height);
+    glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB | GLUT_ACCUM | GLUT_DEPTH);
+    glutInitWindowSize(250, 250);
     glutInitWindowPosition(0, 0);
-    glutCreateWindow(title);
+    glutCreateWindow("jitterscene-bench");
     initRenderState();
     glutReshapeFunc(noteReshape);
     glutDisplayFunc(ignoreRedisplay);
-    reshapedWidth = reshapedHeight = 0;
-    resizeWindow(size);
+    resizeWindow({250, 250});
+}
+
+std::string sizeName(WindowSize size)
+{
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
 // Times `work` over `frames` runs after a warm-up, each run bounded by glFinish.
@@ -128,8 +133,7 @@ void savePicture(const Options& options, WindowSize size, const char* what, cons
     if (options.imagesDir.empty()) {
         return;
     }
-    const std::string path = options.imagesDir + "/" + std::to_string(size.width) + "x" +
-                             std::to_string(size.height) + "-" + what + ".png";
+    const std::string path = options.imagesDir + "/" + sizeName(size) + "-" + what + ".png";
     if (!writePng(path, p)) {
         std::fprintf(stderr, "jitterscene-bench: cannot write %s\n", path.c_str());
         std::exit(1);
@@ -140,7 +144,7 @@ SizeResult measure(const Options& options, int samples, Averaging averaging, Win
 {
     SizeResult result;
     result.size = size;
-    const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+    const std::string name = sizeName(size);
     resizeWindow(size);
 
     progress(name + ": timing");
@@ -196,7 +200,7 @@ void printTable(const std::vector<SizeResult>& results, const Options& options)
     std::printf("%-11s %-22s %-22s %-20s %-20s %s\n", "size", "renderFrame", "plain pass",
                 "glAccum(GL_ACCUM)", "glAccum(GL_RETURN)", "frame / 8 plain");
     for (const SizeResult& r : results) {
-        const std::string size = std::to_string(r.size.width) + "x" + std::to_string(r.size.height);
+        const std::string size = sizeName(r.size);
         std::printf("%-11s %-22s %-22s %-20s %-20s %.2f\n", size.c_str(), cell(r.frame).c_str(),
                     cell(r.plainPass).c_str(), cell(r.accumulate).c_str(),
                     cell(r.accumReturn).c_str(), r.frame.median / (8.0 * r.plainPass.median));
@@ -205,7 +209,7 @@ void printTable(const std::vector<SizeResult>& results, const Options& options)
     std::printf("%-11s %-14s %-14s %-10s %-16s %s\n", "size", "plain pass", "eight-pass", "ratio",
                 "multisample", "multisample ms");
     for (const SizeResult& r : results) {
-        const std::string size = std::to_string(r.size.width) + "x" + std::to_string(r.size.height);
+        const std::string size = sizeName(r.size);
         char plain[32], frame[32], multi[48] = "unavailable", multiMs[64] = "-";
         std::snprintf(plain, sizeof plain, "%.2f / %d", r.plainError.rmse, r.plainError.worst);
         std::snprintf(frame, sizeof frame, "%.2f / %d", r.frameError.rmse, r.frameError.worst);
@@ -301,15 +305,14 @@ int main(int argc, char** argv)
         std::filesystem::create_directories(options.imagesDir, ignored);
     }
 
-    // The program's kind of window; each measurement resizes it, once the sizes are known to fit.
-    createWindow(GLUT_SINGLE | GLUT_RGB | GLUT_ACCUM | GLUT_DEPTH, {250, 250}, "jitterscene-bench");
+    // Each measurement resizes the window, once the sizes are known to fit.
+    createWindow();
     GLint maxViewport[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
     for (const WindowSize& size : options.sizes) {
         if (size.width > maxViewport[0] || size.height > maxViewport[1]) {
-            usageError("--size " + std::to_string(size.width) + "x" + std::to_string(size.height) +
-                       ": larger than this GL allows (" + std::to_string(maxViewport[0]) + "x" +
-                       std::to_string(maxViewport[1]) + ")");
+            usageError("--size " + sizeName(size) + ": larger than this GL allows (" +
+                       sizeName({maxViewport[0], maxViewport[1]}) + ")");
         }
     }
     progress(std::string("renderer: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) +
