@@ -180,6 +180,24 @@ TEST_F(QualityTest, EightPassesComeMuchCloserToTheGroundTruthThanOnePlainPass)
         << "eight-pass RMSE " << frameRmse << ", plain " << plainRmse;
 }
 
+TEST_F(QualityTest, GroundTruthAveragesAsTheAccumulationBufferDoes)
+{
+    // The frame agrees better with the ground truth averaged the way the probe says the
+    // accumulation buffer averages than with one averaged the other way.
+    const Averaging probed = accumulationAveraging();
+    const Averaging other =
+        probed == Averaging::LinearLight ? Averaging::StoredValues : Averaging::LinearLight;
+    auto truth = [](Averaging averaging) {
+        return supersampled(kSize, kSize, 16, 4096, averaging,
+                            [](const Region& region) { drawSceneRegion(1.0, region); });
+    };
+    const Picture probedTruth = truth(probed);
+    const Picture otherTruth = truth(other);
+    renderFrame();
+    const Picture& frame = keep("frame", readPicture(kSize, kSize));
+    EXPECT_LT(compare(frame, probedTruth).rmse, compare(frame, otherTruth).rmse);
+}
+
 // Every number in a JSON text, or an empty list with `valid` false if it is not JSON.
 class JsonNumbers {
   public:
