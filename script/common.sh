@@ -36,12 +36,19 @@ install_packages() {
     { say "could not install: ${missing[*]}"; return 1; }
 }
 
-# Configures `preset` (release: build/) with or without the tests, and builds it.
+# Configures and builds `preset` (release: build/), with the tests when their packages are
+# there; quiet unless it fails.
 build() {
-  local preset=$1 testing=$2
-  cmake --preset "$preset" -DBUILD_TESTING="$testing" >/dev/null &&
-    cmake --build --preset "$preset" --parallel "$(nproc)" >/dev/null ||
-    { say "the $preset build failed; run: cmake --build --preset $preset"; return 1; }
+  local preset=$1 log
+  log=$(mktemp)
+  if ! { cmake --preset "$preset" && cmake --build --preset "$preset" --parallel "$(nproc)"; } \
+      >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    say "the $preset build failed"
+    return 1
+  fi
+  rm -f "$log"
 }
 
 # Starts a private Xvfb on a free display; sets XVFB_DISPLAY (":N") and XVFB_PID.
