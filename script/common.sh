@@ -8,14 +8,15 @@ TEST_PACKAGES=(libgtest-dev libx11-dev libxtst-dev xvfb clang clang-format)
 
 say() { printf '%s: %s\n' "${0##*/}" "$*" >&2; }
 
-# Installs whichever of the named Debian packages are missing; nothing when none is.
+# Installs whichever of the named Debian packages are missing; nothing when none is, or when
+# JITTERSCENE_SKIP_INSTALL=1 says the user has seen to it.
 install_packages() {
   local missing=() package
+  [ "${JITTERSCENE_SKIP_INSTALL:-}" = 1 ] && return 0
   if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
     say "this system has no apt-get; install these packages (Debian names) or their equivalents:"
     say "  $*"
     say "then run again with JITTERSCENE_SKIP_INSTALL=1"
-    [ "${JITTERSCENE_SKIP_INSTALL:-}" = 1 ] && return 0
     return 1
   fi
   for package in "$@"; do
