@@ -252,8 +252,7 @@ TEST_P(EmptyViewportTest, FrameIsSkippedWithoutTouchingGL)
 
     // No pass ran: the projection is untouched, nothing was cleared, and no error was raised
     // (the fixture checks glGetError).
-    const Matrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    EXPECT_EQ(readMatrix(GL_PROJECTION_MATRIX), identity);
+    EXPECT_EQ(readMatrix(GL_PROJECTION_MATRIX), kIdentity);
     EXPECT_TRUE(picturesMatch(capture("after"), before, 0));
 }
 

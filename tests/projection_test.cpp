@@ -49,10 +49,9 @@ class ProjectionTest : public SceneWindowTest {
     // Where a point in eye space lands in the window under the projection now loaded.
     static Point windowPosition(Point eye)
     {
-        const Matrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
-        return project(readMatrix(GL_PROJECTION_MATRIX), identity, viewport, eye);
+        return project(readMatrix(GL_PROJECTION_MATRIX), kIdentity, viewport, eye);
     }
 };
 
@@ -105,7 +104,7 @@ TEST_P(JitteredFrustumTest, LoadsTheShiftedFrustumAndOnlyTheEyeTranslation)
     const double shiftY = -c.pixelDy * pixelHeight - c.eyeDy * c.zNear / c.focus;
     const Matrix expectedProjection = frustumMatrix(
         c.left + shiftX, c.right + shiftX, c.bottom + shiftY, c.top + shiftY, c.zNear, c.zFar);
-    Matrix expectedModelview = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Matrix expectedModelview = kIdentity;
     expectedModelview[12] = -static_cast<GLfloat>(c.eyeDx);
     expectedModelview[13] = -static_cast<GLfloat>(c.eyeDy);
 
@@ -209,12 +208,11 @@ TEST_P(JitteredPerspectiveTest, UnjitteredIsTheSymmetricFrustumOfTheFieldOfView)
     jitteredPerspective(c.fovyDegrees, c.aspect, 1.0, 15.0, 0.0, 0.0, 0.0, 0.0, 1.0);
 
     const double top = std::tan(c.fovyDegrees / 2.0 * M_PI / 180.0);
-    const Matrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     EXPECT_EQ(matrixMode(), GL_MODELVIEW);
     expectMatrixNear(readMatrix(GL_PROJECTION_MATRIX),
                      frustumMatrix(-top * c.aspect, top * c.aspect, -top, top, 1.0, 15.0),
                      "projection");
-    expectMatrixNear(readMatrix(GL_MODELVIEW_MATRIX), identity, "model-view");
+    expectMatrixNear(readMatrix(GL_MODELVIEW_MATRIX), kIdentity, "model-view");
 }
 
 TEST_P(JitteredPerspectiveTest, JitterMovesThePictureRightAndUpInPixels)

@@ -9,6 +9,8 @@
 // Column-major, as GL stores matrices.
 using Matrix = std::array<double, 16>;
 
+constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
 struct Point {
     double x = 0.0;
     double y = 0.0;
