@@ -15,6 +15,7 @@
 #include "support/geometry.h"
 #include "support/image.h"
 #include "support/scene_window.h"
+#include "support/tolerance.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ const double kJitter[8][2] = {
     {-0.334818, 0.435331}, {0.286438, -0.393495},  {0.459462, 0.141540}, {-0.414498, -0.192829},
     {-0.183790, 0.082102}, {-0.079263, -0.317383}, {0.102254, 0.299133}, {0.164216, -0.054399},
 };
-
-// An 8-bit channel holds steps of 1/255; the accumulation buffer rounds each of the eight
-// weighted passes and the returned sum once more, so the frame may be a step or two away
-// from the exact mean.
-constexpr int kAccumTolerance = 2;
 
 class AccumulationTest : public SceneWindowTest {
   protected:
@@ -195,9 +191,10 @@ TEST_F(AccumulationTest, FrameIsTheMeanOfTheEightJitteredPasses)
     // all the same, and averages there. Either mean is the eight passes with equal weights.
     const Picture& mean = keep("mean", meanOf(passes, unchanged, unchanged));
     const Picture& linearMean = keep("linear-mean", meanOf(passes, srgbToLinear, linearToSrgb));
-    const testing::AssertionResult asStored = picturesMatch(frameSeen, mean, kAccumTolerance);
+    const testing::AssertionResult asStored =
+        picturesMatch(frameSeen, mean, kAccumulatedChannelTolerance);
     const testing::AssertionResult inLinearLight =
-        picturesMatch(frameSeen, linearMean, kAccumTolerance);
+        picturesMatch(frameSeen, linearMean, kAccumulatedChannelTolerance);
     EXPECT_TRUE(asStored || inLinearLight)
         << "against the mean of the stored values: " << asStored.message()
         << "\nagainst the mean in linear light: " << inLinearLight.message();

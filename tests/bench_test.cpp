@@ -16,6 +16,7 @@
 #include "support/private_display.h"
 #include "support/process.h"
 #include "support/scene_window.h"
+#include "support/tolerance.h"
 
 namespace {
 
@@ -150,7 +151,8 @@ TEST_P(GroundTruthTest, HalfCoveredColumnIsHalfWhiteAcrossTiles)
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 16; ++x) {
             const int expected = x < 10 ? 255 : x == 10 ? GetParam().halfCovered : 0;
-            EXPECT_TRUE(probeRgb(seen, x, y, {expected, expected, expected}, 1));
+            EXPECT_TRUE(
+                probeRgb(seen, x, y, {expected, expected, expected}, kFilteredChannelTolerance));
         }
     }
 }
@@ -162,14 +164,15 @@ using QualityTest = SceneWindowTest;
 
 TEST_F(QualityTest, EightPassesComeMuchCloserToTheGroundTruthThanOnePlainPass)
 {
-    const Averaging averaging = accumulationAveraging();
-    const Picture truth = supersampled(kSize, kSize, 16, 4096, averaging,
-                                       [](const Region& region) { drawSceneRegion(1.0, region); });
+    // The window's pictures first: the ground truth's framebuffer object comes after them.
+    renderFrame();
+    const Picture frame = readPicture(kSize, kSize);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawSceneRegion(1.0, {0.0, 1.0, 0.0, 1.0});
     const Picture plain = readPicture(kSize, kSize);
-    renderFrame();
-    const Picture frame = readPicture(kSize, kSize);
+    const Averaging averaging = accumulationAveraging();
+    const Picture truth = supersampled(kSize, kSize, 16, 4096, averaging,
+                                       [](const Region& region) { drawSceneRegion(1.0, region); });
     keep("ground-truth", truth);
     keep("plain", plain);
     keep("frame", frame);
@@ -184,6 +187,8 @@ TEST_F(QualityTest, GroundTruthAveragesAsTheAccumulationBufferDoes)
 {
     // The frame agrees better with the ground truth averaged the way the probe says the
     // accumulation buffer averages than with one averaged the other way.
+    renderFrame();
+    const Picture& frame = keep("frame", readPicture(kSize, kSize));
     const Averaging probed = accumulationAveraging();
     const Averaging other =
         probed == Averaging::LinearLight ? Averaging::StoredValues : Averaging::LinearLight;
@@ -193,8 +198,6 @@ TEST_F(QualityTest, GroundTruthAveragesAsTheAccumulationBufferDoes)
     };
     const Picture probedTruth = truth(probed);
     const Picture otherTruth = truth(other);
-    renderFrame();
-    const Picture& frame = keep("frame", readPicture(kSize, kSize));
     EXPECT_LT(compare(frame, probedTruth).rmse, compare(frame, otherTruth).rmse);
 }
 

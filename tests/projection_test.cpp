@@ -10,13 +10,9 @@
 #include "antialias/antialias.h"
 #include "support/geometry.h"
 #include "support/scene_window.h"
+#include "support/tolerance.h"
 
 namespace {
-
-// GL keeps matrices in single precision, so entries match to float rounding (relative
-// 2^-23 and a little), and positions projected through them to a small fraction of a pixel.
-constexpr double kMatrixTolerance = 4e-7;
-constexpr double kPixelTolerance = 1e-3;
 
 class ProjectionTest : public SceneWindowTest {
   protected:
@@ -167,8 +163,7 @@ TEST_P(EyeOffsetTest, KeepsTheFocusPlaneInPlaceAndMovesNearerAndFartherPoints)
         const Point offset = seen(p);
         const double moved = std::hypot(offset.x - centred.x, offset.y - centred.y);
         if (depth == c.focus) {
-            // Within the float rounding of the model-view translation.
-            EXPECT_NEAR(moved, 0.0, 1e-4) << "in the focus plane";
+            EXPECT_NEAR(moved, 0.0, kPixelTolerance) << "in the focus plane";
         } else {
             EXPECT_GT(moved, 1.0) << "at depth " << depth << ", off the focus plane";
         }

@@ -12,6 +12,7 @@
 #include "scene/scene.h"
 #include "support/geometry.h"
 #include "support/scene_window.h"
+#include "support/tolerance.h"
 
 namespace {
 
@@ -189,8 +190,8 @@ TEST_F(SceneTest, CornersAreBlackAndEachSolidShowsItsHueWhereItLies)
                 const int y = static_cast<int>(window.y) + dy;
                 const Rgb seen = pixelAt(frame, x, y);
                 const Hue observed = hueOf(seen.r / 255.0, seen.g / 255.0, seen.b / 255.0);
-                EXPECT_TRUE(observed.chroma > 0.15 &&
-                            hueDistance(observed.degrees, expected.degrees) < 10.0)
+                EXPECT_TRUE(observed.chroma > kMinimumChroma &&
+                            hueDistance(observed.degrees, expected.degrees) < kHueToleranceDegrees)
                     << solid.name << " probe (" << x << ", " << y << "): expected hue "
                     << expected.degrees << " degrees, observed " << seen << " (hue "
                     << observed.degrees << ", chroma " << observed.chroma << ")";

@@ -10,6 +10,7 @@
 #include "shell/shell.h"
 #include "support/geometry.h"
 #include "support/scene_window.h"
+#include "support/tolerance.h"
 
 namespace {
 
@@ -44,9 +45,9 @@ TEST_P(ReshapeTest, ViewportCoversTheWindowAndTheNextFrameFitsIt)
     // terms are the last jitter offset, (0.164216, -0.054399), in pixels of the new size.
     const Matrix projection = readMatrix(GL_PROJECTION_MATRIX);
     const double aspect = static_cast<double>(width) / height;
-    EXPECT_NEAR(projection[5] / projection[0], aspect, 1e-6 * aspect);
-    EXPECT_NEAR(-projection[8] * width / 2.0, 0.164216, 1e-5);
-    EXPECT_NEAR(-projection[9] * height / 2.0, -0.054399, 1e-5);
+    EXPECT_NEAR(projection[5] / projection[0], aspect, 2 * kMatrixTolerance * aspect);
+    EXPECT_NEAR(-projection[8] * width / 2.0, 0.164216, kPixelTolerance);
+    EXPECT_NEAR(-projection[9] * height / 2.0, -0.054399, kPixelTolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReshapeTest, testing::ValuesIn(kSizes),

@@ -4,6 +4,8 @@
 #include <GL/freeglut.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "scene/scene.h"
@@ -45,6 +47,16 @@ bool processEventsUntil(Predicate done)
     return true;
 }
 
+// The program's display mode. Mesa's softpipe cannot draw into a single-buffered window (its
+// front buffer reads back black, and a resize may crash it), so on softpipe the same frames
+// are drawn into, and read back from, the back buffer of a double-buffered one.
+unsigned int displayMode()
+{
+    const char* driver = std::getenv("GALLIUM_DRIVER");
+    const bool softpipe = driver != nullptr && std::string(driver) == "softpipe";
+    return (softpipe ? GLUT_DOUBLE : GLUT_SINGLE) | GLUT_RGB | GLUT_ACCUM | GLUT_DEPTH;
+}
+
 void initGlutOnce()
 {
     static bool initialised = false;
@@ -63,10 +75,16 @@ void initGlutOnce()
 void SceneWindowTest::SetUp()
 {
     initGlutOnce();
-    glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB | GLUT_ACCUM | GLUT_DEPTH);
+    glutInitDisplayMode(displayMode());
     glutInitWindowSize(kSize, kSize);
     glutInitWindowPosition(100, 100);
     window_ = glutCreateWindow("jitterscene-tests");
+    // A run meant for another Mesa driver must not pass on llvmpipe by a silent fallback.
+    if (const char* driver = std::getenv("GALLIUM_DRIVER")) {
+        const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        ASSERT_NE(renderer.find(driver), std::string::npos)
+            << "GALLIUM_DRIVER=" << driver << " but the renderer is " << renderer;
+    }
     initRenderState();
     glutReshapeFunc(noteReshape);
     glutDisplayFunc(countRedisplay);
