@@ -159,20 +159,21 @@ class ProgramTest : public testing::Test {
         return true;
     }
 
-    // Types one key through the X server into the program's window, as a keyboard would.
-    void type(KeySym key, bool shifted = false)
+    // Types one key through the X server into the program's window, as a keyboard would,
+    // holding `modifier` (a keysym such as XK_Shift_L) down around it when there is one.
+    void type(KeySym key, KeySym modifier = NoSymbol)
     {
         XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
-        const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+        const KeyCode held = modifier == NoSymbol ? 0 : XKeysymToKeycode(display_, modifier);
         const KeyCode code = XKeysymToKeycode(display_, key);
         ASSERT_NE(code, 0) << "no key for keysym " << key;
-        if (shifted) {
-            XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+        if (held != 0) {
+            XTestFakeKeyEvent(display_, held, True, CurrentTime);
         }
         XTestFakeKeyEvent(display_, code, True, CurrentTime);
         XTestFakeKeyEvent(display_, code, False, CurrentTime);
-        if (shifted) {
-            XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+        if (held != 0) {
+            XTestFakeKeyEvent(display_, held, False, CurrentTime);
         }
         XSync(display_, False);
     }
@@ -274,13 +275,18 @@ TEST_F(ProgramTest, OtherKeysLeaveItRunningAndDrawNoNewFrame)
     XSync(display_, False);
     const Picture& painted = keep("painted", grab());
 
+    // Letters in both cases, digits, white space and control characters, and keys that
+    // reach no callback of the program's at all (function and arrow keys).
     const struct {
         KeySym key;
-        bool shifted;
-    } keys[] = {{XK_a, false}, {XK_a, true},  {XK_q, false},     {XK_q, true},
-                {XK_0, false}, {XK_9, false}, {XK_space, false}, {XK_Return, false}};
+        KeySym modifier;
+    } keys[] = {{XK_a, NoSymbol},         {XK_a, XK_Shift_L},    {XK_q, NoSymbol},
+                {XK_q, XK_Shift_L},       {XK_0, NoSymbol},      {XK_9, NoSymbol},
+                {XK_space, NoSymbol},     {XK_Return, NoSymbol}, {XK_Tab, NoSymbol},
+                {XK_BackSpace, NoSymbol}, {XK_Delete, NoSymbol}, {XK_c, XK_Control_L},
+                {XK_F1, NoSymbol},        {XK_Left, NoSymbol}};
     for (const auto& key : keys) {
-        type(key.key, key.shifted);
+        type(key.key, key.modifier);
     }
     std::this_thread::sleep_for(kQuietPeriod);
 

@@ -67,53 +67,28 @@ TEST_F(HandlerTest, NeitherHandlerRequestsARedisplay)
     EXPECT_EQ(redisplayRequests(), before);
 }
 
-// A key and the exit status expected of the process that receives it; keys that are
-// ignored must return, so the child ends with its own status instead.
-struct KeyCase {
-    const char* name;
-    unsigned char key;
-    int status;
-};
-
-void PrintTo(const KeyCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
+// Ignored keys must return, so the child then ends with a status of its own instead.
 constexpr int kReturned = 3;
 
-const KeyCase kKeys[] = {
-    {"Escape", 27, 0},
-    {"LowerQ", 'q', kReturned},
-    {"UpperQ", 'Q', kReturned},
-    {"LowerX", 'x', kReturned},
-    {"Digit0", '0', kReturned},
-    {"Digit9", '9', kReturned},
-    {"Space", ' ', kReturned},
-    {"Return", '\r', kReturned},
-    {"Nul", 0, kReturned},
-    {"Substitute", 26, kReturned},
-    {"FileSeparator", 28, kReturned},
-    {"Delete", 127, kReturned},
-    {"Code255", 255, kReturned},
-};
-
-class KeyboardTest : public testing::TestWithParam<KeyCase> {};
+// Every character code GLUT can pass: Escape (27) ends the process with status 0, and each
+// of the other 255 must return without a trace.
+class KeyboardTest : public testing::TestWithParam<int> {};
 
 TEST_P(KeyboardTest, OnlyEscapeEndsTheProcessWithStatusZero)
 {
     // A fresh process for each key, free of this one's GL threads.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const KeyCase& c = GetParam();
+    const auto key = static_cast<unsigned char>(GetParam());
     EXPECT_EXIT(
         {
-            handleKeyboard(c.key, 10, 20);
+            handleKeyboard(key, 10, 20);
             std::_Exit(kReturned);
         },
-        testing::ExitedWithCode(c.status), "");
+        testing::ExitedWithCode(key == 27 ? 0 : kReturned), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KeyboardTest, testing::ValuesIn(kKeys),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllCodes, KeyboardTest, testing::Range(0, 256), [](const auto& info) {
+    return info.param == 27 ? std::string("Escape") : "Code" + std::to_string(info.param);
+});
 
 }  // namespace
