@@ -1,0 +1,65 @@
+// Many frames in one process: the GL state and the memory they leave behind stay steady.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "antialias/antialias.h"
+#include "support/scene_window.h"
+
+namespace {
+
+// AddressSanitizer keeps freed memory out of use for a while, so resident memory grows with
+// every allocation the driver makes; its own leak check watches memory in that build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Resident memory of this process, in bytes.
+long residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0;
+    long resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+using SoakTest = SceneWindowTest;
+
+TEST_F(SoakTest, TwoThousandFramesLeaveNoGLErrorTheSamePictureAndSteadyMemory)
+{
+    constexpr int kFrames = 2000;
+    // By then the driver's caches and the JIT's shaders have settled.
+    constexpr int kWarmFrames = 100;
+    constexpr long kMiB = 1024 * 1024;
+
+    renderFrame();
+    const Picture& first = capture("first-frame");
+    long warm = 0;
+    for (int frame = 2; frame <= kFrames; ++frame) {
+        renderFrame();
+        if (frame == kWarmFrames) {
+            warm = residentBytes();
+        }
+    }
+    const long growth = residentBytes() - warm;
+
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(capture("last-frame").rgb, first.rgb) << "the picture drifted over the frames";
+    if (!kAddressSanitizer) {
+        EXPECT_LT(growth, kMiB) << "resident memory grew by " << growth << " bytes from frame "
+                                << kWarmFrames << " to frame " << kFrames;
+    }
+}
+
+}  // namespace
