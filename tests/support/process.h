@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,10 @@
 // process id, or -1 when it cannot start.
 pid_t startProcess(const std::string& path, std::vector<std::string> words,
                    const std::string& stdoutPath, const std::string& stderrPath);
+
+// Waits up to `timeout` for the process to end. Returns its exit status, or 128 plus the
+// signal that ended it; nothing when it is still running.
+std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds timeout);
 
 // The whole text of a file; empty when there is none.
 std::string readFile(const std::string& path);

@@ -1,0 +1,141 @@
+// The program started where it cannot have its window: it ends at once with GLUT's own
+// message and a failure status, and never hangs.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/image.h"
+#include "support/private_display.h"
+#include "support/process.h"
+
+// Last: Xlib's macros would clash with names in the headers above.
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+constexpr auto kGiveUpAfter = std::chrono::seconds(5);
+
+struct Outcome {
+    std::optional<int> status;  // none: still running when we gave up
+    std::string err;
+};
+
+// Runs the program with `args` and waits for it to end, killing it if it does not.
+Outcome runProgram(const std::vector<std::string>& args)
+{
+    std::vector<std::string> words{JITTERSCENE_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    const std::string out = testFileName(".stdout");
+    const std::string err = testFileName(".stderr");
+    const pid_t pid = startProcess(JITTERSCENE_BINARY, words, out, err);
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot start " << JITTERSCENE_BINARY;
+        return {};
+    }
+    Outcome run{waitForExit(pid, kGiveUpAfter), ""};
+    if (!run.status) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    run.err = readFile(err);
+    return run;
+}
+
+// Ended by itself, with a failure status of its own rather than a crash.
+testing::AssertionResult failedCleanly(const Outcome& run)
+{
+    if (!run.status) {
+        return testing::AssertionFailure()
+               << "still running after " << kGiveUpAfter.count() << " s; stderr: " << run.err;
+    }
+    if (*run.status == 0 || *run.status >= 128) {
+        return testing::AssertionFailure() << "ended with status " << *run.status
+                                           << " (128 and above: a signal); stderr: " << run.err;
+    }
+    return testing::AssertionSuccess();
+}
+
+// Where the program is sent: the DISPLAY it finds, and what it is given on the command line.
+struct Unreachable {
+    const char* name;
+    std::vector<std::string> args;
+    bool privateDisplay;  // DISPLAY names a working server, which -display overrides
+    const char* display;  // otherwise DISPLAY's value; null: not set
+    const char* shownAs;  // the display GLUT says it failed to open
+};
+
+void PrintTo(const Unreachable& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const Unreachable kUnreachable[] = {
+    {"DisplayOptionNamingNoServer", {"-display", ":999"}, true, nullptr, ":999"},
+    {"DisplayVariableNamingNoServer", {}, false, ":999", ":999"},
+    {"EmptyDisplayVariable", {}, false, "", ""},
+    {"NoDisplayVariable", {}, false, nullptr, ""},
+};
+
+class UnreachableDisplayTest : public testing::TestWithParam<Unreachable> {};
+
+TEST_P(UnreachableDisplayTest, EndsAtOnceWithGlutsMessageAndAFailureStatus)
+{
+    if (access("/tmp/.X11-unix/X999", F_OK) == 0) {
+        GTEST_SKIP() << "an X server answers on :999 here";
+    }
+    const Unreachable& c = GetParam();
+    if (c.privateDisplay) {
+        usePrivateDisplay();
+    } else if (c.display == nullptr) {
+        unsetenv("DISPLAY");
+    } else {
+        setenv("DISPLAY", c.display, 1);
+    }
+
+    const Outcome run = runProgram(c.args);
+    EXPECT_TRUE(failedCleanly(run));
+    const std::string message = std::string("freeglut (") + JITTERSCENE_BINARY +
+                                "): failed to open display '" + c.shownAs + "'\n";
+    EXPECT_NE(run.err.find(message), std::string::npos)
+        << "expected GLUT's message: " << message << "saw: " << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreachableDisplayTest, testing::ValuesIn(kUnreachable),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NoAccumulationVisualTest, EndsAtOnceWithGlutsMessageAndAFailureStatus)
+{
+    // At 15 bits a pixel, Xvfb offers OpenGL visuals with depth buffers, but none of them
+    // has an accumulation buffer.
+    const XvfbServer server("640x480x15");
+    Display* display = XOpenDisplay(server.name().c_str());
+    ASSERT_NE(display, nullptr);
+    int withDepth[] = {GLX_RGBA, GLX_DEPTH_SIZE, 1, None};
+    int withAccumulation[] = {GLX_RGBA, GLX_DEPTH_SIZE,
+                              1,        GLX_ACCUM_RED_SIZE,
+                              1,        GLX_ACCUM_GREEN_SIZE,
+                              1,        GLX_ACCUM_BLUE_SIZE,
+                              1,        None};
+    XVisualInfo* depthVisual = glXChooseVisual(display, DefaultScreen(display), withDepth);
+    XVisualInfo* accumVisual = glXChooseVisual(display, DefaultScreen(display), withAccumulation);
+    EXPECT_NE(depthVisual, nullptr) << "this display was meant to offer OpenGL visuals";
+    EXPECT_EQ(accumVisual, nullptr) << "this display was meant to offer no accumulation buffer";
+    XFree(depthVisual);
+    XFree(accumVisual);
+    XCloseDisplay(display);
+
+    const Outcome run = runProgram({"-display", server.name()});
+    EXPECT_TRUE(failedCleanly(run));
+    EXPECT_NE(run.err.find("FBConfig with necessary capabilities not found"), std::string::npos)
+        << "expected GLUT's message that no visual fits; saw: " << run.err;
+}
+
+}  // namespace
