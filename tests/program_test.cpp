@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,18 +73,29 @@ class ProgramTest : public testing::Test {
             ASSERT_TRUE(running()) << "the program ended before opening its window";
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        // The first frame is done when the picture shows something and has stopped changing.
+        std::optional<Picture> first = settledPicture(deadline);
+        ASSERT_TRUE(first) << "the window never showed a finished frame";
+        ++starts_;
+        const std::string label =
+            starts_ == 1 ? "first-frame" : "first-frame-" + std::to_string(starts_);
+        firstFrame_ = keep(label, std::move(*first));
+    }
+
+    // A frame is done when the picture shows something and has stopped changing; none
+    // when that has not happened by `deadline`.
+    std::optional<Picture> settledPicture(Clock::time_point deadline)
+    {
         std::optional<Picture> previous;
-        for (;;) {
-            ASSERT_LT(Clock::now(), deadline) << "the window never showed a finished frame";
+        while (Clock::now() < deadline) {
             Picture now = grab();
-            if (previous && now.rgb == previous->rgb && !isUniform(now)) {
-                firstFrame_ = keep("first-frame", std::move(now));
-                return;
+            if (previous && now.width == previous->width && now.height == previous->height &&
+                now.rgb == previous->rgb && !isUniform(now)) {
+                return now;
             }
             previous = std::move(now);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        return std::nullopt;
     }
 
     // The top-level window whose WM_NAME is `title` and that is on screen, if there is one.
@@ -149,6 +162,37 @@ class ProgramTest : public testing::Test {
         return image;
     }
 
+    // The smallest rectangle holding every pixel that is not black, edges included, in
+    // pixels from the lower left corner.
+    struct Box {
+        double left, right, bottom, top;
+    };
+
+    static Box litArea(const Picture& image)
+    {
+        Box box{1e9, -1e9, 1e9, -1e9};
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const Rgb p = pixelAt(image, x, y);
+                if (p.r + p.g + p.b > 0) {
+                    box = {std::min<double>(box.left, x), std::max<double>(box.right, x + 1),
+                           std::min<double>(box.bottom, y), std::max<double>(box.top, y + 1)};
+                }
+            }
+        }
+        return box;
+    }
+
+    static int differingPixels(const Picture& a, const Picture& b)
+    {
+        int count = 0;
+        for (size_t i = 0; i + 2 < a.rgb.size() && i + 2 < b.rgb.size(); i += 3) {
+            count += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] ||
+                     a.rgb[i + 2] != b.rgb[i + 2];
+        }
+        return count;
+    }
+
     static bool isUniform(const Picture& image)
     {
         for (size_t i = 3; i < image.rgb.size(); ++i) {
@@ -187,6 +231,7 @@ class ProgramTest : public testing::Test {
     Window window_ = 0;
     pid_t pid_ = -1;
     int status_ = 0;
+    int starts_ = 0;
     std::string title_;
     std::string stdoutPath_;
     std::string stderrPath_;
@@ -322,6 +367,63 @@ TEST_F(ProgramTest, WritesNothingToItsStandardStreams)
     ASSERT_EQ(waitForExit(kExitTimeout), std::optional<int>(0));
     EXPECT_EQ(readFile(stdoutPath_), "");
     EXPECT_EQ(readFile(stderrPath_), "");
+}
+
+TEST_F(ProgramTest, SurvivesAResizeStormAndThenFitsTheFinalSize)
+{
+    constexpr int kFinalWidth = 333;
+    constexpr int kFinalHeight = 222;
+    start("resized-scene");
+
+    // 200 sizes from 1x1 to 1600x1200 within a few seconds, each one delivered at once.
+    std::mt19937 random(20261221);
+    std::uniform_int_distribution<int> width(1, 1600);
+    std::uniform_int_distribution<int> height(1, 1200);
+    for (int i = 0; i < 200; ++i) {
+        XResizeWindow(display_, window_, width(random), height(random));
+        XSync(display_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XResizeWindow(display_, window_, kFinalWidth, kFinalHeight);
+    XSync(display_, False);
+    ASSERT_TRUE(running()) << "the program died in the resize storm";
+
+    std::optional<Picture> settled = settledPicture(Clock::now() + kStartTimeout);
+    ASSERT_TRUE(settled) << "the window never settled after the storm";
+    const Picture& afterStorm = keep("after-storm", std::move(*settled));
+    ASSERT_EQ(afterStorm.width, kFinalWidth);
+    ASSERT_EQ(afterStorm.height, kFinalHeight);
+    // The view angle is vertical, so the scene's distance from the window's centre, in
+    // pixels, scales with the height alone: the lit area of the first frame, scaled by
+    // 222/250, must sit where it does now. A viewport or aspect left from before moves it.
+    const double scale = static_cast<double>(kFinalHeight) / firstFrame_.height;
+    const Box before = litArea(firstFrame_);
+    const Box now = litArea(afterStorm);
+    const double x0 = firstFrame_.width / 2.0;
+    const double y0 = firstFrame_.height / 2.0;
+    const double x1 = kFinalWidth / 2.0;
+    const double y1 = kFinalHeight / 2.0;
+    constexpr double kEdgePixels = 2.0;  // an edge pixel may light up or not at either size
+    EXPECT_NEAR(now.left - x1, (before.left - x0) * scale, kEdgePixels) << "left edge";
+    EXPECT_NEAR(now.right - x1, (before.right - x0) * scale, kEdgePixels) << "right edge";
+    EXPECT_NEAR(now.bottom - y1, (before.bottom - y0) * scale, kEdgePixels) << "bottom edge";
+    EXPECT_NEAR(now.top - y1, (before.top - y0) * scale, kEdgePixels) << "top edge";
+    type(XK_Escape);
+    ASSERT_EQ(waitForExit(kExitTimeout), std::optional<int>(0));
+
+    // The picture must be the one a fresh program draws after one resize to that size:
+    // same viewport, same aspect, same jitter.
+    start("fresh-scene");
+    XResizeWindow(display_, window_, kFinalWidth, kFinalHeight);
+    XSync(display_, False);
+    std::optional<Picture> fresh = settledPicture(Clock::now() + kStartTimeout);
+    ASSERT_TRUE(fresh) << "the fresh window never settled at the final size";
+    const Picture& expected = keep("fresh-at-final-size", std::move(*fresh));
+    ASSERT_EQ(expected.width, kFinalWidth);
+    ASSERT_EQ(expected.height, kFinalHeight);
+    EXPECT_TRUE(afterStorm.rgb == expected.rgb)
+        << differingPixels(afterStorm, expected) << " pixels differ at " << kFinalWidth << "x"
+        << kFinalHeight << " between the window after the storm and a fresh one";
 }
 
 }  // namespace
