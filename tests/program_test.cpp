@@ -81,6 +81,38 @@ class ProgramTest : public testing::Test {
         firstFrame_ = keep(label, std::move(*first));
     }
 
+    // Fills the whole window from outside with kPaint, a green that no lit solid here
+    // shows: any frame the program draws afterwards replaces it.
+    static constexpr Rgb kPaint{0, 255, 0};
+
+    void paintOver()
+    {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display_, window_, &attributes);
+        GC gc = XCreateGC(display_, window_, 0, nullptr);
+        XSetForeground(display_, gc, (kPaint.r << 16) | (kPaint.g << 8) | kPaint.b);
+        XFillRectangle(display_, window_, gc, 0, 0, attributes.width, attributes.height);
+        XFreeGC(display_, gc);
+        XSync(display_, False);
+    }
+
+    // The picture of a frame drawn from now on: the window is painted over from outside
+    // and exposed, so the program draws once more after every event already sent to it
+    // (a resize, say), and the picture counts once none of the paint is left.
+    std::optional<Picture> nextFrame(Clock::time_point deadline)
+    {
+        paintOver();
+        XClearArea(display_, window_, 0, 0, 0, 0, True);
+        XSync(display_, False);
+        while (Clock::now() < deadline) {
+            std::optional<Picture> settled = settledPicture(deadline);
+            if (settled && !contains(*settled, kPaint)) {
+                return settled;
+            }
+        }
+        return std::nullopt;
+    }
+
     // A frame is done when the picture shows something and has stopped changing; none
     // when that has not happened by `deadline`.
     std::optional<Picture> settledPicture(Clock::time_point deadline)
@@ -181,6 +213,17 @@ class ProgramTest : public testing::Test {
             }
         }
         return box;
+    }
+
+    static bool contains(const Picture& image, Rgb colour)
+    {
+        for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+            if (image.rgb[i] == colour.r && image.rgb[i + 1] == colour.g &&
+                image.rgb[i + 2] == colour.b) {
+                return true;
+            }
+        }
+        return false;
     }
 
     static int differingPixels(const Picture& a, const Picture& b)
@@ -312,12 +355,7 @@ TEST_F(ProgramTest, OtherKeysLeaveItRunningAndDrawNoNewFrame)
 {
     start(JITTERSCENE_BINARY);
 
-    // Paint over the window from outside: any frame the program draws replaces the paint.
-    GC gc = XCreateGC(display_, window_, 0, nullptr);
-    XSetForeground(display_, gc, 0x00ff00);
-    XFillRectangle(display_, window_, gc, 0, 0, 250, 250);
-    XFreeGC(display_, gc);
-    XSync(display_, False);
+    paintOver();
     const Picture& painted = keep("painted", grab());
 
     // Letters in both cases, digits, white space and control characters, and keys that
@@ -388,7 +426,7 @@ TEST_F(ProgramTest, SurvivesAResizeStormAndThenFitsTheFinalSize)
     XSync(display_, False);
     ASSERT_TRUE(running()) << "the program died in the resize storm";
 
-    std::optional<Picture> settled = settledPicture(Clock::now() + kStartTimeout);
+    std::optional<Picture> settled = nextFrame(Clock::now() + kStartTimeout);
     ASSERT_TRUE(settled) << "the window never settled after the storm";
     const Picture& afterStorm = keep("after-storm", std::move(*settled));
     ASSERT_EQ(afterStorm.width, kFinalWidth);
@@ -416,7 +454,7 @@ TEST_F(ProgramTest, SurvivesAResizeStormAndThenFitsTheFinalSize)
     start("fresh-scene");
     XResizeWindow(display_, window_, kFinalWidth, kFinalHeight);
     XSync(display_, False);
-    std::optional<Picture> fresh = settledPicture(Clock::now() + kStartTimeout);
+    std::optional<Picture> fresh = nextFrame(Clock::now() + kStartTimeout);
     ASSERT_TRUE(fresh) << "the fresh window never settled at the final size";
     const Picture& expected = keep("fresh-at-final-size", std::move(*fresh));
     ASSERT_EQ(expected.width, kFinalWidth);
