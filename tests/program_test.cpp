@@ -1,9 +1,6 @@
 // The program as a user runs it: its own process, its window on the test's X display, keys
 // typed through the X server, and its exit status.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,287 +12,35 @@
 #include <vector>
 
 #include "support/image.h"
-#include "support/private_display.h"
 #include "support/process.h"
+#include "support/program_window.h"
 
-// Last: Xlib's macros (None, Bool, Status, True) would clash with names in the headers above.
 #include <GL/glx.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Starting takes a moment on a software renderer; a hung program must still fail in time.
-constexpr auto kStartTimeout = std::chrono::seconds(20);
-constexpr auto kExitTimeout = std::chrono::seconds(5);
-// Long enough for a redisplay that a key had requested to have happened.
-constexpr auto kQuietPeriod = std::chrono::milliseconds(400);
-
-class ProgramTest : public testing::Test {
-  protected:
-    void SetUp() override
-    {
-        usePrivateDisplay();
-        display_ = XOpenDisplay(nullptr);
-        ASSERT_NE(display_, nullptr) << "cannot open the test's X display";
-    }
-
-    void TearDown() override
-    {
-        pictures_.saveIfFailed();
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (display_ != nullptr) {
-            XCloseDisplay(display_);
-        }
-    }
-
-    // Starts the program as `argv0` with `args`, and waits until its window shows a frame.
-    void start(const std::string& argv0, const std::vector<std::string>& args = {})
-    {
-        std::vector<std::string> words{argv0};
-        words.insert(words.end(), args.begin(), args.end());
-        launch(JITTERSCENE_BINARY, words, argv0, kStartTimeout);
-    }
-
-    // Starts the program under a tool such as valgrind, `command` being the tool and its
-    // options, and waits up to `timeout` for the first frame.
-    void startUnder(const std::vector<std::string>& command, Clock::duration timeout)
-    {
-        std::vector<std::string> words = command;
-        words.push_back(JITTERSCENE_BINARY);
-        launch(command.front(), words, JITTERSCENE_BINARY, timeout);
-    }
-
-    void launch(const std::string& path, const std::vector<std::string>& words,
-                const std::string& title, Clock::duration timeout)
-    {
-        title_ = title;
-        stdoutPath_ = testFileName(".stdout");
-        stderrPath_ = testFileName(".stderr");
-        pid_ = startProcess(path, words, stdoutPath_, stderrPath_);
-        ASSERT_GT(pid_, 0) << "cannot start " << path;
-
-        const auto deadline = Clock::now() + timeout;
-        while (!(window_ = findWindow(title_))) {
-            ASSERT_LT(Clock::now(), deadline) << "no window titled \"" << title_ << "\" appeared";
-            ASSERT_TRUE(running()) << "the program ended before opening its window";
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        std::optional<Picture> first = settledPicture(deadline);
-        ASSERT_TRUE(first) << "the window never showed a finished frame";
-        ++starts_;
-        const std::string label =
-            starts_ == 1 ? "first-frame" : "first-frame-" + std::to_string(starts_);
-        firstFrame_ = keep(label, std::move(*first));
-    }
-
-    // Fills the whole window from outside with kPaint, a green that no lit solid here
-    // shows: any frame the program draws afterwards replaces it.
-    static constexpr Rgb kPaint{0, 255, 0};
-
-    void paintOver()
-    {
-        XWindowAttributes attributes;
-        XGetWindowAttributes(display_, window_, &attributes);
-        GC gc = XCreateGC(display_, window_, 0, nullptr);
-        XSetForeground(display_, gc, (kPaint.r << 16) | (kPaint.g << 8) | kPaint.b);
-        XFillRectangle(display_, window_, gc, 0, 0, attributes.width, attributes.height);
-        XFreeGC(display_, gc);
-        XSync(display_, False);
-    }
-
-    // The picture of a frame drawn from now on: the window is painted over from outside
-    // and exposed, so the program draws once more after every event already sent to it
-    // (a resize, say), and the picture counts once none of the paint is left.
-    std::optional<Picture> nextFrame(Clock::time_point deadline)
-    {
-        paintOver();
-        XClearArea(display_, window_, 0, 0, 0, 0, True);
-        XSync(display_, False);
-        while (Clock::now() < deadline) {
-            std::optional<Picture> settled = settledPicture(deadline);
-            if (settled && !contains(*settled, kPaint)) {
-                return settled;
-            }
-        }
-        return std::nullopt;
-    }
-
-    // A frame is done when the picture shows something and has stopped changing; none
-    // when that has not happened by `deadline`.
-    std::optional<Picture> settledPicture(Clock::time_point deadline)
-    {
-        std::optional<Picture> previous;
-        while (Clock::now() < deadline) {
-            Picture now = grab();
-            if (previous && now.width == previous->width && now.height == previous->height &&
-                now.rgb == previous->rgb && !isUniform(now)) {
-                return now;
-            }
-            previous = std::move(now);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return std::nullopt;
-    }
-
-    // The top-level window whose WM_NAME is `title` and that is on screen, if there is one.
-    Window findWindow(const std::string& title)
-    {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        Window found = 0;
-        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
-            for (unsigned int i = 0; i < count && !found; ++i) {
-                char* name = nullptr;
-                XWindowAttributes attributes;
-                if (XFetchName(display_, children[i], &name) && name != nullptr && title == name &&
-                    XGetWindowAttributes(display_, children[i], &attributes) &&
-                    attributes.map_state == IsViewable) {
-                    found = children[i];
-                }
-                XFree(name);
-            }
-            XFree(children);
-        }
-        return found;
-    }
-
-    bool running() { return waitpid(pid_, &status_, WNOHANG) == 0; }
-
-    // The exit status, once the program has ended within `timeout`.
-    std::optional<int> waitForExit(Clock::duration timeout)
-    {
-        const auto deadline = Clock::now() + timeout;
-        while (running()) {
-            if (Clock::now() > deadline) {
-                return std::nullopt;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        pid_ = -1;
-        return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
-    }
-
-    // What the window shows now, read from the X server.
-    Picture grab()
-    {
-        XWindowAttributes attributes;
-        XGetWindowAttributes(display_, window_, &attributes);
-        XImage* shot = XGetImage(display_, window_, 0, 0, attributes.width, attributes.height,
-                                 AllPlanes, ZPixmap);
-        Picture image{attributes.width, attributes.height,
-                      std::vector<unsigned char>(3 * static_cast<size_t>(attributes.width) *
-                                                 attributes.height)};
-        for (int y = 0; y < image.height; ++y) {
-            for (int x = 0; x < image.width; ++x) {
-                const unsigned long pixel = XGetPixel(shot, x, y);
-                unsigned char* out =
-                    &image.rgb[3 * (static_cast<size_t>(image.height - 1 - y) * image.width + x)];
-                out[0] = (pixel & shot->red_mask) >> 16;
-                out[1] = (pixel & shot->green_mask) >> 8;
-                out[2] = pixel & shot->blue_mask;
-            }
-        }
-        XDestroyImage(shot);
-        return image;
-    }
-
-    // The smallest rectangle holding every pixel that is not black, edges included, in
-    // pixels from the lower left corner.
-    struct Box {
-        double left, right, bottom, top;
-    };
-
-    static Box litArea(const Picture& image)
-    {
-        Box box{1e9, -1e9, 1e9, -1e9};
-        for (int y = 0; y < image.height; ++y) {
-            for (int x = 0; x < image.width; ++x) {
-                const Rgb p = pixelAt(image, x, y);
-                if (p.r + p.g + p.b > 0) {
-                    box = {std::min<double>(box.left, x), std::max<double>(box.right, x + 1),
-                           std::min<double>(box.bottom, y), std::max<double>(box.top, y + 1)};
-                }
-            }
-        }
-        return box;
-    }
-
-    static bool contains(const Picture& image, Rgb colour)
-    {
-        for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
-            if (image.rgb[i] == colour.r && image.rgb[i + 1] == colour.g &&
-                image.rgb[i + 2] == colour.b) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    static int differingPixels(const Picture& a, const Picture& b)
-    {
-        int count = 0;
-        for (size_t i = 0; i + 2 < a.rgb.size() && i + 2 < b.rgb.size(); i += 3) {
-            count += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] ||
-                     a.rgb[i + 2] != b.rgb[i + 2];
-        }
-        return count;
-    }
-
-    static bool isUniform(const Picture& image)
-    {
-        for (size_t i = 3; i < image.rgb.size(); ++i) {
-            if (image.rgb[i] != image.rgb[i % 3]) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    // Types one key through the X server into the program's window, as a keyboard would,
-    // holding `modifier` (a keysym such as XK_Shift_L) down around it when there is one.
-    void type(KeySym key, KeySym modifier = NoSymbol)
-    {
-        XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
-        const KeyCode held = modifier == NoSymbol ? 0 : XKeysymToKeycode(display_, modifier);
-        const KeyCode code = XKeysymToKeycode(display_, key);
-        ASSERT_NE(code, 0) << "no key for keysym " << key;
-        if (held != 0) {
-            XTestFakeKeyEvent(display_, held, True, CurrentTime);
-        }
-        XTestFakeKeyEvent(display_, code, True, CurrentTime);
-        XTestFakeKeyEvent(display_, code, False, CurrentTime);
-        if (held != 0) {
-            XTestFakeKeyEvent(display_, held, False, CurrentTime);
-        }
-        XSync(display_, False);
-    }
-
-    const Picture& keep(const std::string& label, Picture image)
-    {
-        return pictures_.keep(label, std::move(image));
-    }
-
-    Display* display_ = nullptr;
-    Window window_ = 0;
-    pid_t pid_ = -1;
-    int status_ = 0;
-    int starts_ = 0;
-    std::string title_;
-    std::string stdoutPath_;
-    std::string stderrPath_;
-    Picture firstFrame_;
-    PictureKeeper pictures_;
+// The smallest rectangle holding every pixel that is not black, edges included, in
+// pixels from the lower left corner.
+struct Box {
+    double left, right, bottom, top;
 };
+
+Box litArea(const Picture& image)
+{
+    Box box{1e9, -1e9, 1e9, -1e9};
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const Rgb p = pixelAt(image, x, y);
+            if (p.r + p.g + p.b > 0) {
+                box = {std::min<double>(box.left, x), std::max<double>(box.right, x + 1),
+                       std::min<double>(box.bottom, y), std::max<double>(box.top, y + 1)};
+            }
+        }
+    }
+    return box;
+}
 
 // How the program is invoked: the name it is called by, and what follows on the command line.
 struct Invocation {

@@ -58,6 +58,8 @@ using HandlerTest = SceneWindowTest;
 
 TEST_F(HandlerTest, NeitherHandlerRequestsARedisplay)
 {
+    // Exposures of the new window may still be on their way.
+    processEventsFor(200);
     const int before = redisplayRequests();
     handleReshape(200, 100);
     for (const unsigned char key : {'a', 'Z', '5', ' ', '\r'}) {

@@ -16,6 +16,37 @@ std::ostream& operator<<(std::ostream& out, const Rgb& colour)
     return out << '(' << colour.r << ", " << colour.g << ", " << colour.b << ')';
 }
 
+bool contains(const Picture& image, Rgb colour)
+{
+    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+        if (image.rgb[i] == colour.r && image.rgb[i + 1] == colour.g &&
+            image.rgb[i + 2] == colour.b) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int differingPixels(const Picture& a, const Picture& b)
+{
+    int count = 0;
+    for (size_t i = 0; i + 2 < a.rgb.size() && i + 2 < b.rgb.size(); i += 3) {
+        count +=
+            a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+    }
+    return count;
+}
+
+bool isUniform(const Picture& image)
+{
+    for (size_t i = 3; i < image.rgb.size(); ++i) {
+        if (image.rgb[i] != image.rgb[i % 3]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string testFileName(const std::string& suffix)
 {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();

@@ -19,6 +19,15 @@ Rgb pixelAt(const Picture& image, int x, int y);
 
 std::ostream& operator<<(std::ostream& out, const Rgb& colour);
 
+// Whether some pixel has exactly this colour.
+bool contains(const Picture& image, Rgb colour);
+
+// Whether every pixel has the same colour.
+bool isUniform(const Picture& image);
+
+// How many pixels differ at all between two pictures of the same size.
+int differingPixels(const Picture& a, const Picture& b);
+
 // A file name of the running test's own: <Suite>.<Test><suffix>, in the working directory.
 std::string testFileName(const std::string& suffix);
 

@@ -1,0 +1,195 @@
+// Starting the program, finding its window, reading what it shows and typing into it.
+#include "support/program_window.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <thread>
+
+#include "support/private_display.h"
+#include "support/process.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+void ProgramTest::SetUp()
+{
+    usePrivateDisplay();
+    display_ = XOpenDisplay(nullptr);
+    ASSERT_NE(display_, nullptr) << "cannot open the test's X display";
+}
+
+void ProgramTest::TearDown()
+{
+    pictures_.saveIfFailed();
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (display_ != nullptr) {
+        XCloseDisplay(display_);
+    }
+}
+
+void ProgramTest::start(const std::string& argv0, const std::vector<std::string>& args)
+{
+    std::vector<std::string> words{argv0};
+    words.insert(words.end(), args.begin(), args.end());
+    launch(JITTERSCENE_BINARY, words, argv0, kStartTimeout);
+}
+
+void ProgramTest::startUnder(const std::vector<std::string>& command, Clock::duration timeout)
+{
+    std::vector<std::string> words = command;
+    words.push_back(JITTERSCENE_BINARY);
+    launch(command.front(), words, JITTERSCENE_BINARY, timeout);
+}
+
+void ProgramTest::launch(const std::string& path, const std::vector<std::string>& words,
+                         const std::string& title, Clock::duration timeout)
+{
+    title_ = title;
+    stdoutPath_ = testFileName(".stdout");
+    stderrPath_ = testFileName(".stderr");
+    pid_ = startProcess(path, words, stdoutPath_, stderrPath_);
+    ASSERT_GT(pid_, 0) << "cannot start " << path;
+
+    const auto deadline = Clock::now() + timeout;
+    while (!(window_ = findWindow(title_))) {
+        ASSERT_LT(Clock::now(), deadline) << "no window titled \"" << title_ << "\" appeared";
+        ASSERT_TRUE(running()) << "the program ended before opening its window";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::optional<Picture> first = settledPicture(deadline);
+    ASSERT_TRUE(first) << "the window never showed a finished frame";
+    ++starts_;
+    const std::string label =
+        starts_ == 1 ? "first-frame" : "first-frame-" + std::to_string(starts_);
+    firstFrame_ = keep(label, std::move(*first));
+}
+
+void ProgramTest::paintOver()
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, window_, &attributes);
+    GC gc = XCreateGC(display_, window_, 0, nullptr);
+    XSetForeground(display_, gc, (kPaint.r << 16) | (kPaint.g << 8) | kPaint.b);
+    XFillRectangle(display_, window_, gc, 0, 0, attributes.width, attributes.height);
+    XFreeGC(display_, gc);
+    XSync(display_, False);
+}
+
+std::optional<Picture> ProgramTest::nextFrame(Clock::time_point deadline)
+{
+    paintOver();
+    XClearArea(display_, window_, 0, 0, 0, 0, True);
+    XSync(display_, False);
+    while (Clock::now() < deadline) {
+        std::optional<Picture> settled = settledPicture(deadline);
+        if (settled && !contains(*settled, kPaint)) {
+            return settled;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Picture> ProgramTest::settledPicture(Clock::time_point deadline)
+{
+    std::optional<Picture> previous;
+    while (Clock::now() < deadline) {
+        Picture now = grab();
+        if (previous && now.width == previous->width && now.height == previous->height &&
+            now.rgb == previous->rgb && !isUniform(now)) {
+            return now;
+        }
+        previous = std::move(now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
+
+Window ProgramTest::findWindow(const std::string& title)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            XWindowAttributes attributes;
+            if (XFetchName(display_, children[i], &name) && name != nullptr && title == name &&
+                XGetWindowAttributes(display_, children[i], &attributes) &&
+                attributes.map_state == IsViewable) {
+                found = children[i];
+            }
+            XFree(name);
+        }
+        XFree(children);
+    }
+    return found;
+}
+
+bool ProgramTest::running()
+{
+    return waitpid(pid_, &status_, WNOHANG) == 0;
+}
+
+std::optional<int> ProgramTest::waitForExit(Clock::duration timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (running()) {
+        if (Clock::now() > deadline) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+}
+
+Picture ProgramTest::grab()
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, window_, &attributes);
+    XImage* shot =
+        XGetImage(display_, window_, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    Picture image{
+        attributes.width, attributes.height,
+        std::vector<unsigned char>(3 * static_cast<size_t>(attributes.width) * attributes.height)};
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned long pixel = XGetPixel(shot, x, y);
+            unsigned char* out =
+                &image.rgb[3 * (static_cast<size_t>(image.height - 1 - y) * image.width + x)];
+            out[0] = (pixel & shot->red_mask) >> 16;
+            out[1] = (pixel & shot->green_mask) >> 8;
+            out[2] = pixel & shot->blue_mask;
+        }
+    }
+    XDestroyImage(shot);
+    return image;
+}
+
+void ProgramTest::type(KeySym key, KeySym modifier)
+{
+    XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
+    const KeyCode held = modifier == NoSymbol ? 0 : XKeysymToKeycode(display_, modifier);
+    const KeyCode code = XKeysymToKeycode(display_, key);
+    ASSERT_NE(code, 0) << "no key for keysym " << key;
+    if (held != 0) {
+        XTestFakeKeyEvent(display_, held, True, CurrentTime);
+    }
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    if (held != 0) {
+        XTestFakeKeyEvent(display_, held, False, CurrentTime);
+    }
+    XSync(display_, False);
+}
+
+const Picture& ProgramTest::keep(const std::string& label, Picture image)
+{
+    return pictures_.keep(label, std::move(image));
+}

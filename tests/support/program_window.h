@@ -1,0 +1,92 @@
+// A fixture for tests of the program as a user runs it: its own process, its window on the
+// test's X display, keys typed through the X server, and its exit status.
+#ifndef JITTERSCENE_TESTS_PROGRAM_WINDOW_H
+#define JITTERSCENE_TESTS_PROGRAM_WINDOW_H
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/image.h"
+
+// Last: Xlib's macros (None, Bool, Status, True) would clash with names in other headers, so
+// files that include this one include it after the rest.
+#include <X11/Xlib.h>
+
+class ProgramTest : public testing::Test {
+  protected:
+    using Clock = std::chrono::steady_clock;
+
+    // Starting takes a moment on a software renderer; a hung program must still fail in time.
+    static constexpr auto kStartTimeout = std::chrono::seconds(20);
+    static constexpr auto kExitTimeout = std::chrono::seconds(5);
+    // Long enough for a redisplay that a key had requested to have happened.
+    static constexpr auto kQuietPeriod = std::chrono::milliseconds(400);
+
+    void SetUp() override;
+    // Saves the pictures of a failed test, and kills the program if it is still running.
+    void TearDown() override;
+
+    // Starts the program as `argv0` with `args`, and waits until its window shows a frame.
+    void start(const std::string& argv0, const std::vector<std::string>& args = {});
+
+    // Starts the program under a tool such as valgrind, `command` being the tool and its
+    // options, and waits up to `timeout` for the first frame.
+    void startUnder(const std::vector<std::string>& command, Clock::duration timeout);
+
+    // Starts `path` with the argument vector `words`, and waits up to `timeout` for a
+    // window titled `title` to show a finished frame, which becomes firstFrame_.
+    void launch(const std::string& path, const std::vector<std::string>& words,
+                const std::string& title, Clock::duration timeout);
+
+    // Fills the whole window from outside with kPaint, a green that no lit solid here
+    // shows: any frame the program draws afterwards replaces it.
+    static constexpr Rgb kPaint{0, 255, 0};
+
+    void paintOver();
+
+    // The picture of a frame drawn from now on: the window is painted over from outside
+    // and exposed, so the program draws once more after every event already sent to it
+    // (a resize, say), and the picture counts once none of the paint is left.
+    std::optional<Picture> nextFrame(Clock::time_point deadline);
+
+    // A frame is done when the picture shows something and has stopped changing; none
+    // when that has not happened by `deadline`.
+    std::optional<Picture> settledPicture(Clock::time_point deadline);
+
+    // The top-level window whose WM_NAME is `title` and that is on screen, if there is one.
+    Window findWindow(const std::string& title);
+
+    // Whether the program has not ended yet.
+    bool running();
+
+    // The exit status, once the program has ended within `timeout`.
+    std::optional<int> waitForExit(Clock::duration timeout);
+
+    // What the window shows now, read from the X server.
+    Picture grab();
+
+    // Types one key through the X server into the program's window, as a keyboard would,
+    // holding `modifier` (a keysym such as XK_Shift_L) down around it when there is one.
+    void type(KeySym key, KeySym modifier = NoSymbol);
+
+    // Keeps a picture to be saved with the others if the test fails.
+    const Picture& keep(const std::string& label, Picture image);
+
+    Display* display_ = nullptr;
+    Window window_ = 0;
+    pid_t pid_ = -1;
+    int status_ = 0;
+    int starts_ = 0;
+    std::string title_;
+    std::string stdoutPath_;
+    std::string stderrPath_;
+    Picture firstFrame_;
+    PictureKeeper pictures_;
+};
+
+#endif
