@@ -4,7 +4,7 @@
 # Debian packages each use needs.
 BUILD_PACKAGES=(cmake make g++ pkg-config libgl-dev libgl1-mesa-dri freeglut3-dev libpng-dev)
 HEADLESS_PACKAGES=(xvfb xdotool x11-utils imagemagick)
-TEST_PACKAGES=(libgtest-dev libx11-dev libxtst-dev xvfb clang clang-format valgrind)
+TEST_PACKAGES=(libgtest-dev libx11-dev libxtst-dev xvfb clang clang-format valgrind dpkg-dev file groff-base)
 
 say() { printf '%s: %s\n' "${0##*/}" "$*" >&2; }
 

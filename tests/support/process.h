@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-// Starts `path` with the argument vector `words` (words[0] becomes argv[0]), standard input
-// from /dev/null and standard output and error written to the named files. Returns the
-// process id, or -1 when it cannot start.
+// Starts `path` (looked up in PATH when it holds no slash) with the argument vector `words`
+// (words[0] becomes argv[0]), standard input from /dev/null and standard output and error written
+// to the named files. Returns the process id, or -1 when it cannot start.
 pid_t startProcess(const std::string& path, std::vector<std::string> words,
                    const std::string& stdoutPath, const std::string& stderrPath);
 

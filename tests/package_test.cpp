@@ -1,0 +1,115 @@
+// The Debian package that cpack makes: what it holds, what it depends on, and that the
+// program unpacked from it runs like the one in the build tree.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/image.h"
+#include "support/process.h"
+#include "support/program_window.h"
+
+#include <X11/keysym.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Output {
+    std::optional<int> status;
+    std::string out;
+    std::string err;
+};
+
+// Runs a command to its end and collects what it wrote.
+Output run(const std::vector<std::string>& words)
+{
+    const std::string out = testFileName("." + fs::path(words[0]).filename().string() + ".out");
+    const std::string err = testFileName("." + fs::path(words[0]).filename().string() + ".err");
+    const pid_t pid = startProcess(words[0], words, out, err);
+    if (pid < 0) {
+        return {std::nullopt, "", "cannot start " + words[0]};
+    }
+    Output output{waitForExit(pid, std::chrono::seconds(60)), readFile(out), readFile(err)};
+    fs::remove(out);
+    fs::remove(err);
+    return output;
+}
+
+class PackageTest : public ProgramTest {
+  protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        const std::string prefix = std::string("jitterscene_") + JITTERSCENE_VERSION + "_";
+        for (const auto& entry : fs::directory_iterator(JITTERSCENE_PACKAGE_DIR)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) == 0 && entry.path().extension() == ".deb") {
+                package_ = entry.path();
+            }
+        }
+        ASSERT_FALSE(package_.empty())
+            << "cpack made no " << prefix << "*.deb in " << JITTERSCENE_PACKAGE_DIR;
+
+        root_ = fs::temp_directory_path() / ("jitterscene-root-" + std::to_string(getpid()));
+        fs::remove_all(root_);
+        const Output unpacked = run({"dpkg", "-x", package_.string(), root_.string()});
+        ASSERT_EQ(unpacked.status, std::optional<int>(0)) << unpacked.err;
+    }
+
+    void TearDown() override
+    {
+        ProgramTest::TearDown();
+        fs::remove_all(root_);
+    }
+
+    fs::path package_;
+    fs::path root_;
+};
+
+TEST_F(PackageTest, DependsOnTheLibrariesThatDpkgShlibdepsFound)
+{
+    const Output depends = run({"dpkg-deb", "--field", package_.string(), "Depends"});
+    ASSERT_EQ(depends.status, std::optional<int>(0)) << depends.err;
+    for (const char* library : {"libc6", "libglut"}) {
+        EXPECT_NE(depends.out.find(library), std::string::npos)
+            << "no dependency on " << library << " in: " << depends.out;
+    }
+}
+
+TEST_F(PackageTest, HoldsTheProgramAndAManualPageThatRendersCleanly)
+{
+    const fs::path program = root_ / "usr/bin/jitterscene";
+    const fs::path manual = root_ / "usr/share/man/man1/jitterscene.1";
+    EXPECT_EQ(access(program.c_str(), X_OK), 0) << program << " is missing or not executable";
+    ASSERT_TRUE(fs::exists(manual)) << manual;
+
+    // -ww: every warning groff has, such as an unknown macro or a line it cannot fill;
+    // -P-cbou: plain text, without the overstrikes of bold and underlined words.
+    const Output page = run({"groff", "-man", "-Tutf8", "-ww", "-P-cbou", manual.string()});
+    ASSERT_EQ(page.status, std::optional<int>(0)) << page.err;
+    EXPECT_EQ(page.err, "");
+    for (const char* section :
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "EXIT STATUS", "Escape"}) {
+        EXPECT_NE(page.out.find(section), std::string::npos) << "the page has no " << section;
+    }
+}
+
+TEST_F(PackageTest, UnpackedProgramDrawsTheSameFrameAndEndsOnEscape)
+{
+    start(JITTERSCENE_BINARY);
+    const Picture built = firstFrame_;
+    type(XK_Escape);
+    ASSERT_EQ(waitForExit(kExitTimeout), std::optional<int>(0));
+
+    const std::string program = (root_ / "usr/bin/jitterscene").string();
+    launch(program, {program}, program, kStartTimeout);
+    EXPECT_TRUE(firstFrame_.rgb == built.rgb)
+        << differingPixels(firstFrame_, built) << " pixels differ from the build's frame";
+    type(XK_Escape);
+    EXPECT_EQ(waitForExit(kExitTimeout), std::optional<int>(0));
+}
+
+}  // namespace
