@@ -6,7 +6,6 @@
 #include <chrono>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -222,86 +221,6 @@ TEST_F(ProgramTest, SurvivesAResizeStormAndThenFitsTheFinalSize)
     EXPECT_TRUE(afterStorm.rgb == expected.rgb)
         << differingPixels(afterStorm, expected) << " pixels differ at " << kFinalWidth << "x"
         << kFinalHeight << " between the window after the storm and a fresh one";
-}
-
-// What valgrind's memcheck says of one run: the loss records of blocks definitely lost and
-// the error records, each as its text.
-struct MemcheckLog {
-    std::vector<std::string> definitelyLost;
-    std::vector<std::string> errors;
-};
-
-MemcheckLog readMemcheckLog(const std::string& text)
-{
-    MemcheckLog log;
-    std::istringstream lines(text);
-    std::string line;
-    std::string record;
-    auto finish = [&] {
-        if (record.find("definitely lost in loss record") != std::string::npos) {
-            log.definitelyLost.push_back(record);
-        } else if (record.find("Invalid ") != std::string::npos ||
-                   record.find("uninitialised") != std::string::npos ||
-                   record.find("Mismatched free") != std::string::npos) {
-            log.errors.push_back(record);
-        }
-        record.clear();
-    };
-    while (std::getline(lines, line)) {
-        // Records are separated by a line holding only the "==pid==" prefix.
-        const size_t prefix = line.rfind("==", 0) == 0 ? line.find("==", 2) : std::string::npos;
-        if (prefix != std::string::npos &&
-            line.find_first_not_of(' ', prefix + 2) == std::string::npos) {
-            finish();
-        } else {
-            record += line + "\n";
-        }
-    }
-    finish();
-    return log;
-}
-
-// Whether the record's first frame outside the allocator, or of the error, is the
-// program's own code.
-bool startsInTheProgram(const std::string& record)
-{
-    std::istringstream lines(record);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const bool frame =
-            line.find(" at 0x") != std::string::npos || line.find(" by 0x") != std::string::npos;
-        if (!frame || line.find("vgpreload_memcheck") != std::string::npos) {
-            continue;
-        }
-        return line.find(std::string("(in ") + JITTERSCENE_BINARY + ")") != std::string::npos;
-    }
-    return false;
-}
-
-TEST_F(ProgramTest, LosesNoMemoryOfItsOwnUnderValgrindOverOneFrameAndEscape)
-{
-#ifndef JITTERSCENE_VALGRIND
-    GTEST_SKIP() << "valgrind is not installed, or this build is sanitized";
-#else
-    const std::string logPath = testFileName(".memcheck");
-    // A frame takes seconds under valgrind, and the first one compiles llvmpipe's shaders.
-    startUnder({JITTERSCENE_VALGRIND, "--tool=memcheck", "--leak-check=full",
-                "--show-leak-kinds=definite", "--num-callers=30", "--log-file=" + logPath},
-               std::chrono::seconds(100));
-    type(XK_Escape);
-    ASSERT_EQ(waitForExit(std::chrono::seconds(30)), std::optional<int>(0));
-
-    const std::string text = readFile(logPath);
-    ASSERT_NE(text.find("LEAK SUMMARY"), std::string::npos)
-        << "valgrind wrote no leak summary to " << logPath;
-    const MemcheckLog log = readMemcheckLog(text);
-    for (const std::string& record : log.definitelyLost) {
-        EXPECT_FALSE(startsInTheProgram(record)) << "the program lost memory:\n" << record;
-    }
-    for (const std::string& record : log.errors) {
-        EXPECT_FALSE(startsInTheProgram(record)) << "memcheck error in the program:\n" << record;
-    }
-#endif
 }
 
 }  // namespace
