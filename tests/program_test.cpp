@@ -1,5 +1,5 @@
 // The program as a user runs it: its own process, its window on the test's X display, keys
-// typed through the X server, and its exit status.
+// typed through the X server, a storm of resizes, and its exit status.
 #include <gtest/gtest.h>
 
 #include <algorithm>
