@@ -1,10 +1,11 @@
 // The benchmark: its command line, its ground truth, what it measures, and what it prints.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -284,35 +285,19 @@ class JsonNumbers {
     size_t at_ = 0;
 };
 
-struct BenchRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 // Runs the benchmark in the test's display and collects what it prints.
-BenchRun runBench(const std::vector<std::string>& args)
+Finished runBench(const std::vector<std::string>& args)
 {
     usePrivateDisplay();
-    const std::string outPath = testFileName(".stdout");
-    const std::string errPath = testFileName(".stderr");
     std::vector<std::string> words{JITTERSCENE_BENCH};
     words.insert(words.end(), args.begin(), args.end());
-    BenchRun run;
-    const pid_t pid = startProcess(JITTERSCENE_BENCH, words, outPath, errPath);
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid) {
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    run.out = readFile(outPath);
-    run.err = readFile(errPath);
-    return run;
+    return runToEnd(words, std::chrono::seconds(100));
 }
 
 TEST(BenchProgramTest, SmokeRunPrintsJsonWithFinitePositiveNumbers)
 {
-    const BenchRun run = runBench({"--size", "64x48", "--frames", "3", "--json"});
-    ASSERT_EQ(run.status, 0) << run.err;
+    const Finished run = runBench({"--size", "64x48", "--frames", "3", "--json"});
+    ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
     const JsonNumbers json(run.out);
     ASSERT_TRUE(json.valid) << "not JSON:\n" << run.out;
     EXPECT_GT(json.numbers.size(), 20u);
@@ -335,8 +320,8 @@ TEST(BenchProgramTest, BadArgumentsGiveOneLineUsageAndStatusTwo)
         {{"--size", "99999x99999"}, "--size 99999x99999"},
     };
     for (const auto& [args, named] : cases) {
-        const BenchRun run = runBench(args);
-        EXPECT_EQ(run.status, 2) << named;
+        const Finished run = runBench(args);
+        EXPECT_EQ(run.status, std::optional<int>(2)) << named;
         const std::string firstLine = run.err.substr(0, run.err.find('\n'));
         EXPECT_EQ(firstLine.rfind("jitterscene-bench: ", 0), 0u) << run.err;
         EXPECT_NE(firstLine.find(named), std::string::npos) << run.err;

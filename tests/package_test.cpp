@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,26 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Output {
-    std::optional<int> status;
-    std::string out;
-    std::string err;
-};
-
-// Runs a command to its end and collects what it wrote.
-Output run(const std::vector<std::string>& words)
-{
-    const std::string out = testFileName("." + fs::path(words[0]).filename().string() + ".out");
-    const std::string err = testFileName("." + fs::path(words[0]).filename().string() + ".err");
-    const pid_t pid = startProcess(words[0], words, out, err);
-    if (pid < 0) {
-        return {std::nullopt, "", "cannot start " + words[0]};
-    }
-    Output output{waitForExit(pid, std::chrono::seconds(60)), readFile(out), readFile(err)};
-    fs::remove(out);
-    fs::remove(err);
-    return output;
-}
+constexpr auto kCommandTimeout = std::chrono::seconds(60);
 
 class PackageTest : public ProgramTest {
   protected:
@@ -55,7 +38,8 @@ class PackageTest : public ProgramTest {
 
         root_ = fs::temp_directory_path() / ("jitterscene-root-" + std::to_string(getpid()));
         fs::remove_all(root_);
-        const Output unpacked = run({"dpkg", "-x", package_.string(), root_.string()});
+        const Finished unpacked =
+            runToEnd({"dpkg", "-x", package_.string(), root_.string()}, kCommandTimeout);
         ASSERT_EQ(unpacked.status, std::optional<int>(0)) << unpacked.err;
     }
 
@@ -71,7 +55,8 @@ class PackageTest : public ProgramTest {
 
 TEST_F(PackageTest, DependsOnTheLibrariesThatDpkgShlibdepsFound)
 {
-    const Output depends = run({"dpkg-deb", "--field", package_.string(), "Depends"});
+    const Finished depends =
+        runToEnd({"dpkg-deb", "--field", package_.string(), "Depends"}, kCommandTimeout);
     ASSERT_EQ(depends.status, std::optional<int>(0)) << depends.err;
     for (const char* library : {"libc6", "libglut"}) {
         EXPECT_NE(depends.out.find(library), std::string::npos)
@@ -88,7 +73,8 @@ TEST_F(PackageTest, HoldsTheProgramAndAManualPageThatRendersCleanly)
 
     // -ww: every warning groff has, such as an unknown macro or a line it cannot fill;
     // -P-cbou: plain text, without the overstrikes of bold and underlined words.
-    const Output page = run({"groff", "-man", "-Tutf8", "-ww", "-P-cbou", manual.string()});
+    const Finished page =
+        runToEnd({"groff", "-man", "-Tutf8", "-ww", "-P-cbou", manual.string()}, kCommandTimeout);
     ASSERT_EQ(page.status, std::optional<int>(0)) << page.err;
     EXPECT_EQ(page.err, "");
     for (const char* section :

@@ -1,8 +1,6 @@
 // The program started where it cannot have its window: it ends at once with GLUT's own
 // message and a failure status, and never hangs.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "support/image.h"
 #include "support/private_display.h"
 #include "support/process.h"
 
@@ -23,34 +20,16 @@ namespace {
 
 constexpr auto kGiveUpAfter = std::chrono::seconds(5);
 
-struct Outcome {
-    std::optional<int> status;  // none: still running when we gave up
-    std::string err;
-};
-
 // Runs the program with `args` and waits for it to end, killing it if it does not.
-Outcome runProgram(const std::vector<std::string>& args)
+Finished runProgram(const std::vector<std::string>& args)
 {
     std::vector<std::string> words{JITTERSCENE_BINARY};
     words.insert(words.end(), args.begin(), args.end());
-    const std::string out = testFileName(".stdout");
-    const std::string err = testFileName(".stderr");
-    const pid_t pid = startProcess(JITTERSCENE_BINARY, words, out, err);
-    if (pid < 0) {
-        ADD_FAILURE() << "cannot start " << JITTERSCENE_BINARY;
-        return {};
-    }
-    Outcome run{waitForExit(pid, kGiveUpAfter), ""};
-    if (!run.status) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    run.err = readFile(err);
-    return run;
+    return runToEnd(words, kGiveUpAfter);
 }
 
 // Ended by itself, with a failure status of its own rather than a crash.
-testing::AssertionResult failedCleanly(const Outcome& run)
+testing::AssertionResult failedCleanly(const Finished& run)
 {
     if (!run.status) {
         return testing::AssertionFailure()
@@ -100,7 +79,7 @@ TEST_P(UnreachableDisplayTest, EndsAtOnceWithGlutsMessageAndAFailureStatus)
         setenv("DISPLAY", c.display, 1);
     }
 
-    const Outcome run = runProgram(c.args);
+    const Finished run = runProgram(c.args);
     EXPECT_TRUE(failedCleanly(run));
     const std::string message = std::string("freeglut (") + JITTERSCENE_BINARY +
                                 "): failed to open display '" + c.shownAs + "'\n";
@@ -132,7 +111,7 @@ TEST(NoAccumulationVisualTest, EndsAtOnceWithGlutsMessageAndAFailureStatus)
     XFree(accumVisual);
     XCloseDisplay(display);
 
-    const Outcome run = runProgram({"-display", server.name()});
+    const Finished run = runProgram({"-display", server.name()});
     EXPECT_TRUE(failedCleanly(run));
     EXPECT_NE(run.err.find("FBConfig with necessary capabilities not found"), std::string::npos)
         << "expected GLUT's message that no visual fits; saw: " << run.err;

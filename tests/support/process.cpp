@@ -2,13 +2,17 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "support/image.h"
 
 extern char** environ;
 
@@ -45,6 +49,25 @@ std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds timeout)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+Finished runToEnd(const std::vector<std::string>& words, std::chrono::milliseconds timeout)
+{
+    const std::string stem = "." + std::filesystem::path(words.at(0)).filename().string();
+    const std::string out = testFileName(stem + ".stdout");
+    const std::string err = testFileName(stem + ".stderr");
+    const pid_t pid = startProcess(words[0], words, out, err);
+    if (pid < 0) {
+        return {std::nullopt, "", "cannot start " + words[0]};
+    }
+    Finished finished{waitForExit(pid, timeout), "", ""};
+    if (!finished.status) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    finished.out = readFile(out);
+    finished.err = readFile(err);
+    return finished;
 }
 
 std::string readFile(const std::string& path)

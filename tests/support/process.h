@@ -19,6 +19,18 @@ pid_t startProcess(const std::string& path, std::vector<std::string> words,
 // signal that ended it; nothing when it is still running.
 std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds timeout);
 
+// What a command left behind once it ended, or once it was killed for not ending in time.
+struct Finished {
+    std::optional<int> status;  // as waitForExit gives it; none: killed after the timeout
+    std::string out;
+    std::string err;
+};
+
+// Runs `words` (words[0], looked up in PATH, is the command) to its end, for `timeout` at
+// most, and collects its standard output and error. They are kept in files named after
+// the running test and the command, beside its other files.
+Finished runToEnd(const std::vector<std::string>& words, std::chrono::milliseconds timeout);
+
 // The whole text of a file; empty when there is none.
 std::string readFile(const std::string& path);
 
