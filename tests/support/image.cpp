@@ -1,9 +1,12 @@
 // Probes that say what they saw, and PNGs of what a failed test read.
 #include "support/image.h"
 
+#include <png.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 Rgb pixelAt(const Picture& image, int x, int y)
 {
@@ -45,6 +48,38 @@ bool isUniform(const Picture& image)
         }
     }
     return true;
+}
+
+std::optional<Picture> readPng(const std::string& path)
+{
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) {
+        return std::nullopt;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    Picture picture;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return std::nullopt;
+    }
+    png_init_io(png, file.get());
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8 ||
+        png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return std::nullopt;
+    }
+    picture.width = static_cast<int>(png_get_image_width(png, info));
+    picture.height = static_cast<int>(png_get_image_height(png, info));
+    picture.rgb.resize(3 * static_cast<size_t>(picture.width) * picture.height);
+    // PNG rows run top to bottom, GL's bottom to top.
+    for (int y = picture.height - 1; y >= 0; --y) {
+        png_read_row(png, &picture.rgb[3 * static_cast<size_t>(y) * picture.width], nullptr);
+    }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return picture;
 }
 
 std::string testFileName(const std::string& suffix)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "bench/picture.h"
@@ -27,6 +28,10 @@ bool isUniform(const Picture& image);
 
 // How many pixels differ at all between two pictures of the same size.
 int differingPixels(const Picture& a, const Picture& b);
+
+// An 8-bit RGB PNG file as a picture, rows bottom to top; none when the file is missing or
+// is not such a PNG.
+std::optional<Picture> readPng(const std::string& path);
 
 // A file name of the running test's own: <Suite>.<Test><suffix>, in the working directory.
 std::string testFileName(const std::string& suffix);

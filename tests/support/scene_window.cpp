@@ -112,6 +112,15 @@ void SceneWindowTest::resizeWindow(int width, int height)
     const bool reshaped =
         processEventsUntil([=] { return reshapedWidth == width && reshapedHeight == height; });
     ASSERT_TRUE(reshaped) << "GLUT never reported the window at " << width << "x" << height;
+    // Mesa gives a resized window its new buffers at the next flush, or swap when it is
+    // double-buffered, and what is drawn before that is lost or clipped to the old size. The
+    // program's first frame after a resize is redrawn on the exposure that follows; a test
+    // draws once the buffers are in place.
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (glutGet(GLUT_WINDOW_DOUBLEBUFFER)) {
+        glutSwapBuffers();
+    }
+    glFinish();
 }
 
 const Picture& SceneWindowTest::capture(const std::string& label)

@@ -17,7 +17,8 @@ class SceneWindowTest : public testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // Resizes the real window and returns once GLUT has passed the new size to handleReshape.
+    // Resizes the real window and returns once GLUT has passed the new size to handleReshape
+    // and the window's buffers have the new size.
     void resizeWindow(int width, int height);
 
     // Reads the whole colour buffer; the picture is saved as a PNG if the test fails.
