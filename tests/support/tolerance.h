@@ -25,15 +25,15 @@ inline constexpr double kHueToleranceDegrees = 10.0;
 inline constexpr double kMinimumChroma = 0.15;
 
 // A picture against its reference, which llvmpipe drew. Pictures of the same scene from two
-// rasterizers differ only where the edge rules of their triangle setup round apart: single
-// pixels on outlines and facet edges, where a pixel takes the other side's colour. Softpipe
-// against llvmpipe, measured: 38 pixels of 62,500 differ at all in the frame at 250x250 (29 by
-// more than two steps, the worst by 34), 38 of 120,000 at 400x300 (26, worst 36), and 7 in one
-// plain pass (all 7, worst 190, where a whole pixel changes sides). Beyond those, every pixel
-// must be within two steps of its reference, so a facet three steps off fails; and at most
-// 50 pixels may be further off, so one solid's edge moved by one pixel (60 pixels or more at
-// 250x250) fails too.
-inline constexpr int kReferenceChannelTolerance = 2;
+// rasterizers differ where the edge rules of their triangle setup round apart: single pixels
+// on outlines and facet edges, where a pixel takes the other side's colour. Softpipe against
+// llvmpipe, measured: of 62,500 pixels in the frame at 250x250, 38 differ at all and 33 by more
+// than one step (the worst by 34); of 120,000 at 400x300, 38 and 32 (worst 36); in one plain
+// pass, 7 and 7 (worst 190, where a whole pixel changes sides). Every other pixel must be
+// within one step of its reference, so a light moved enough to change shading by two steps
+// fails; and at most 50 pixels may be further off, so one solid moved by one pixel (200 or
+// more pixels change) fails too.
+inline constexpr int kReferenceChannelTolerance = 1;
 inline constexpr int kReferenceOutlierPixels = 50;
 
 #endif
