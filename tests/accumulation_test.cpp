@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -107,27 +106,6 @@ int blendedPixels(const Picture& image, const std::vector<std::pair<int, int>>& 
     return blended;
 }
 
-// Where and by how much two pictures of the same size differ, beyond `tolerance`.
-testing::AssertionResult picturesMatch(const Picture& observed, const Picture& expected,
-                                       int tolerance)
-{
-    int differing = 0;
-    testing::Message firstFew;
-    for (int y = 0; y < expected.height; ++y) {
-        for (int x = 0; x < expected.width; ++x) {
-            const testing::AssertionResult probe =
-                probeRgb(observed, x, y, pixelAt(expected, x, y), tolerance);
-            if (!probe && ++differing <= 5) {
-                firstFew << "\n  " << probe.message();
-            }
-        }
-    }
-    if (differing == 0) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << differing << " pixels differ, among them:" << firstFew;
-}
-
 TEST_F(AccumulationTest, OneWholePixelOfJitterMovesThePictureOnePixel)
 {
     // Rasterising is the same a whole pixel over, so only a few edge pixels may round apart.
@@ -144,37 +122,6 @@ TEST_F(AccumulationTest, OneWholePixelOfJitterMovesThePictureOnePixel)
             << move.label << "; moved the other way it differs in "
             << pixelsDifferingAfterShift(moved, unjittered, -move.dx, -move.dy, 0) << " pixels";
     }
-}
-
-double srgbToLinear(double c)
-{
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double linearToSrgb(double c)
-{
-    return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
-}
-
-// The per-channel mean of pictures, taken after `decode` and encoded back, as 8-bit values.
-Picture meanOf(const std::vector<const Picture*>& images, double (*decode)(double),
-               double (*encode)(double))
-{
-    Picture mean{images[0]->width, images[0]->height,
-                 std::vector<unsigned char>(images[0]->rgb.size())};
-    for (size_t i = 0; i < mean.rgb.size(); ++i) {
-        double sum = 0.0;
-        for (const Picture* image : images) {
-            sum += decode(image->rgb[i] / 255.0);
-        }
-        mean.rgb[i] = static_cast<unsigned char>(std::lround(255.0 * encode(sum / images.size())));
-    }
-    return mean;
-}
-
-double unchanged(double c)
-{
-    return c;
 }
 
 TEST_F(AccumulationTest, FrameIsTheMeanOfTheEightJitteredPasses)

@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -104,6 +105,56 @@ testing::AssertionResult probeRgb(const Picture& image, int x, int y, Rgb expect
     }
     return testing::AssertionFailure() << "probe (" << x << ", " << y << "): expected " << expected
                                        << " within " << tolerance << ", observed " << observed;
+}
+
+testing::AssertionResult picturesMatch(const Picture& observed, const Picture& expected,
+                                       int tolerance)
+{
+    int differing = 0;
+    testing::Message firstFew;
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            const testing::AssertionResult probe =
+                probeRgb(observed, x, y, pixelAt(expected, x, y), tolerance);
+            if (!probe && ++differing <= 5) {
+                firstFew << "\n  " << probe.message();
+            }
+        }
+    }
+    if (differing == 0) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << differing << " pixels differ, among them:" << firstFew;
+}
+
+double srgbToLinear(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double linearToSrgb(double c)
+{
+    return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+}
+
+double unchanged(double c)
+{
+    return c;
+}
+
+Picture meanOf(const std::vector<const Picture*>& images, double (*decode)(double),
+               double (*encode)(double))
+{
+    Picture mean{images[0]->width, images[0]->height,
+                 std::vector<unsigned char>(images[0]->rgb.size())};
+    for (size_t i = 0; i < mean.rgb.size(); ++i) {
+        double sum = 0.0;
+        for (const Picture* image : images) {
+            sum += decode(image->rgb[i] / 255.0);
+        }
+        mean.rgb[i] = static_cast<unsigned char>(std::lround(255.0 * encode(sum / images.size())));
+    }
+    return mean;
 }
 
 const Picture& PictureKeeper::keep(const std::string& label, Picture image)

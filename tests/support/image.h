@@ -7,6 +7,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/picture.h"
 
@@ -39,6 +40,21 @@ std::string testFileName(const std::string& suffix);
 // Passes when every channel of the pixel at (x, y) is within `tolerance` of `expected`,
 // and otherwise says where, what was expected and what was observed.
 testing::AssertionResult probeRgb(const Picture& image, int x, int y, Rgb expected, int tolerance);
+
+// Passes when every pixel of `observed` is within `tolerance` of `expected` in each channel,
+// and otherwise says how many pixels differ and where, what was expected and what was seen.
+testing::AssertionResult picturesMatch(const Picture& observed, const Picture& expected,
+                                       int tolerance);
+
+// sRGB's transfer functions, on values from 0 to 1; and the identity, for averaging as stored.
+double srgbToLinear(double c);
+double linearToSrgb(double c);
+double unchanged(double c);
+
+// The per-channel mean of pictures of one size, taken after `decode` and encoded back, as 8-bit
+// values.
+Picture meanOf(const std::vector<const Picture*>& images, double (*decode)(double),
+               double (*encode)(double));
 
 // Remembers the pictures a test reads and saves them as PNGs if the test fails.
 class PictureKeeper {
