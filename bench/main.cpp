@@ -1,5 +1,5 @@
-// jitterscene-bench: what eight jittered passes through the accumulation buffer cost, and how
-// close they come to a supersampled ground truth, beside one plain pass and multisampling.
+// jitterscene-bench: what jittered passes through the accumulation buffer cost, and how close
+// they come to a supersampled ground truth, beside multisampling and averaging by blending.
 #include <GL/freeglut.h>
 
 #include <algorithm>
@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,32 +17,14 @@
 #include "bench/options.h"
 #include "bench/picture.h"
 #include "bench/quality.h"
+#include "bench/report.h"
+#include "bench/techniques.h"
+#include "bench/timing.h"
 #include "scene/scene.h"
 
 namespace {
 
 constexpr int kSupersampling = 16;
-constexpr int kWarmUpFrames = 3;
-
-// Milliseconds over the timed frames.
-struct Timing {
-    double median = 0.0;
-    double min = 0.0;
-    double max = 0.0;
-};
-
-struct MultisampleResult {
-    int samples = 0;  // 0: the implementation offers no multisampling
-    PictureError error;
-    Timing pass;
-};
-
-struct SizeResult {
-    WindowSize size;
-    Timing frame, plainPass, accumulate, accumReturn;
-    PictureError plainError, frameError;
-    MultisampleResult multisample;
-};
 
 int reshapedWidth = 0;
 int reshapedHeight = 0;
@@ -61,7 +46,7 @@ void progress(const std::string& what)
 
 [[noreturn]] void usageError(const std::string& message)
 {
-    std::fprintf(stderr, "jitterscene-bench: %s\n%s", message.c_str(), usage());
+    std::fprintf(stderr, "jitterscene-bench: %s\n%s", message.c_str(), usage().c_str());
     std::exit(2);
 }
 
@@ -75,6 +60,9 @@ void resizeWindow(WindowSize size)
         glutMainLoopEvent();
     }
     glViewport(0, 0, size.width, size.height);
+    // Mesa gives the window its buffers of the new size at the next flush.
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
 }
 
 // A window of the program's kind, with its render state.
@@ -90,80 +78,55 @@ void createWindow()
     resizeWindow({250, 250});
 }
 
-std::string sizeName(WindowSize size)
-{
-    return std::to_string(size.width) + "x" + std::to_string(size.height);
-}
-
-// Times `work` over `frames` runs after a warm-up, each run bounded by glFinish.
-template <typename Work>
-Timing timeIt(int frames, Work work)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < kWarmUpFrames + frames; ++i) {
-        glFinish();
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        glFinish();
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        if (i >= kWarmUpFrames) {
-            ms.push_back(took.count());
-        }
-    }
-    std::sort(ms.begin(), ms.end());
-    const size_t n = ms.size();
-    const double median = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2.0;
-    return {median, ms.front(), ms.back()};
-}
-
 double aspectOf(WindowSize size)
 {
     return static_cast<double>(size.width) / size.height;
 }
 
-void plainPass(WindowSize size)
-{
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawSceneRegion(aspectOf(size), {0.0, 1.0, 0.0, 1.0});
-}
-
-void savePicture(const Options& options, WindowSize size, const char* what, const Picture& p)
+void savePicture(const Options& options, WindowSize size, const std::string& what,
+                 const Picture& picture)
 {
     if (options.imagesDir.empty()) {
         return;
     }
     const std::string path = options.imagesDir + "/" + sizeName(size) + "-" + what + ".png";
-    if (!writePng(path, p)) {
+    if (!writePng(path, picture)) {
         std::fprintf(stderr, "jitterscene-bench: cannot write %s\n", path.c_str());
         std::exit(1);
     }
 }
 
-SizeResult measure(const Options& options, int samples, Averaging averaging, WindowSize size)
+Picture groundTruth(Averaging averaging, WindowSize size)
 {
-    SizeResult result;
+    progress(sizeName(size) + ": ground truth, " + std::to_string(kSupersampling) + "x" +
+             std::to_string(kSupersampling) + " samples per pixel, averaged in " +
+             (averaging == Averaging::LinearLight ? "linear light" : "stored values"));
+    GLint maxRenderbuffer = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
+    const double aspect = aspectOf(size);
+    return supersampled(size.width, size.height, kSupersampling, std::min(maxRenderbuffer, 4096),
+                        averaging,
+                        [aspect](const Region& region) { drawSceneRegion(aspect, region); });
+}
+
+// The program's frame, piece by piece, and its error beside one plain pass and multisampling.
+CostResult measureCost(const Options& options, const RunInfo& run, int samples, WindowSize size)
+{
+    CostResult result;
     result.size = size;
     const std::string name = sizeName(size);
+    const double aspect = aspectOf(size);
     resizeWindow(size);
 
     progress(name + ": timing");
     result.frame = timeIt(options.frames, renderFrame);
-    result.plainPass = timeIt(options.frames, [&] { plainPass(size); });
+    result.plainPass = timeIt(options.frames, [&] { drawPass(aspect, {}); });
     glClear(GL_ACCUM_BUFFER_BIT);
     result.accumulate = timeIt(options.frames, [] { glAccum(GL_ACCUM, 0.125f); });
     result.accumReturn = timeIt(options.frames, [] { glAccum(GL_RETURN, 1.0f); });
 
-    progress(name + ": ground truth, " + std::to_string(kSupersampling) + "x" +
-             std::to_string(kSupersampling) + " samples per pixel");
-    GLint maxRenderbuffer = 0;
-    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
-    const double aspect = aspectOf(size);
-    const Picture truth = supersampled(
-        size.width, size.height, kSupersampling, std::min(maxRenderbuffer, 4096), averaging,
-        [aspect](const Region& region) { drawSceneRegion(aspect, region); });
-
-    plainPass(size);
+    const Picture truth = groundTruth(run.averaging, size);
+    drawPass(aspect, {});
     const Picture plain = readPicture(size.width, size.height);
     renderFrame();
     const Picture frame = readPicture(size.width, size.height);
@@ -176,113 +139,122 @@ SizeResult measure(const Options& options, int samples, Averaging averaging, Win
     if (samples > 0) {
         progress(name + ": " + std::to_string(samples) + "x multisampling");
         MultisampleFramebuffer multisample(size.width, size.height, samples);
-        result.multisample.samples = samples;
-        result.multisample.pass = timeIt(options.frames, [&] {
-            plainPass(size);
-            multisample.resolve();
-        });
-        plainPass(size);
-        const Picture multisampled = multisample.read();
-        result.multisample.error = compare(multisampled, truth);
+        result.multisamples = samples;
+        result.multisamplePass =
+            timeIt(options.frames, [&] { multisample.drawResolved(aspect, {}); });
+        multisample.drawResolved(aspect, {});
+        const Picture multisampled = readPicture(size.width, size.height);
+        result.multisampleError = compare(multisampled, truth);
         savePicture(options, size, "multisample", multisampled);
     }
     return result;
 }
 
-void printTable(const std::vector<SizeResult>& results, const Options& options)
+// One point of the sweep, before it is measured: what it is and how it draws its frame.
+struct Planned {
+    SweepPoint point;
+    std::function<void()> draw;
+};
+
+std::string passesName(int passes)
 {
-    auto cell = [](const Timing& t) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", t.median, t.min, t.max);
-        return std::string(text);
-    };
-    std::printf("\nCost in ms: median (min-max) over %d frames\n", options.frames);
-    std::printf("%-11s %-22s %-22s %-20s %-20s %s\n", "size", "renderFrame", "plain pass",
-                "glAccum(GL_ACCUM)", "glAccum(GL_RETURN)", "frame / 8 plain");
-    for (const SizeResult& r : results) {
-        const std::string size = sizeName(r.size);
-        std::printf("%-11s %-22s %-22s %-20s %-20s %.2f\n", size.c_str(), cell(r.frame).c_str(),
-                    cell(r.plainPass).c_str(), cell(r.accumulate).c_str(),
-                    cell(r.accumReturn).c_str(), r.frame.median / (8.0 * r.plainPass.median));
-    }
-    std::printf("\nError against the ground truth, 0-255 per channel: RMSE / worst pixel\n");
-    std::printf("%-11s %-14s %-14s %-10s %-16s %s\n", "size", "plain pass", "eight-pass", "ratio",
-                "multisample", "multisample ms");
-    for (const SizeResult& r : results) {
-        const std::string size = sizeName(r.size);
-        char plain[32], frame[32], multi[48] = "unavailable", multiMs[64] = "-";
-        std::snprintf(plain, sizeof plain, "%.2f / %d", r.plainError.rmse, r.plainError.worst);
-        std::snprintf(frame, sizeof frame, "%.2f / %d", r.frameError.rmse, r.frameError.worst);
-        if (r.multisample.samples > 0) {
-            std::snprintf(multi, sizeof multi, "%dx: %.2f / %d", r.multisample.samples,
-                          r.multisample.error.rmse, r.multisample.error.worst);
-            std::snprintf(multiMs, sizeof multiMs, "%s", cell(r.multisample.pass).c_str());
-        }
-        std::printf("%-11s %-14s %-14s %-10.2f %-16s %s\n", size.c_str(), plain, frame,
-                    r.frameError.rmse / r.plainError.rmse, multi, multiMs);
-    }
+    return std::to_string(passes) + (passes == 1 ? "-pass" : "-passes");
 }
 
-// Renderer strings are the implementation's own; escape what JSON cannot hold as it is.
-std::string jsonString(const char* text)
+// Every technique at every number of passes asked for: jittered passes with the generated
+// pattern and, at eight, the program's own; multisampling at each count the GL grants, alone
+// and over jittered passes up to as many samples a pixel as the most passes; and the program's
+// eight passes averaged by blending.
+std::vector<Planned> planSweep(const Options& options, WindowSize size,
+                               std::vector<std::unique_ptr<MultisampleFramebuffer>>& multisample,
+                               BlendAverager& blending)
 {
-    std::string out = "\"";
-    for (const char* c = text; *c; ++c) {
-        if (*c == '"' || *c == '\\') {
-            out += '\\';
-        }
-        if (static_cast<unsigned char>(*c) >= 0x20) {
-            out += *c;
+    const double aspect = aspectOf(size);
+    std::vector<Planned> plan;
+    auto add = [&plan](const std::string& name, const char* technique, const char* pattern,
+                       int passes, int samples, std::function<void()> draw) {
+        SweepPoint point;
+        point.name = name;
+        point.technique = technique;
+        point.pattern = pattern;
+        point.passes = passes;
+        point.samples = samples;
+        plan.push_back({point, std::move(draw)});
+    };
+    auto accumulation = [&](const char* pattern, const JitterPattern& offsets) {
+        const int passes = static_cast<int>(offsets.size());
+        add(std::string("accumulation-") + pattern + "-" + passesName(passes), "accumulation",
+            pattern, passes, 1, [aspect, offsets] { accumulatePasses(aspect, offsets); });
+    };
+    for (const int passes : options.passes) {
+        accumulation("hammersley", hammersleyPattern(passes));
+        if (passes == 8) {
+            accumulation("program", programPattern());
         }
     }
-    return out + "\"";
+    if (std::find(options.passes.begin(), options.passes.end(), 8) == options.passes.end()) {
+        accumulation("program", programPattern());
+    }
+
+    const int mostPasses = *std::max_element(options.passes.begin(), options.passes.end());
+    for (const int samples : multisampleCounts()) {
+        multisample.push_back(
+            std::make_unique<MultisampleFramebuffer>(size.width, size.height, samples));
+        MultisampleFramebuffer* buffer = multisample.back().get();
+        const std::string name = "multisampling-" + std::to_string(samples) + "x";
+        add(name, "multisampling", "", 1, samples,
+            [aspect, buffer] { buffer->drawResolved(aspect, {}); });
+        for (const int passes : options.passes) {
+            if (passes >= 2 && passes * samples <= std::max(mostPasses, samples)) {
+                const JitterPattern offsets = hammersleyPattern(passes);
+                add(name + "-" + passesName(passes), "multisampling+accumulation", "hammersley",
+                    passes, samples,
+                    [aspect, buffer, offsets] { buffer->accumulatePasses(aspect, offsets); });
+            }
+        }
+    }
+
+    add("blending-program-8-passes", "blending", "program", 8, 1,
+        [aspect, &blending] { blending.render(aspect, programPattern()); });
+    return plan;
 }
 
-void printJson(const std::vector<SizeResult>& results, const Options& options, Averaging averaging)
+SweepResult measureSweep(const Options& options, const RunInfo& run, WindowSize size, int index,
+                         int sizes)
 {
-    auto timing = [](const Timing& t) {
-        char text[128];
-        std::snprintf(text, sizeof text, "{\"median\": %.4f, \"min\": %.4f, \"max\": %.4f}",
-                      t.median, t.min, t.max);
-        return std::string(text);
-    };
-    auto error = [](const PictureError& e) {
-        char text[64];
-        std::snprintf(text, sizeof text, "{\"rmse\": %.4f, \"worst\": %d}", e.rmse, e.worst);
-        return std::string(text);
-    };
-    std::printf("{\n  \"renderer\": %s,\n  \"version\": %s,\n",
-                jsonString(reinterpret_cast<const char*>(glGetString(GL_RENDERER))).c_str(),
-                jsonString(reinterpret_cast<const char*>(glGetString(GL_VERSION))).c_str());
-    std::printf(
-        "  \"accumulation_averages\": \"%s\",\n  \"supersampling\": %d,\n  \"frames\": %d,\n",
-        averaging == Averaging::LinearLight ? "linear light" : "stored values", kSupersampling,
-        options.frames);
-    std::printf("  \"sizes\": [");
-    for (size_t i = 0; i < results.size(); ++i) {
-        const SizeResult& r = results[i];
-        std::printf("%s\n    {\"width\": %d, \"height\": %d,\n", i ? "," : "", r.size.width,
-                    r.size.height);
-        std::printf(
-            "     \"cost_ms\": {\"render_frame\": %s, \"plain_pass\": %s, \"accum\": %s, "
-            "\"return\": %s},\n",
-            timing(r.frame).c_str(), timing(r.plainPass).c_str(), timing(r.accumulate).c_str(),
-            timing(r.accumReturn).c_str());
-        std::printf("     \"frame_over_eight_plain_passes\": %.4f,\n",
-                    r.frame.median / (8.0 * r.plainPass.median));
-        std::printf("     \"error\": {\"plain_pass\": %s, \"eight_pass\": %s, ",
-                    error(r.plainError).c_str(), error(r.frameError).c_str());
-        if (r.multisample.samples > 0) {
-            std::printf(
-                "\"multisample\": {\"samples\": %d, \"rmse\": %.4f, \"worst\": %d, "
-                "\"pass_ms\": %s}}}",
-                r.multisample.samples, r.multisample.error.rmse, r.multisample.error.worst,
-                timing(r.multisample.pass).c_str());
-        } else {
-            std::printf("\"multisample\": null}}");
+    SweepResult result;
+    result.size = size;
+    resizeWindow(size);
+    const Picture truth = groundTruth(run.averaging, size);
+    // Multisampling and blending average the stored values: how far they are from a ground
+    // truth averaged their way tells their sampling from their averaging.
+    const Picture otherTruth = groundTruth(
+        run.averaging == Averaging::LinearLight ? Averaging::StoredValues : Averaging::LinearLight,
+        size);
+    savePicture(options, size, "ground-truth", truth);
+
+    std::vector<std::unique_ptr<MultisampleFramebuffer>> multisample;
+    BlendAverager blending(size.width, size.height);
+    std::vector<Planned> plan = planSweep(options, size, multisample, blending);
+    std::optional<Picture> accumulated, blended;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        SweepPoint& point = plan[i].point;
+        progress(sizeName(size) + " (size " + std::to_string(index + 1) + " of " +
+                 std::to_string(sizes) + "), point " + std::to_string(i + 1) + " of " +
+                 std::to_string(plan.size()) + ": " + point.name);
+        point.time = timeIt(options.frames, plan[i].draw);
+        plan[i].draw();
+        const Picture picture = readPicture(size.width, size.height);
+        point.error = compare(picture, truth);
+        point.otherError = compare(picture, otherTruth);
+        savePicture(options, size, point.name, picture);
+        if (point.pattern == "program") {
+            (point.technique == "blending" ? blended : accumulated) = picture;
         }
+        result.points.push_back(point);
     }
-    std::printf("\n  ]\n}\n");
+    result.blendingAgainstAccumulation = compare(*blended, *accumulated);
+    return result;
 }
 
 }  // namespace
@@ -297,7 +269,7 @@ int main(int argc, char** argv)
         usageError(error.what());
     }
     if (options.help) {
-        std::printf("%s", usage());
+        std::printf("%s", usage().c_str());
         return 0;
     }
     if (!options.imagesDir.empty()) {
@@ -311,32 +283,42 @@ int main(int argc, char** argv)
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
     for (const WindowSize& size : options.sizes) {
         if (size.width > maxViewport[0] || size.height > maxViewport[1]) {
-            usageError("--size " + sizeName(size) + ": larger than this GL allows (" +
+            usageError("--size: " + sizeName(size) + " is larger than this GL allows (" +
                        sizeName({maxViewport[0], maxViewport[1]}) + ")");
         }
     }
-    progress(std::string("renderer: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) +
-             ", OpenGL " + reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-    const Averaging averaging = accumulationAveraging();
+    RunInfo run;
+    run.renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    run.version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    run.supersampling = kSupersampling;
+    run.frames = options.frames;
+    progress("renderer: " + run.renderer + ", OpenGL " + run.version);
+    run.averaging = accumulationAveraging();
+
+    if (options.sweep) {
+        std::vector<SweepResult> results;
+        for (size_t i = 0; i < options.sizes.size(); ++i) {
+            results.push_back(measureSweep(options, run, options.sizes[i], static_cast<int>(i),
+                                           static_cast<int>(options.sizes.size())));
+        }
+        if (options.json) {
+            std::printf("%s\n", sweepJson(run, results).dump(2).c_str());
+        } else {
+            printSweepTable(run, results);
+        }
+        return 0;
+    }
 
     GLint samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &samples);
-
-    std::vector<SizeResult> results;
+    std::vector<CostResult> results;
     for (const WindowSize& size : options.sizes) {
-        results.push_back(measure(options, samples >= 2 ? samples : 0, averaging, size));
+        results.push_back(measureCost(options, run, samples >= 2 ? samples : 0, size));
     }
     if (options.json) {
-        printJson(results, options, averaging);
+        std::printf("%s\n", costJson(run, results).dump(2).c_str());
     } else {
-        std::printf("jitterscene-bench on %s, OpenGL %s\n", glGetString(GL_RENDERER),
-                    glGetString(GL_VERSION));
-        std::printf(
-            "The accumulation buffer averages %s; the ground truth, %dx%d samples per "
-            "pixel, is box-filtered the same way.\n",
-            averaging == Averaging::LinearLight ? "in linear light" : "the stored values",
-            kSupersampling, kSupersampling);
-        printTable(results, options);
+        printCostTable(run, results);
     }
     return 0;
 }

@@ -1,20 +1,22 @@
-// Command-line parsing for jitterscene-bench.
+// Command-line parsing for jitterscene-bench, by CLI11.
 #include "bench/options.h"
+
+#include <CLI/CLI.hpp>
 
 #include <cerrno>
 #include <cstdlib>
 
 namespace {
 
-// A decimal number from 1 up, all of `text` and nothing else.
-bool parseCount(const std::string& text, int& value)
+// A decimal number from 1 to `limit`, all of `text` and nothing else.
+bool parseCount(const std::string& text, int limit, int& value)
 {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
-    errno = 0;
     const long parsed = std::strtol(text.c_str(), nullptr, 10);
-    if (errno != 0 || parsed < 1 || parsed > 1000000) {
+    if (parsed < 1 || parsed > limit) {
         return false;
     }
     value = static_cast<int>(parsed);
@@ -25,56 +27,88 @@ WindowSize parseSize(const std::string& text)
 {
     const size_t x = text.find('x');
     WindowSize size;
-    if (x == std::string::npos || !parseCount(text.substr(0, x), size.width) ||
-        !parseCount(text.substr(x + 1), size.height)) {
-        throw UsageError("--size " + text + ": expected WIDTHxHEIGHT, each at least 1");
+    if (x == std::string::npos || !parseCount(text.substr(0, x), 1000000, size.width) ||
+        !parseCount(text.substr(x + 1), 1000000, size.height)) {
+        throw CLI::ValidationError("--size", text + " is not WIDTHxHEIGHT, each at least 1");
     }
     return size;
 }
+
+// CLI11 prefixes the message with the option's name.
+CLI::Validator countUpTo(int limit, const std::string& what)
+{
+    return CLI::Validator(
+        [limit, what](std::string& text) {
+            int ignored = 0;
+            return parseCount(text, limit, ignored) ? std::string() : text + " is not " + what;
+        },
+        "");
+}
+
+struct CommandLine {
+    CLI::App app{"", "jitterscene-bench"};
+    Options options;
+    std::vector<std::string> sizes;
+
+    CommandLine()
+    {
+        app.set_help_flag("-h,--help", "print this and end");
+        app.get_formatter()->column_width(22);
+        app.add_option("--size", sizes,
+                       "a window size to measure; repeatable (default: 250x250 500x500 1000x1000)")
+            ->type_name("WxH");
+        app.add_option("--frames", options.frames,
+                       "timed frames per measurement, after a warm-up (default 30)")
+            ->type_name("N")
+            ->check(countUpTo(1000000, "a whole number from 1"));
+        app.add_flag("--json", options.json, "print the results as JSON instead of a table");
+        app.add_option("--images", options.imagesDir, "save the compared pictures as PNG in DIR")
+            ->type_name("DIR");
+        app.add_flag("--sweep", options.sweep,
+                     "measure passes, multisampling and blending (sizes: 250x250 1000x1000)");
+        app.add_option("--passes", options.passes,
+                       "the passes a frame the sweep measures (default 1,2,4,8,16,32,64)")
+            ->type_name("N[,N...]")
+            ->delimiter(',')
+            ->check(countUpTo(kMaxPasses,
+                              "a whole number of passes from 1 to " + std::to_string(kMaxPasses)))
+            ->needs("--sweep");
+    }
+};
 
 }  // namespace
 
 Options parseOptions(int argc, const char* const* argv)
 {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                throw UsageError(argument + ": needs a value");
-            }
-            return argv[++i];
-        };
-        if (argument == "--size") {
-            options.sizes.push_back(parseSize(value()));
-        } else if (argument == "--frames") {
-            const std::string text = value();
-            if (!parseCount(text, options.frames)) {
-                throw UsageError("--frames " + text + ": expected a whole number from 1");
-            }
-        } else if (argument == "--json") {
-            options.json = true;
-        } else if (argument == "--images") {
-            options.imagesDir = value();
-        } else if (argument == "--help" || argument == "-h") {
-            options.help = true;
-        } else {
-            throw UsageError("unknown argument '" + argument + "'");
+    CommandLine line;
+    try {
+        line.app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        line.options.help = true;
+        return line.options;
+    } catch (const CLI::ParseError& error) {
+        throw UsageError(error.what());
+    }
+    Options options = line.options;
+    try {
+        for (const std::string& size : line.sizes) {
+            options.sizes.push_back(parseSize(size));
         }
+    } catch (const CLI::ValidationError& error) {
+        throw UsageError(error.what());
     }
     if (options.sizes.empty()) {
-        options.sizes = {{250, 250}, {500, 500}, {1000, 1000}};
+        options.sizes = options.sweep
+                            ? std::vector<WindowSize>{{250, 250}, {1000, 1000}}
+                            : std::vector<WindowSize>{{250, 250}, {500, 500}, {1000, 1000}};
+    }
+    if (options.sweep && options.passes.empty()) {
+        options.passes = {1, 2, 4, 8, 16, 32, 64};
     }
     return options;
 }
 
-const char* usage()
+std::string usage()
 {
-    return "usage: jitterscene-bench [GLUT options] [--size WxH]... [--frames N] [--json] "
-           "[--images DIR]\n"
-           "  --size WxH    window size to measure; repeatable (default 250x250, 500x500, "
-           "1000x1000)\n"
-           "  --frames N    timed frames per measurement, after a warm-up (default 30)\n"
-           "  --json        print the results as JSON instead of a table\n"
-           "  --images DIR  save the compared pictures as PNG files in DIR\n";
+    return CommandLine().app.help();
 }

@@ -138,52 +138,6 @@ Picture supersampled(int width, int height, int factor, int maxTile, Averaging a
     return truth;
 }
 
-MultisampleFramebuffer::MultisampleFramebuffer(int width, int height, int samples)
-    : width_(width), height_(height)
-{
-    glGenFramebuffers(2, framebuffers_);
-    glGenRenderbuffers(3, renderbuffers_);
-    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[0]);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[1]);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[2]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[1]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              renderbuffers_[2]);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              renderbuffers_[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                              renderbuffers_[1]);
-}
-
-MultisampleFramebuffer::~MultisampleFramebuffer()
-{
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteRenderbuffers(3, renderbuffers_);
-    glDeleteFramebuffers(2, framebuffers_);
-}
-
-void MultisampleFramebuffer::resolve()
-{
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers_[0]);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers_[1]);
-    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[0]);
-}
-
-Picture MultisampleFramebuffer::read()
-{
-    resolve();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers_[1]);
-    Picture picture = readPicture(width_, height_);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[0]);
-    return picture;
-}
-
 void drawSceneRegion(double aspect, const Region& region)
 {
     // The frame's unjittered frustum: 50 degrees high, near plane 1, far plane 15.

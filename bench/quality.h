@@ -32,27 +32,6 @@ Picture supersampled(int width, int height, int factor, int maxTile, Averaging a
 // the given aspect ratio.
 void drawSceneRegion(double aspect, const Region& region);
 
-// A multisampled offscreen colour and depth buffer with a single-sampled one to resolve it
-// into, bound for drawing while it lives. A multisampled GLUT window would do the same, but
-// some implementations (llvmpipe among them) read such a window back unresolved.
-class MultisampleFramebuffer {
-  public:
-    MultisampleFramebuffer(int width, int height, int samples);
-    ~MultisampleFramebuffer();
-    MultisampleFramebuffer(const MultisampleFramebuffer&) = delete;
-    MultisampleFramebuffer& operator=(const MultisampleFramebuffer&) = delete;
-
-    // Averages the samples of each pixel into the single-sampled buffer.
-    void resolve();
-    // The resolved picture; leaves the multisampled buffer bound for drawing again.
-    Picture read();
-
-  private:
-    int width_, height_;
-    GLuint framebuffers_[2] = {0, 0};
-    GLuint renderbuffers_[3] = {0, 0, 0};
-};
-
 // Root-mean-square and largest difference of any channel, on the 0-255 scale.
 struct PictureError {
     double rmse = 0.0;

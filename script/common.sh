@@ -2,9 +2,12 @@
 # Sourced, not run.
 
 # Debian packages each use needs.
-BUILD_PACKAGES=(cmake make g++ pkg-config libgl-dev libgl1-mesa-dri freeglut3-dev libpng-dev)
+BUILD_PACKAGES=(cmake make g++ pkg-config libgl-dev libgl1-mesa-dri freeglut3-dev libpng-dev
+  libcli11-dev nlohmann-json3-dev)
 HEADLESS_PACKAGES=(xvfb xdotool x11-utils imagemagick)
-TEST_PACKAGES=(libgtest-dev libx11-dev libxtst-dev xvfb clang clang-format valgrind dpkg-dev file groff-base)
+PLOT_PACKAGES=(gnuplot-nox jq)
+TEST_PACKAGES=(libgtest-dev libx11-dev libxtst-dev xvfb clang clang-format valgrind dpkg-dev file groff-base
+  "${PLOT_PACKAGES[@]}")
 
 say() { printf '%s: %s\n' "${0##*/}" "$*" >&2; }
 

@@ -1,18 +1,24 @@
-// The benchmark: its command line, its ground truth, what it measures, and what it prints.
+// The benchmark: its command line, its ground truth, its techniques and patterns, what it
+// measures, what it prints, and the plots drawn from it.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "antialias/antialias.h"
 #include "bench/options.h"
 #include "bench/quality.h"
+#include "bench/techniques.h"
 #include "support/image.h"
 #include "support/private_display.h"
 #include "support/process.h"
@@ -29,6 +35,8 @@ struct GoodArguments {
     int firstWidth, firstHeight, frames;
     bool json;
     std::string imagesDir;
+    bool sweep;
+    std::vector<int> passes;
 };
 
 void PrintTo(const GoodArguments& c, std::ostream* out)
@@ -37,8 +45,8 @@ void PrintTo(const GoodArguments& c, std::ostream* out)
 }
 
 const GoodArguments kGoodArguments[] = {
-    {"Defaults", {}, 3, 250, 250, 30, false, ""},
-    {"TwoSizes", {"--size", "64x48", "--size", "1x1"}, 2, 64, 48, 30, false, ""},
+    {"Defaults", {}, 3, 250, 250, 30, false, "", false, {}},
+    {"TwoSizes", {"--size", "64x48", "--size", "1x1"}, 2, 64, 48, 30, false, "", false, {}},
     {"Everything",
      {"--frames", "7", "--json", "--images", "out", "--size", "1000x20"},
      1,
@@ -46,7 +54,20 @@ const GoodArguments kGoodArguments[] = {
      20,
      7,
      true,
-     "out"},
+     "out",
+     false,
+     {}},
+    {"SweepDefaults", {"--sweep"}, 2, 250, 250, 30, false, "", true, {1, 2, 4, 8, 16, 32, 64}},
+    {"SweepPasses",
+     {"--sweep", "--passes", "3,1", "--passes", "128", "--size", "10x10"},
+     1,
+     10,
+     10,
+     30,
+     false,
+     "",
+     true,
+     {3, 1, 128}},
 };
 
 class GoodArgumentsTest : public testing::TestWithParam<GoodArguments> {};
@@ -63,6 +84,8 @@ TEST_P(GoodArgumentsTest, AreParsed)
     EXPECT_EQ(options.frames, c.frames);
     EXPECT_EQ(options.json, c.json);
     EXPECT_EQ(options.imagesDir, c.imagesDir);
+    EXPECT_EQ(options.sweep, c.sweep);
+    EXPECT_EQ(options.passes, c.passes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoodArgumentsTest, testing::ValuesIn(kGoodArguments),
@@ -82,12 +105,18 @@ void PrintTo(const BadArguments& c, std::ostream* out)
 
 const BadArguments kBadArguments[] = {
     {"UnknownFlag", {"--frobnicate"}, "--frobnicate"},
-    {"ZeroWidth", {"--size", "0x250"}, "--size 0x250"},
-    {"NoHeight", {"--size", "250"}, "--size 250"},
-    {"NegativeSize", {"--size", "-5x5"}, "--size -5x5"},
-    {"ZeroFrames", {"--frames", "0"}, "--frames 0"},
-    {"FramesNotANumber", {"--frames", "3x"}, "--frames 3x"},
+    {"ZeroWidth", {"--size", "0x250"}, "--size: 0x250"},
+    {"NoHeight", {"--size", "250"}, "--size: 250"},
+    {"NegativeSize", {"--size", "-5x5"}, "--size: -5x5"},
+    {"ZeroFrames", {"--frames", "0"}, "--frames: 0"},
+    {"FramesNotANumber", {"--frames", "3x"}, "--frames: 3x"},
     {"MissingValue", {"--frames"}, "--frames"},
+    {"ZeroPasses", {"--sweep", "--passes", "0"}, "--passes: 0"},
+    {"NegativePasses", {"--sweep", "--passes", "-4"}, "--passes: -4"},
+    {"PassesNotANumber", {"--sweep", "--passes", "8,eight"}, "--passes: eight"},
+    {"FractionOfAPass", {"--sweep", "--passes", "1.5"}, "--passes: 1.5"},
+    {"PassesBeyondTheLimit", {"--sweep", "--passes", "129"}, "--passes: 129"},
+    {"PassesWithoutSweep", {"--passes", "8"}, "--passes requires --sweep"},
 };
 
 class BadArgumentsTest : public testing::TestWithParam<BadArguments> {};
@@ -202,88 +231,102 @@ TEST_F(QualityTest, GroundTruthAveragesAsTheAccumulationBufferDoes)
     EXPECT_LT(compare(frame, probedTruth).rmse, compare(frame, otherTruth).rmse);
 }
 
-// Every number in a JSON text, or an empty list with `valid` false if it is not JSON.
-class JsonNumbers {
-  public:
-    explicit JsonNumbers(const std::string& text) : text_(text)
-    {
-        valid = value() && (skipSpace(), at_ == text_.size());
-    }
+// The generated patterns, for the numbers of passes the sweep runs and a few it may be given.
+class GeneratedPatternTest : public testing::TestWithParam<int> {};
 
-    bool valid = false;
-    std::vector<double> numbers;
+TEST_P(GeneratedPatternTest, IsDeterministicInsideThePixelAndOneOffsetToEachRowAndColumn)
+{
+    const int passes = GetParam();
+    const JitterPattern pattern = hammersleyPattern(passes);
+    ASSERT_EQ(pattern.size(), static_cast<size_t>(passes));
+    const JitterPattern again = hammersleyPattern(passes);
+    std::set<int> columns, rows;
+    for (int i = 0; i < passes; ++i) {
+        const Jitter offset = pattern[i];
+        EXPECT_EQ(offset.x, again[i].x) << "pass " << i;
+        EXPECT_EQ(offset.y, again[i].y) << "pass " << i;
+        EXPECT_TRUE(offset.x > -0.5 && offset.x < 0.5 && offset.y > -0.5 && offset.y < 0.5)
+            << "pass " << i << " at (" << offset.x << ", " << offset.y << ")";
+        // The pixel cut into N columns, and into N rows: each holds one offset.
+        columns.insert(static_cast<int>(std::floor((offset.x + 0.5) * passes)));
+        rows.insert(static_cast<int>(std::floor((offset.y + 0.5) * passes)));
+    }
+    EXPECT_EQ(columns.size(), static_cast<size_t>(passes)) << "two offsets share a column";
+    EXPECT_EQ(rows.size(), static_cast<size_t>(passes)) << "two offsets share a row";
+}
 
-  private:
-    void skipSpace()
-    {
-        while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) {
-            ++at_;
-        }
-    }
-    bool literal(const char* word)
-    {
-        const std::string w = word;
-        if (text_.compare(at_, w.size(), w) != 0) {
-            return false;
-        }
-        at_ += w.size();
-        return true;
-    }
-    bool string()
-    {
-        if (!literal("\"")) {
-            return false;
-        }
-        while (at_ < text_.size() && text_[at_] != '"') {
-            at_ += text_[at_] == '\\' ? 2 : 1;
-        }
-        return literal("\"");
-    }
-    bool value()
-    {
-        skipSpace();
-        if (at_ >= text_.size()) {
-            return false;
-        }
-        const char c = text_[at_];
-        if (c == '{' || c == '[') {
-            const char close = c == '{' ? '}' : ']';
-            ++at_;
-            skipSpace();
-            if (literal(std::string(1, close).c_str())) {
-                return true;
-            }
-            do {
-                skipSpace();
-                if (c == '{' && !(string() && (skipSpace(), literal(":")))) {
-                    return false;
-                }
-                if (!value()) {
-                    return false;
-                }
-                skipSpace();
-            } while (literal(","));
-            return literal(std::string(1, close).c_str());
-        }
-        if (c == '"') {
-            return string();
-        }
-        if (literal("null") || literal("true") || literal("false")) {
-            return true;
-        }
-        size_t used = 0;
-        try {
-            numbers.push_back(std::stod(text_.substr(at_), &used));
-        } catch (const std::exception&) {
-            return false;
-        }
-        at_ += used;
-        return true;
-    }
+INSTANTIATE_TEST_SUITE_P(Passes, GeneratedPatternTest, testing::Values(1, 2, 4, 8, 16, 32, 64, 128),
+                         [](const auto& info) { return std::to_string(info.param); });
 
-    const std::string& text_;
-    size_t at_ = 0;
+TEST(PatternTest, OnePassIsUnjitteredAndNoTwoPatternsAreTheSame)
+{
+    const JitterPattern one = hammersleyPattern(1);
+    EXPECT_EQ(one[0].x, 0.0);
+    EXPECT_EQ(one[0].y, 0.0);
+    std::set<std::vector<std::pair<double, double>>> seen;
+    for (const int passes : {1, 2, 4, 8, 16, 32, 64}) {
+        std::vector<std::pair<double, double>> offsets;
+        for (const Jitter& offset : hammersleyPattern(passes)) {
+            offsets.emplace_back(offset.x, offset.y);
+        }
+        EXPECT_TRUE(seen.insert(offsets).second) << passes << " passes repeat another pattern";
+    }
+    std::vector<std::pair<double, double>> program;
+    for (const Jitter& offset : programPattern()) {
+        program.emplace_back(offset.x, offset.y);
+    }
+    EXPECT_EQ(seen.count(program), 0u) << "a generated pattern is the program's table";
+}
+
+// The sweep's ways of drawing a frame, each against what it claims to compute.
+class SweepTest : public SceneWindowTest {
+  protected:
+    Picture draw(const std::function<void()>& frame)
+    {
+        frame();
+        return readPicture(kSize, kSize);
+    }
 };
+
+TEST_F(SweepTest, ProgramsTableThroughTheSweepGivesRenderFramesPicture)
+{
+    const Picture& frame = keep("frame", draw(renderFrame));
+    const Picture& swept = keep("swept", draw([] { accumulatePasses(1.0, programPattern()); }));
+    EXPECT_TRUE(picturesMatch(swept, frame, 0));
+}
+
+TEST_F(SweepTest, ErrorFallsClearlyAsPassesAreAdded)
+{
+    // The window's pictures first: the ground truth's framebuffer object comes after them.
+    const Picture& one = keep("1", draw([] { accumulatePasses(1.0, hammersleyPattern(1)); }));
+    const Picture& eight = keep("8", draw([] { accumulatePasses(1.0, hammersleyPattern(8)); }));
+    const Picture& many = keep("64", draw([] { accumulatePasses(1.0, hammersleyPattern(64)); }));
+    const Picture& truth = keep(
+        "ground-truth", supersampled(kSize, kSize, 16, 4096, accumulationAveraging(),
+                                     [](const Region& region) { drawSceneRegion(1.0, region); }));
+    const double oneError = compare(one, truth).rmse;
+    const double eightError = compare(eight, truth).rmse;
+    const double manyError = compare(many, truth).rmse;
+    EXPECT_LT(eightError, 0.5 * oneError) << "8 passes " << eightError << ", 1 pass " << oneError;
+    EXPECT_LT(manyError, 0.6 * eightError)
+        << "64 passes " << manyError << ", 8 passes " << eightError;
+}
+
+TEST_F(SweepTest, BlendAveragedPictureIsTheMeanOfItsPassesAsStored)
+{
+    std::vector<const Picture*> passes;
+    for (const Jitter& jitter : programPattern()) {
+        passes.push_back(&keep("pass" + std::to_string(passes.size()),
+                               draw([jitter] { drawPass(1.0, jitter); })));
+    }
+    BlendAverager blending(kSize, kSize);
+    // The second frame: each must start from a cleared sum, as the sweep's timed frames do.
+    blending.render(1.0, programPattern());
+    const Picture& blended = keep("blended", draw([&] { blending.render(1.0, programPattern()); }));
+    // Summed in 32-bit floating point and rounded once.
+    EXPECT_TRUE(picturesMatch(blended, keep("mean", meanOf(passes, unchanged, unchanged)),
+                              kFilteredChannelTolerance));
+}
 
 // Runs the benchmark in the test's display and collects what it prints.
 Finished runBench(const std::vector<std::string>& args)
@@ -294,17 +337,58 @@ Finished runBench(const std::vector<std::string>& args)
     return runToEnd(words, std::chrono::seconds(100));
 }
 
+// Every number anywhere in a JSON value.
+void collectNumbers(const nlohmann::json& value, std::vector<double>& numbers)
+{
+    if (value.is_number()) {
+        numbers.push_back(value.get<double>());
+    }
+    for (const nlohmann::json& child : value) {
+        if (value.is_structured()) {
+            collectNumbers(child, numbers);
+        }
+    }
+}
+
 TEST(BenchProgramTest, SmokeRunPrintsJsonWithFinitePositiveNumbers)
 {
     const Finished run = runBench({"--size", "64x48", "--frames", "3", "--json"});
     ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
-    const JsonNumbers json(run.out);
-    ASSERT_TRUE(json.valid) << "not JSON:\n" << run.out;
-    EXPECT_GT(json.numbers.size(), 20u);
-    for (const double number : json.numbers) {
+    const nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << "not JSON:\n" << run.out;
+    std::vector<double> numbers;
+    collectNumbers(json, numbers);
+    EXPECT_GT(numbers.size(), 20u);
+    for (const double number : numbers) {
         EXPECT_TRUE(std::isfinite(number) && number > 0.0) << number << " in\n" << run.out;
     }
-    EXPECT_NE(run.out.find("\"renderer\""), std::string::npos);
+    EXPECT_TRUE(json.contains("renderer"));
+}
+
+TEST(BenchProgramTest, SweepReportsEveryPointWithItsSamplesPassesTimeAndError)
+{
+    const Finished run =
+        runBench({"--sweep", "--passes", "1,2", "--size", "64x48", "--frames", "1", "--json"});
+    ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
+    const nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << "not JSON:\n" << run.out;
+    ASSERT_EQ(json["program_offsets"].size(), 8u);
+    ASSERT_EQ(json["sizes"].size(), 1u);
+    std::set<std::string> names;
+    for (const nlohmann::json& point : json["sizes"][0]["points"]) {
+        names.insert(point["name"].get<std::string>());
+        EXPECT_EQ(point["samples_per_pixel"],
+                  point["passes"].get<int>() * point["samples"].get<int>())
+            << point;
+        EXPECT_GT(point["time_ms"]["median"].get<double>(), 0.0) << point;
+        EXPECT_GE(point["error"]["rmse"].get<double>(), 0.0) << point;
+    }
+    // Without 8 among the passes the program's own eight still run, accumulated and blended.
+    for (const char* name : {"accumulation-hammersley-1-pass", "accumulation-hammersley-2-passes",
+                             "accumulation-program-8-passes", "blending-program-8-passes"}) {
+        EXPECT_EQ(names.count(name), 1u) << name << " missing from\n" << run.out;
+    }
+    EXPECT_NE(run.err.find("point 1 of "), std::string::npos) << run.err;
 }
 
 TEST(BenchProgramTest, BadArgumentsGiveOneLineUsageAndStatusTwo)
@@ -314,10 +398,14 @@ TEST(BenchProgramTest, BadArgumentsGiveOneLineUsageAndStatusTwo)
         const char* named;
     } cases[] = {
         {{"--frobnicate"}, "--frobnicate"},
-        {{"--frames", "0"}, "--frames 0"},
-        {{"--size", "0x1"}, "--size 0x1"},
+        {{"--frames", "0"}, "--frames: 0"},
+        {{"--size", "0x1"}, "--size: 0x1"},
+        {{"--sweep", "--passes", "0"}, "--passes: 0"},
+        {{"--sweep", "--passes", "-2"}, "--passes: -2"},
+        {{"--sweep", "--passes", "two"}, "--passes: two"},
+        {{"--sweep", "--passes", "129"}, "--passes: 129"},
         // Refused only once GL has said how large a viewport may be.
-        {{"--size", "99999x99999"}, "--size 99999x99999"},
+        {{"--size", "99999x99999"}, "--size: 99999x99999"},
     };
     for (const auto& [args, named] : cases) {
         const Finished run = runBench(args);
@@ -325,8 +413,24 @@ TEST(BenchProgramTest, BadArgumentsGiveOneLineUsageAndStatusTwo)
         const std::string firstLine = run.err.substr(0, run.err.find('\n'));
         EXPECT_EQ(firstLine.rfind("jitterscene-bench: ", 0), 0u) << run.err;
         EXPECT_NE(firstLine.find(named), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("usage: jitterscene-bench"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("\nUsage: jitterscene-bench"), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(PlotTest, PlotsAreDrawnFromASweepsJson)
+{
+    const std::filesystem::path out = std::filesystem::current_path() / testFileName("-plots");
+    std::filesystem::remove_all(out);
+    const Finished run = runToEnd({JITTERSCENE_PLOT_SWEEP, JITTERSCENE_SWEEP_FIXTURE, out.string()},
+                                  std::chrono::seconds(60));
+    ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
+    for (const char* name : {"sweep.png", "offsets.png"}) {
+        const std::optional<Picture> plot = readPng((out / name).string());
+        ASSERT_TRUE(plot) << name << " is not an RGB PNG";
+        EXPECT_GT(plot->width, 300) << name;
+        EXPECT_GT(plot->height, 300) << name;
+        EXPECT_FALSE(isUniform(*plot)) << name << " is blank";
     }
 }
 
