@@ -205,7 +205,7 @@ std::vector<Planned> planSweep(const Options& options, WindowSize size,
         add(name, "multisampling", "", 1, samples,
             [aspect, buffer] { buffer->drawResolved(aspect, {}); });
         for (const int passes : options.passes) {
-            if (passes >= 2 && passes * samples <= std::max(mostPasses, samples)) {
+            if (passes >= 2 && passes * samples <= mostPasses) {
                 const JitterPattern offsets = hammersleyPattern(passes);
                 add(name + "-" + passesName(passes), "multisampling+accumulation", "hammersley",
                     passes, samples,

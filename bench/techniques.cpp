@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <functional>
 #include <set>
 
 #include "antialias/antialias.h"
@@ -27,6 +28,20 @@ double radicalInverse(unsigned int i)
 void bindWindow()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// One picture for each offset, drawn into the window by `draw`, averaged in the accumulation
+// buffer and returned to the colour buffer.
+void accumulate(const JitterPattern& pattern, const std::function<void(Jitter)>& draw)
+{
+    // Weighted as renderFrame weights its passes: in single precision.
+    const GLfloat weight = 1.0f / static_cast<GLfloat>(pattern.size());
+    glClear(GL_ACCUM_BUFFER_BIT);
+    for (const Jitter& jitter : pattern) {
+        draw(jitter);
+        glAccum(GL_ACCUM, weight);
+    }
+    glAccum(GL_RETURN, 1.0f);
 }
 
 }  // namespace
@@ -70,14 +85,7 @@ void drawPass(double aspect, Jitter jitter)
 
 void accumulatePasses(double aspect, const JitterPattern& pattern)
 {
-    // As renderFrame weighs its passes: in single precision.
-    const GLfloat weight = 1.0f / static_cast<GLfloat>(pattern.size());
-    glClear(GL_ACCUM_BUFFER_BIT);
-    for (const Jitter& jitter : pattern) {
-        drawPass(aspect, jitter);
-        glAccum(GL_ACCUM, weight);
-    }
-    glAccum(GL_RETURN, 1.0f);
+    accumulate(pattern, [aspect](Jitter jitter) { drawPass(aspect, jitter); });
 }
 
 std::vector<int> multisampleCounts()
@@ -138,13 +146,7 @@ void MultisampleFramebuffer::drawResolved(double aspect, Jitter jitter)
 
 void MultisampleFramebuffer::accumulatePasses(double aspect, const JitterPattern& pattern)
 {
-    const GLfloat weight = 1.0f / static_cast<GLfloat>(pattern.size());
-    glClear(GL_ACCUM_BUFFER_BIT);
-    for (const Jitter& jitter : pattern) {
-        drawResolved(aspect, jitter);
-        glAccum(GL_ACCUM, weight);
-    }
-    glAccum(GL_RETURN, 1.0f);
+    accumulate(pattern, [this, aspect](Jitter jitter) { drawResolved(aspect, jitter); });
 }
 
 BlendAverager::BlendAverager(int width, int height) : width_(width), height_(height)

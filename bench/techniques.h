@@ -20,11 +20,11 @@ using JitterPattern = std::vector<Jitter>;
 // renderFrame passes its table on.
 const JitterPattern& programPattern();
 
-// `passes` offsets of the centred Hammersley set: pass i at ((i + 1/2) / N, (r(i) + 1/2) / N)
-// of the pixel, r(i) being i's binary digits mirrored about the point (0.1 for 1, 0.01 for 2,
-// 0.11 for 3). With N a power of two, every row and every column of an N x N grid, and every
-// cell of each grid of N equal cells, holds one offset; the same deterministic set every
-// time, and for one pass the pixel's centre: no jitter.
+// `passes` offsets of the centred Hammersley set, the same every time: pass i at
+// ((i + 1/2) / N, (r(i) + 1/2) / N) of the pixel from its lower-left corner, r(i) being i's
+// binary digits mirrored about the point (0.1 for 1, 0.01 for 2, 0.11 for 3). With N a power
+// of two, every grid of N equal cells across the pixel (N x 1, 1 x N and each shape between)
+// has one offset in each cell. One pass is the pixel's centre: no jitter.
 JitterPattern hammersleyPattern(int passes);
 
 // One pass as the program draws it, cleared first: its projection moved by `jitter`.
