@@ -142,7 +142,7 @@ CostResult measureCost(const Options& options, const RunInfo& run, int samples, 
         result.multisamples = samples;
         result.multisamplePass =
             timeIt(options.frames, [&] { multisample.drawResolved(aspect, {}); });
-        multisample.drawResolved(aspect, {});
+        // The last timed pass is still in the colour buffer.
         const Picture multisampled = readPicture(size.width, size.height);
         result.multisampleError = compare(multisampled, truth);
         savePicture(options, size, "multisample", multisampled);
@@ -243,7 +243,7 @@ SweepResult measureSweep(const Options& options, const RunInfo& run, WindowSize 
                  std::to_string(sizes) + "), point " + std::to_string(i + 1) + " of " +
                  std::to_string(plan.size()) + ": " + point.name);
         point.time = timeIt(options.frames, plan[i].draw);
-        plan[i].draw();
+        // The last timed frame is still in the colour buffer.
         const Picture picture = readPicture(size.width, size.height);
         point.error = compare(picture, truth);
         point.otherError = compare(picture, otherTruth);

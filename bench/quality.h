@@ -2,8 +2,6 @@
 #ifndef JITTERSCENE_BENCH_QUALITY_H
 #define JITTERSCENE_BENCH_QUALITY_H
 
-#include <GL/gl.h>
-
 #include <functional>
 
 #include "bench/picture.h"

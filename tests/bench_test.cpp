@@ -190,6 +190,13 @@ TEST_P(GroundTruthTest, HalfCoveredColumnIsHalfWhiteAcrossTiles)
 INSTANTIATE_TEST_SUITE_P(Cases, GroundTruthTest, testing::ValuesIn(kKnownAnswers),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The scene's ground truth in a square window `size` pixels wide, averaged as `averaging` says.
+Picture sceneTruth(int size, Averaging averaging)
+{
+    return supersampled(size, size, 16, 4096, averaging,
+                        [](const Region& region) { drawSceneRegion(1.0, region); });
+}
+
 using QualityTest = SceneWindowTest;
 
 TEST_F(QualityTest, EightPassesComeMuchCloserToTheGroundTruthThanOnePlainPass)
@@ -201,8 +208,7 @@ TEST_F(QualityTest, EightPassesComeMuchCloserToTheGroundTruthThanOnePlainPass)
     drawSceneRegion(1.0, {0.0, 1.0, 0.0, 1.0});
     const Picture plain = readPicture(kSize, kSize);
     const Averaging averaging = accumulationAveraging();
-    const Picture truth = supersampled(kSize, kSize, 16, 4096, averaging,
-                                       [](const Region& region) { drawSceneRegion(1.0, region); });
+    const Picture truth = sceneTruth(kSize, averaging);
     keep("ground-truth", truth);
     keep("plain", plain);
     keep("frame", frame);
@@ -222,12 +228,8 @@ TEST_F(QualityTest, GroundTruthAveragesAsTheAccumulationBufferDoes)
     const Averaging probed = accumulationAveraging();
     const Averaging other =
         probed == Averaging::LinearLight ? Averaging::StoredValues : Averaging::LinearLight;
-    auto truth = [](Averaging averaging) {
-        return supersampled(kSize, kSize, 16, 4096, averaging,
-                            [](const Region& region) { drawSceneRegion(1.0, region); });
-    };
-    const Picture probedTruth = truth(probed);
-    const Picture otherTruth = truth(other);
+    const Picture probedTruth = sceneTruth(kSize, probed);
+    const Picture otherTruth = sceneTruth(kSize, other);
     EXPECT_LT(compare(frame, probedTruth).rmse, compare(frame, otherTruth).rmse);
 }
 
@@ -301,9 +303,7 @@ TEST_F(SweepTest, ErrorFallsClearlyAsPassesAreAdded)
     const Picture& one = keep("1", draw([] { accumulatePasses(1.0, hammersleyPattern(1)); }));
     const Picture& eight = keep("8", draw([] { accumulatePasses(1.0, hammersleyPattern(8)); }));
     const Picture& many = keep("64", draw([] { accumulatePasses(1.0, hammersleyPattern(64)); }));
-    const Picture& truth = keep(
-        "ground-truth", supersampled(kSize, kSize, 16, 4096, accumulationAveraging(),
-                                     [](const Region& region) { drawSceneRegion(1.0, region); }));
+    const Picture& truth = keep("ground-truth", sceneTruth(kSize, accumulationAveraging()));
     const double oneError = compare(one, truth).rmse;
     const double eightError = compare(eight, truth).rmse;
     const double manyError = compare(many, truth).rmse;
