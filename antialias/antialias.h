@@ -6,6 +6,17 @@
 // projections and leaves their mean in the colour buffer.
 void renderFrame();
 
+// Where renderFrame adds up its passes.
+enum class FrameAveraging {
+    Accumulation,  // the window's accumulation buffer; the default
+    Framebuffer,   // a floating-point framebuffer object, for a window without one
+};
+
+// Makes renderFrame average its passes `averaging`'s way from its next frame on, in linear
+// light either way. Needs the window's context current. Returns null when this GL can,
+// otherwise one line naming what it lacks.
+const char* useFrameAveraging(FrameAveraging averaging);
+
 // Loads a perspective projection shifted by (pixelDx, pixelDy) window pixels
 // and by an eye offset that keeps the plane at distance `focus` in place.
 // Leaves GL_MODELVIEW current.
