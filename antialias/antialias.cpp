@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "antialias/framebuffer_sum.h"
 #include "scene/scene.h"
 
 namespace {
@@ -27,6 +28,8 @@ constexpr JitterOffset jitterPattern8[] = {
     {0.102254f, 0.299133f},    // pass 6
     {0.164216f, -0.054399f},   // pass 7
 };
+
+FrameAveraging frameAveraging = FrameAveraging::Accumulation;
 
 }  // namespace
 
@@ -76,14 +79,39 @@ void renderFrame()
     }
     const double aspect = static_cast<double>(viewport[2]) / static_cast<double>(viewport[3]);
 
-    glClear(GL_ACCUM_BUFFER_BIT);
+    // The same passes either way; only where they are added up differs.
+    const bool inFramebuffer = frameAveraging == FrameAveraging::Framebuffer;
+    if (inFramebuffer) {
+        clearFramebufferSum(viewport);
+    } else {
+        glClear(GL_ACCUM_BUFFER_BIT);
+    }
     for (const JitterOffset& jitter : jitterPattern8) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         jitteredPerspective(50.0, aspect, 1.0, 15.0, jitter.x, jitter.y, 0.0, 0.0, 1.0);
         drawSolids();
-        glAccum(GL_ACCUM, 0.125f);
+        if (inFramebuffer) {
+            addToFramebufferSum(0.125f);
+        } else {
+            glAccum(GL_ACCUM, 0.125f);
+        }
     }
-    glAccum(GL_RETURN, 1.0f);
+    if (inFramebuffer) {
+        returnFramebufferSum();
+    } else {
+        glAccum(GL_RETURN, 1.0f);
+    }
     // Single-buffered: flushing is what puts the picture on screen.
     glFlush();
+}
+
+const char* useFrameAveraging(FrameAveraging averaging)
+{
+    if (averaging == FrameAveraging::Framebuffer) {
+        if (const char* missing = prepareFramebufferSum()) {
+            return missing;
+        }
+    }
+    frameAveraging = averaging;
+    return nullptr;
 }

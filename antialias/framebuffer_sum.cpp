@@ -1,0 +1,216 @@
+// Averaging without an accumulation buffer: each pass is copied raw into an sRGB texture,
+// whose sampling decodes it to linear light, and added by blending into a 32-bit float
+// texture; the sum is encoded back to sRGB on its way to the window. Mesa's accumulation
+// buffer averages the same way, so both paths give the same picture.
+#define GL_GLEXT_PROTOTYPES
+#include "antialias/framebuffer_sum.h"
+
+#include <GL/glext.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The pass as copied from the window, and the running sum; both the viewport's size.
+struct SumBuffers {
+    GLuint passFramebuffer = 0;
+    GLuint passTexture = 0;
+    GLuint sumFramebuffer = 0;
+    GLuint sumTexture = 0;
+    GLint viewport[4] = {0, 0, 0, 0};
+};
+
+SumBuffers buffers;
+
+// Whether the space-separated extension string names `name` exactly, not just a prefix of it.
+bool hasExtension(const char* name)
+{
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const size_t length = std::strlen(name);
+    for (const char* at = extensions; at != nullptr && (at = std::strstr(at, name)) != nullptr;
+         at += length) {
+        const bool starts = at == extensions || at[-1] == ' ';
+        if (starts && (at[length] == ' ' || at[length] == '\0')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What the sum needs of a GL older than 3.0, where each part is an extension.
+const char* missingExtensions()
+{
+    static char missing[256];
+    missing[0] = '\0';
+    const struct {
+        const char* extension;
+        const char* what;
+    } needs[] = {
+        {"GL_ARB_framebuffer_object", "framebuffer objects"},
+        {"GL_ARB_texture_float", "floating-point colour attachments"},
+        {"GL_EXT_texture_sRGB", "sRGB textures, to decode the passes"},
+        {"GL_ARB_framebuffer_sRGB", "sRGB framebuffers, to encode the sum"},
+    };
+    for (const auto& need : needs) {
+        if (!hasExtension(need.extension)) {
+            const size_t used = std::strlen(missing);
+            std::snprintf(missing + used, sizeof missing - used, "%s%s (%s)", used ? ", " : "",
+                          need.what, need.extension);
+        }
+    }
+    return missing[0] != '\0' ? missing : nullptr;
+}
+
+void allocateTexture(GLuint texture, GLint internalFormat, GLenum type, int width, int height)
+{
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, GL_RGBA, type, nullptr);
+    // Drawn one texel to a pixel, so nothing is filtered.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// Gives both textures the viewport's size; storage of the old size is released by GL.
+void allocate(const GLint viewport[4])
+{
+    allocateTexture(buffers.passTexture, GL_SRGB8_ALPHA8, GL_UNSIGNED_BYTE, viewport[2],
+                    viewport[3]);
+    allocateTexture(buffers.sumTexture, GL_RGBA32F, GL_FLOAT, viewport[2], viewport[3]);
+    std::memcpy(buffers.viewport, viewport, sizeof buffers.viewport);
+}
+
+// Draws `texture` over the whole of the bound framebuffer, one texel to a pixel, with the
+// current colour, blending and sRGB state, and leaves the rest of the state as it was.
+void drawTexture(GLuint texture, GLenum textureMode)
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_VIEWPORT_BIT);
+    glViewport(0, 0, buffers.viewport[2], buffers.viewport[3]);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, textureMode);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(-1.0f, -1.0f);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2f(1.0f, -1.0f);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2f(1.0f, 1.0f);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2f(-1.0f, 1.0f);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
+}
+
+// Copies `width` x `height` pixels from (x, y) of one framebuffer to (toX, toY) of another.
+// With GL_FRAMEBUFFER_SRGB off, a blit moves the stored values unchanged.
+void copyPixels(GLuint from, GLint x, GLint y, GLuint to, GLint toX, GLint toY)
+{
+    const GLint width = buffers.viewport[2];
+    const GLint height = buffers.viewport[3];
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glBlitFramebuffer(x, y, x + width, y + height, toX, toY, toX + width, toY + height,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+}  // namespace
+
+const char* prepareFramebufferSum()
+{
+    int major = 0;
+    int minor = 0;
+    std::sscanf(reinterpret_cast<const char*>(glGetString(GL_VERSION)), "%d.%d", &major, &minor);
+    if (major < 3) {
+        if (const char* missing = missingExtensions()) {
+            static char line[320];
+            std::snprintf(line, sizeof line,
+                          "this OpenGL cannot average the passes in a framebuffer: it lacks %s",
+                          missing);
+            return line;
+        }
+    }
+    if (buffers.passFramebuffer == 0) {
+        glGenTextures(1, &buffers.passTexture);
+        glGenTextures(1, &buffers.sumTexture);
+        glGenFramebuffers(1, &buffers.passFramebuffer);
+        glGenFramebuffers(1, &buffers.sumFramebuffer);
+    }
+    const GLint oneByOne[4] = {0, 0, 1, 1};
+    allocate(oneByOne);
+    const struct {
+        GLuint framebuffer, texture;
+        const char* what;
+    } attachments[] = {
+        {buffers.passFramebuffer, buffers.passTexture, "an sRGB colour attachment"},
+        {buffers.sumFramebuffer, buffers.sumTexture, "a 32-bit floating-point colour attachment"},
+    };
+    for (const auto& a : attachments) {
+        glBindFramebuffer(GL_FRAMEBUFFER, a.framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, a.texture, 0);
+        const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (status != GL_FRAMEBUFFER_COMPLETE) {
+            static char line[160];
+            std::snprintf(line, sizeof line,
+                          "this OpenGL cannot average the passes in a framebuffer: it cannot "
+                          "draw into %s",
+                          a.what);
+            return line;
+        }
+    }
+    return nullptr;
+}
+
+void clearFramebufferSum(const GLint viewport[4])
+{
+    if (std::memcmp(viewport, buffers.viewport, sizeof buffers.viewport) != 0) {
+        allocate(viewport);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, buffers.sumFramebuffer);
+    glPushAttrib(GL_COLOR_BUFFER_BIT);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPopAttrib();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void addToFramebufferSum(GLfloat weight)
+{
+    const GLint* v = buffers.viewport;
+    copyPixels(0, v[0], v[1], buffers.passFramebuffer, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, buffers.sumFramebuffer);
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glColor4f(weight, weight, weight, weight);
+    drawTexture(buffers.passTexture, GL_MODULATE);
+    glPopAttrib();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void returnFramebufferSum()
+{
+    // The pass texture is free once the last pass is in the sum: the encoded sum goes there.
+    glBindFramebuffer(GL_FRAMEBUFFER, buffers.passFramebuffer);
+    glPushAttrib(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_FRAMEBUFFER_SRGB);
+    drawTexture(buffers.sumTexture, GL_REPLACE);
+    glPopAttrib();
+    const GLint* v = buffers.viewport;
+    copyPixels(buffers.passFramebuffer, 0, 0, 0, v[0], v[1]);
+}
