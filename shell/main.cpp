@@ -1,21 +1,70 @@
-// jitterscene: four lit solids, anti-aliased through the accumulation buffer.
+// jitterscene: four lit solids, anti-aliased through the accumulation buffer, or through a
+// floating-point framebuffer object where JITTERSCENE_AVERAGING asks for one.
 #include <GL/glut.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "antialias/antialias.h"
 #include "scene/scene.h"
 #include "shell/shell.h"
 
+namespace {
+
+// Where the frames are averaged: JITTERSCENE_AVERAGING's choice.
+enum class Averaging { Accumulation, Framebuffer, Automatic, Unknown };
+
+Averaging chosenAveraging()
+{
+    const char* setting = std::getenv("JITTERSCENE_AVERAGING");
+    if (setting == nullptr || std::strcmp(setting, "accumulation") == 0) {
+        return Averaging::Accumulation;
+    }
+    if (std::strcmp(setting, "framebuffer") == 0) {
+        return Averaging::Framebuffer;
+    }
+    if (std::strcmp(setting, "auto") == 0) {
+        return Averaging::Automatic;
+    }
+    return Averaging::Unknown;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    const Averaging averaging = chosenAveraging();
+    if (averaging == Averaging::Unknown) {
+        std::fprintf(stderr,
+                     "%s: JITTERSCENE_AVERAGING is \"%s\"; it may be accumulation (the default), "
+                     "framebuffer or auto\n",
+                     argv[0], std::getenv("JITTERSCENE_AVERAGING"));
+        return 2;
+    }
+
     // GLUT takes its own options (-display, -geometry, ...) out of argc/argv.
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB | GLUT_ACCUM | GLUT_DEPTH);
+    const bool inFramebuffer =
+        averaging == Averaging::Framebuffer ||
+        (averaging == Averaging::Automatic && !glutGet(GLUT_DISPLAY_MODE_POSSIBLE));
+    if (inFramebuffer) {
+        // The same window without the accumulation buffer, which this GL may not offer.
+        glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB | GLUT_DEPTH);
+    }
     glutInitWindowSize(250, 250);
     glutInitWindowPosition(100, 100);
     glutCreateWindow(argv[0]);
 
     // The window's context is current from here on.
     initRenderState();
+    if (inFramebuffer) {
+        if (const char* missing = useFrameAveraging(FrameAveraging::Framebuffer)) {
+            std::fprintf(stderr, "%s: %s\n", argv[0], missing);
+            return 1;
+        }
+    }
     glutReshapeFunc(handleReshape);
     glutDisplayFunc(renderFrame);
     glutKeyboardFunc(handleKeyboard);
