@@ -109,8 +109,11 @@ const char* useFrameAveraging(FrameAveraging averaging)
 {
     if (averaging == FrameAveraging::Framebuffer) {
         if (const char* missing = prepareFramebufferSum()) {
+            releaseFramebufferSum();
             return missing;
         }
+    } else {
+        releaseFramebufferSum();
     }
     frameAveraging = averaging;
     return nullptr;

@@ -13,8 +13,9 @@ enum class FrameAveraging {
 };
 
 // Makes renderFrame average its passes `averaging`'s way from its next frame on, in linear
-// light either way. Needs the window's context current. Returns null when this GL can,
-// otherwise one line naming what it lacks.
+// light either way. Needs the window's context current; switching back to Accumulation
+// releases the framebuffer path's objects in it. Returns null when this GL can, otherwise one
+// line naming what it lacks.
 const char* useFrameAveraging(FrameAveraging averaging);
 
 // Loads a perspective projection shifted by (pixelDx, pixelDy) window pixels

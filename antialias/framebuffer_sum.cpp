@@ -1,7 +1,7 @@
-// Averaging without an accumulation buffer: each pass is copied raw into an sRGB texture,
-// whose sampling decodes it to linear light, and added by blending into a 32-bit float
-// texture; the sum is encoded back to sRGB on its way to the window. Mesa's accumulation
-// buffer averages the same way, so both paths give the same picture.
+// Averaging without an accumulation buffer: each pass is drawn into an sRGB texture, written
+// raw as into the window, whose sampling decodes it to linear light, and added by blending
+// into a 32-bit float texture; the sum is encoded back to sRGB on its way to the window.
+// Mesa's accumulation buffer averages the same way, so both paths give the same picture.
 #define GL_GLEXT_PROTOTYPES
 #include "antialias/framebuffer_sum.h"
 
@@ -12,13 +12,17 @@
 
 namespace {
 
-// The pass as copied from the window, and the running sum; both the viewport's size.
+// The pass with its depth, and the running sum; both reach the viewport's far corner, so a
+// pass lands on the same pixels as in the window.
 struct SumBuffers {
     GLuint passFramebuffer = 0;
     GLuint passTexture = 0;
+    GLuint passDepth = 0;
     GLuint sumFramebuffer = 0;
     GLuint sumTexture = 0;
     GLint viewport[4] = {0, 0, 0, 0};
+    GLsizei width = 0;
+    GLsizei height = 0;
 };
 
 SumBuffers buffers;
@@ -72,13 +76,18 @@ void allocateTexture(GLuint texture, GLint internalFormat, GLenum type, int widt
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-// Gives both textures the viewport's size; storage of the old size is released by GL.
+// Sizes the buffers for `viewport`; GL releases the storage of the old size.
 void allocate(const GLint viewport[4])
 {
-    allocateTexture(buffers.passTexture, GL_SRGB8_ALPHA8, GL_UNSIGNED_BYTE, viewport[2],
-                    viewport[3]);
-    allocateTexture(buffers.sumTexture, GL_RGBA32F, GL_FLOAT, viewport[2], viewport[3]);
     std::memcpy(buffers.viewport, viewport, sizeof buffers.viewport);
+    buffers.width = viewport[0] + viewport[2];
+    buffers.height = viewport[1] + viewport[3];
+    allocateTexture(buffers.passTexture, GL_SRGB8_ALPHA8, GL_UNSIGNED_BYTE, buffers.width,
+                    buffers.height);
+    allocateTexture(buffers.sumTexture, GL_RGBA32F, GL_FLOAT, buffers.width, buffers.height);
+    glBindRenderbuffer(GL_RENDERBUFFER, buffers.passDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, buffers.width, buffers.height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
 }
 
 // Draws `texture` over the whole of the bound framebuffer, one texel to a pixel, with the
@@ -86,7 +95,7 @@ void allocate(const GLint viewport[4])
 void drawTexture(GLuint texture, GLenum textureMode)
 {
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_VIEWPORT_BIT);
-    glViewport(0, 0, buffers.viewport[2], buffers.viewport[3]);
+    glViewport(0, 0, buffers.width, buffers.height);
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);
@@ -115,19 +124,6 @@ void drawTexture(GLuint texture, GLenum textureMode)
     glPopAttrib();
 }
 
-// Copies `width` x `height` pixels from (x, y) of one framebuffer to (toX, toY) of another.
-// With GL_FRAMEBUFFER_SRGB off, a blit moves the stored values unchanged.
-void copyPixels(GLuint from, GLint x, GLint y, GLuint to, GLint toX, GLint toY)
-{
-    const GLint width = buffers.viewport[2];
-    const GLint height = buffers.viewport[3];
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    glBlitFramebuffer(x, y, x + width, y + height, toX, toY, toX + width, toY + height,
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
-
 }  // namespace
 
 const char* prepareFramebufferSum()
@@ -149,6 +145,7 @@ const char* prepareFramebufferSum()
         glGenTextures(1, &buffers.sumTexture);
         glGenFramebuffers(1, &buffers.passFramebuffer);
         glGenFramebuffers(1, &buffers.sumFramebuffer);
+        glGenRenderbuffers(1, &buffers.passDepth);
     }
     const GLint oneByOne[4] = {0, 0, 1, 1};
     allocate(oneByOne);
@@ -159,6 +156,9 @@ const char* prepareFramebufferSum()
         {buffers.passFramebuffer, buffers.passTexture, "an sRGB colour attachment"},
         {buffers.sumFramebuffer, buffers.sumTexture, "a 32-bit floating-point colour attachment"},
     };
+    glBindFramebuffer(GL_FRAMEBUFFER, buffers.passFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                              buffers.passDepth);
     for (const auto& a : attachments) {
         glBindFramebuffer(GL_FRAMEBUFFER, a.framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, a.texture, 0);
@@ -176,6 +176,18 @@ const char* prepareFramebufferSum()
     return nullptr;
 }
 
+void releaseFramebufferSum()
+{
+    if (buffers.passFramebuffer != 0) {
+        glDeleteFramebuffers(1, &buffers.passFramebuffer);
+        glDeleteFramebuffers(1, &buffers.sumFramebuffer);
+        glDeleteTextures(1, &buffers.passTexture);
+        glDeleteTextures(1, &buffers.sumTexture);
+        glDeleteRenderbuffers(1, &buffers.passDepth);
+    }
+    buffers = SumBuffers{};
+}
+
 void clearFramebufferSum(const GLint viewport[4])
 {
     if (std::memcmp(viewport, buffers.viewport, sizeof buffers.viewport) != 0) {
@@ -186,13 +198,12 @@ void clearFramebufferSum(const GLint viewport[4])
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glPopAttrib();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // The first pass draws here.
+    glBindFramebuffer(GL_FRAMEBUFFER, buffers.passFramebuffer);
 }
 
 void addToFramebufferSum(GLfloat weight)
 {
-    const GLint* v = buffers.viewport;
-    copyPixels(0, v[0], v[1], buffers.passFramebuffer, 0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, buffers.sumFramebuffer);
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
     glEnable(GL_BLEND);
@@ -200,17 +211,21 @@ void addToFramebufferSum(GLfloat weight)
     glColor4f(weight, weight, weight, weight);
     drawTexture(buffers.passTexture, GL_MODULATE);
     glPopAttrib();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // The next pass draws here.
+    glBindFramebuffer(GL_FRAMEBUFFER, buffers.passFramebuffer);
 }
 
 void returnFramebufferSum()
 {
-    // The pass texture is free once the last pass is in the sum: the encoded sum goes there.
-    glBindFramebuffer(GL_FRAMEBUFFER, buffers.passFramebuffer);
+    // The pass texture is free once the last pass is in the sum: the encoded sum goes there,
+    // and from there to the window unchanged, as GL_FRAMEBUFFER_SRGB is off for the copy.
     glPushAttrib(GL_COLOR_BUFFER_BIT);
     glEnable(GL_FRAMEBUFFER_SRGB);
     drawTexture(buffers.sumTexture, GL_REPLACE);
     glPopAttrib();
     const GLint* v = buffers.viewport;
-    copyPixels(buffers.passFramebuffer, 0, 0, 0, v[0], v[1]);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(v[0], v[1], v[0] + v[2], v[1] + v[3], v[0], v[1], v[0] + v[2], v[1] + v[3],
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

@@ -9,15 +9,19 @@
 // has, otherwise one line naming what it lacks.
 const char* prepareFramebufferSum();
 
-// Empties the sum, first giving it the viewport's size if it has another.
+// Deletes what prepareFramebufferSum made, in the context it was made in.
+void releaseFramebufferSum();
+
+// Empties the sum, first giving it the viewport's size if it has another, and binds the
+// framebuffer the passes are drawn into in place of the window's.
 void clearFramebufferSum(const GLint viewport[4]);
 
-// Adds the viewport's part of the colour buffer to the sum, decoded from sRGB to linear light
-// and scaled by `weight`, as glAccum(GL_ACCUM, weight) does on Mesa.
+// Adds the pass just drawn to the sum, decoded from sRGB to linear light and scaled by
+// `weight`, as glAccum(GL_ACCUM, weight) does on Mesa; binds the passes' framebuffer again.
 void addToFramebufferSum(GLfloat weight);
 
-// Writes the sum back over the viewport's part of the colour buffer, encoded to sRGB, as
-// glAccum(GL_RETURN, 1) does.
+// Writes the sum over the viewport in the window, encoded to sRGB, as glAccum(GL_RETURN, 1)
+// does, and binds the window's framebuffer again.
 void returnFramebufferSum();
 
 #endif
