@@ -4,11 +4,14 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "support/private_display.h"
 #include "support/process.h"
 
+#include <GL/glx.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -17,6 +20,46 @@ void ProgramTest::SetUp()
     usePrivateDisplay();
     display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr) << "cannot open the test's X display";
+}
+
+void ProgramTest::useDisplay(const std::string& name)
+{
+    XCloseDisplay(display_);
+    setenv("DISPLAY", name.c_str(), 1);
+    display_ = XOpenDisplay(nullptr);
+    ASSERT_NE(display_, nullptr) << "cannot open the X display " << name;
+}
+
+bool ProgramTest::offersAccumulationBuffer()
+{
+    int attributes[] = {GLX_RGBA, GLX_DEPTH_SIZE,
+                        1,        GLX_ACCUM_RED_SIZE,
+                        1,        GLX_ACCUM_GREEN_SIZE,
+                        1,        GLX_ACCUM_BLUE_SIZE,
+                        1,        None};
+    XVisualInfo* visual = glXChooseVisual(display_, DefaultScreen(display_), attributes);
+    XFree(visual);
+    return visual != nullptr;
+}
+
+void AveragedProgramTest::SetUp()
+{
+    ProgramTest::SetUp();
+    if (GetParam() == nullptr) {
+        unsetenv("JITTERSCENE_AVERAGING");
+        if (!offersAccumulationBuffer()) {
+            GTEST_SKIP() << "this display offers no OpenGL visual with an accumulation buffer";
+        }
+    } else {
+        setenv("JITTERSCENE_AVERAGING", GetParam(), 1);
+    }
+}
+
+std::string programAveragingName(const char* averaging)
+{
+    return averaging == nullptr                      ? "Default"
+           : averaging == std::string("framebuffer") ? "Framebuffer"
+                                                     : averaging;
 }
 
 void ProgramTest::TearDown()

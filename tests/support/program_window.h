@@ -31,6 +31,9 @@ class ProgramTest : public testing::Test {
     // Saves the pictures of a failed test, and kills the program if it is still running.
     void TearDown() override;
 
+    // Points the fixture, and the programs it starts, at another X display than its own.
+    void useDisplay(const std::string& name);
+
     // Starts the program as `argv0` with `args`, and waits until its window shows a frame.
     void start(const std::string& argv0, const std::vector<std::string>& args = {});
 
@@ -77,6 +80,9 @@ class ProgramTest : public testing::Test {
     // Keeps a picture to be saved with the others if the test fails.
     const Picture& keep(const std::string& label, Picture image);
 
+    // Whether the display offers an OpenGL visual with an accumulation buffer.
+    bool offersAccumulationBuffer();
+
     Display* display_ = nullptr;
     Window window_ = 0;
     pid_t pid_ = -1;
@@ -88,5 +94,16 @@ class ProgramTest : public testing::Test {
     Picture firstFrame_;
     PictureKeeper pictures_;
 };
+
+// The same tests on each way the program averages its frames: with JITTERSCENE_AVERAGING
+// unset (the accumulation buffer, skipped where the display offers none) and "framebuffer".
+class AveragedProgramTest : public ProgramTest, public testing::WithParamInterface<const char*> {
+  protected:
+    void SetUp() override;
+};
+
+// JITTERSCENE_AVERAGING's values for AveragedProgramTest, and their names in test names.
+inline constexpr const char* kProgramAveragings[] = {nullptr, "framebuffer"};
+std::string programAveragingName(const char* averaging);
 
 #endif

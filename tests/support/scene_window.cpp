@@ -47,14 +47,15 @@ bool processEventsUntil(Predicate done)
     return true;
 }
 
-// The program's display mode. Mesa's softpipe cannot draw into a single-buffered window (its
-// front buffer reads back black, and a resize may crash it), so on softpipe the same frames
-// are drawn into, and read back from, the back buffer of a double-buffered one.
-unsigned int displayMode()
+// The program's display mode, without its accumulation buffer. Mesa's softpipe cannot draw
+// into a single-buffered window (its front buffer reads back black, and a resize may crash
+// it), so on softpipe the same frames are drawn into, and read back from, the back buffer of
+// a double-buffered one.
+unsigned int displayModeWithoutAccumulation()
 {
     const char* driver = std::getenv("GALLIUM_DRIVER");
     const bool softpipe = driver != nullptr && std::string(driver) == "softpipe";
-    return (softpipe ? GLUT_DOUBLE : GLUT_SINGLE) | GLUT_RGB | GLUT_ACCUM | GLUT_DEPTH;
+    return (softpipe ? GLUT_DOUBLE : GLUT_SINGLE) | GLUT_RGB | GLUT_DEPTH;
 }
 
 void initGlutOnce()
@@ -72,10 +73,28 @@ void initGlutOnce()
 
 }  // namespace
 
+std::string averagingName(FrameAveraging averaging)
+{
+    return averaging == FrameAveraging::Accumulation ? "Accumulation" : "Framebuffer";
+}
+
+void PrintTo(FrameAveraging averaging, std::ostream* out)
+{
+    *out << averagingName(averaging);
+}
+
 void SceneWindowTest::SetUp()
 {
     initGlutOnce();
-    glutInitDisplayMode(displayMode());
+    const unsigned int withoutAccumulation = displayModeWithoutAccumulation();
+    glutInitDisplayMode(withoutAccumulation | GLUT_ACCUM);
+    const bool offered = glutGet(GLUT_DISPLAY_MODE_POSSIBLE);
+    const FrameAveraging averaging =
+        averaging_.value_or(offered ? FrameAveraging::Accumulation : FrameAveraging::Framebuffer);
+    hasAccumulationBuffer_ = averaging == FrameAveraging::Accumulation && offered;
+    if (!hasAccumulationBuffer_) {
+        glutInitDisplayMode(withoutAccumulation);
+    }
     glutInitWindowSize(kSize, kSize);
     glutInitWindowPosition(100, 100);
     window_ = glutCreateWindow("jitterscene-tests");
@@ -86,6 +105,10 @@ void SceneWindowTest::SetUp()
             << "GALLIUM_DRIVER=" << driver << " but the renderer is " << renderer;
     }
     initRenderState();
+    if (averaging == FrameAveraging::Framebuffer) {
+        const char* missing = useFrameAveraging(FrameAveraging::Framebuffer);
+        ASSERT_EQ(missing, nullptr) << missing;
+    }
     glutReshapeFunc(noteReshape);
     glutDisplayFunc(countRedisplay);
     displayCalls = 0;
@@ -99,6 +122,8 @@ void SceneWindowTest::TearDown()
     if (window_ != 0) {
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "GL error left behind";
         pictures_.saveIfFailed();
+        // The framebuffer path's objects belong to this window's context.
+        useFrameAveraging(FrameAveraging::Accumulation);
         // Pushes pending drawing to the window while it still exists.
         glFinish();
         glutDestroyWindow(window_);

@@ -1,18 +1,48 @@
 // A fixture for tests that draw: a shown window in the program's display mode, with the
-// render state and reshape handler the program installs.
+// render state and reshape handler the program installs, and renderFrame averaging its passes
+// the way the test asks.
 #ifndef JITTERSCENE_TESTS_SCENE_WINDOW_H
 #define JITTERSCENE_TESTS_SCENE_WINDOW_H
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
 #include <string>
 
+#include "antialias/antialias.h"
 #include "support/image.h"
+
+// Both ways renderFrame averages, for tests that run on each.
+inline constexpr FrameAveraging kBothAveragings[] = {FrameAveraging::Accumulation,
+                                                     FrameAveraging::Framebuffer};
+
+// "Accumulation" or "Framebuffer", for test names.
+std::string averagingName(FrameAveraging averaging);
+
+void PrintTo(FrameAveraging averaging, std::ostream* out);
+
+// Why a test that needs an accumulation buffer is skipped.
+inline constexpr char kNoAccumulationBuffer[] = "this GL offers no accumulation buffer";
 
 class SceneWindowTest : public testing::Test {
   protected:
     // The program's window size.
     static constexpr int kSize = 250;
+
+    // With Accumulation, the window has an accumulation buffer wherever the GL offers one
+    // (hasAccumulationBuffer says whether it did). With Framebuffer, it is opened without one,
+    // as the program opens it for that path, so any glAccum raises an error. With neither,
+    // the frames are averaged as the program's "auto" does: in the accumulation buffer where
+    // there is one, else in a framebuffer.
+    explicit SceneWindowTest(std::optional<FrameAveraging> averaging = std::nullopt)
+        : averaging_(averaging)
+    {
+    }
+
+    // Whether the window has an accumulation buffer; a test that needs one skips without it:
+    //   if (!hasAccumulationBuffer()) GTEST_SKIP() << kNoAccumulationBuffer;
+    bool hasAccumulationBuffer() const { return hasAccumulationBuffer_; }
 
     void SetUp() override;
     void TearDown() override;
@@ -34,6 +64,8 @@ class SceneWindowTest : public testing::Test {
     static void processEventsFor(int milliseconds);
 
   private:
+    std::optional<FrameAveraging> averaging_;
+    bool hasAccumulationBuffer_ = false;
     PictureKeeper pictures_;
     int window_ = 0;
 };
