@@ -1,4 +1,4 @@
-// The frame: eight jittered passes averaged in the accumulation buffer.
+// The frame: eight jittered passes averaged in the accumulation buffer, or in a framebuffer.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,11 @@ const double kJitter[8][2] = {
 
 class AccumulationTest : public SceneWindowTest {
   protected:
+    explicit AccumulationTest(FrameAveraging averaging = FrameAveraging::Accumulation)
+        : SceneWindowTest(averaging)
+    {
+    }
+
     // One pass as a frame draws it, for the jitter given, read back.
     const Picture& plainPass(double pixelDx, double pixelDy, const std::string& label)
     {
@@ -124,7 +130,21 @@ TEST_F(AccumulationTest, OneWholePixelOfJitterMovesThePictureOnePixel)
     }
 }
 
-TEST_F(AccumulationTest, FrameIsTheMeanOfTheEightJitteredPasses)
+// The frame's own tests, on each way of averaging it.
+class FrameTest : public AccumulationTest, public testing::WithParamInterface<FrameAveraging> {
+  protected:
+    FrameTest() : AccumulationTest(GetParam()) {}
+
+    void SetUp() override
+    {
+        AccumulationTest::SetUp();
+        if (GetParam() == FrameAveraging::Accumulation && !hasAccumulationBuffer()) {
+            GTEST_SKIP() << kNoAccumulationBuffer;
+        }
+    }
+};
+
+TEST_P(FrameTest, IsTheMeanOfTheEightJitteredPasses)
 {
     std::vector<const Picture*> passes;
     for (int pass = 0; pass < 8; ++pass) {
@@ -135,21 +155,65 @@ TEST_F(AccumulationTest, FrameIsTheMeanOfTheEightJitteredPasses)
 
     // The window's colour buffer is sRGB-encoded. GL leaves its values as they are while
     // GL_FRAMEBUFFER_SRGB is off, but Mesa's accumulation buffer decodes them to linear light
-    // all the same, and averages there. Either mean is the eight passes with equal weights.
+    // all the same, and averages there. Either mean is the eight passes with equal weights;
+    // the framebuffer path is meant to average in linear light, as Mesa does.
     const Picture& mean = keep("mean", meanOf(passes, unchanged, unchanged));
     const Picture& linearMean = keep("linear-mean", meanOf(passes, srgbToLinear, linearToSrgb));
-    const testing::AssertionResult asStored =
-        picturesMatch(frameSeen, mean, kAccumulatedChannelTolerance);
     const testing::AssertionResult inLinearLight =
         picturesMatch(frameSeen, linearMean, kAccumulatedChannelTolerance);
+    if (GetParam() == FrameAveraging::Framebuffer) {
+        EXPECT_TRUE(inLinearLight);
+        return;
+    }
+    const testing::AssertionResult asStored =
+        picturesMatch(frameSeen, mean, kAccumulatedChannelTolerance);
     EXPECT_TRUE(asStored || inLinearLight)
         << "against the mean of the stored values: " << asStored.message()
         << "\nagainst the mean in linear light: " << inLinearLight.message();
 }
 
-TEST_F(AccumulationTest, FrameStartsFromAClearedAccumulationBuffer)
+// The same state after a frame on either path: the framebuffer path's own drawing must
+// leave nothing of itself behind for the next pass or frame to inherit.
+TEST_P(FrameTest, LeavesTheRenderStateAsAnAccumulatedFrameDoes)
+{
+    renderFrame();
+    GLint matrixMode = 0;
+    GLint framebuffer = -1;
+    GLint texture = -1;
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    EXPECT_EQ(matrixMode, GL_MODELVIEW);
+    EXPECT_EQ(framebuffer, 0) << "the window's framebuffer should be bound";
+    EXPECT_EQ(texture, 0);
+    const struct {
+        const char* name;
+        GLenum capability;
+        bool enabled;
+    } capabilities[] = {
+        {"lighting", GL_LIGHTING, true},        {"light 0", GL_LIGHT0, true},
+        {"depth test", GL_DEPTH_TEST, true},    {"blending", GL_BLEND, false},
+        {"2D texturing", GL_TEXTURE_2D, false}, {"sRGB writes", GL_FRAMEBUFFER_SRGB, false},
+    };
+    for (const auto& c : capabilities) {
+        EXPECT_EQ(glIsEnabled(c.capability) == GL_TRUE, c.enabled) << c.name;
+    }
+    // The last pass's projection stays loaded, with its jitter, and the model-view matrix
+    // holds only the (zero) eye offset.
+    const Matrix projection = readMatrix(GL_PROJECTION_MATRIX);
+    EXPECT_NEAR(-projection[8] * kSize / 2.0, 0.164216, kPixelTolerance);
+    EXPECT_NEAR(-projection[9] * kSize / 2.0, -0.054399, kPixelTolerance);
+    EXPECT_EQ(readMatrix(GL_MODELVIEW_MATRIX), kIdentity);
+}
+
+TEST_P(FrameTest, StartsFromAnEmptySum)
 {
     const Picture& first = frame("first");
+    if (GetParam() == FrameAveraging::Framebuffer) {
+        // A sum that kept the first frame would double it.
+        EXPECT_TRUE(picturesMatch(frame("second"), first, 0));
+        return;
+    }
     // Leave the accumulation buffer holding the frame plus a grey, as a frame that did not
     // clear it first would add to.
     glAccum(GL_LOAD, 1.0f);
@@ -157,7 +221,7 @@ TEST_F(AccumulationTest, FrameStartsFromAClearedAccumulationBuffer)
     EXPECT_TRUE(picturesMatch(frame("second"), first, 0));
 }
 
-TEST_F(AccumulationTest, FrameBlendsTheOutlinesThatOnePlainPassLeavesJagged)
+TEST_P(FrameTest, BlendsTheOutlinesThatOnePlainPassLeavesJagged)
 {
     const Picture& plain = plainPass(0.0, 0.0, "plain");
     const std::vector<std::pair<int, int>> outline = outlinePixels(plain);
@@ -168,6 +232,9 @@ TEST_F(AccumulationTest, FrameBlendsTheOutlinesThatOnePlainPassLeavesJagged)
     EXPECT_GT(blendedInFrame, static_cast<int>(outline.size() / 3))
         << "of " << outline.size() << " outline pixels; one plain pass blends " << blendedInPlain;
 }
+
+INSTANTIATE_TEST_SUITE_P(Averaging, FrameTest, testing::ValuesIn(kBothAveragings),
+                         [](const auto& info) { return averagingName(info.param); });
 
 // A minimised window has a viewport with no pixels.
 struct EmptyViewport {
@@ -180,17 +247,25 @@ void PrintTo(const EmptyViewport& c, std::ostream* out)
     *out << c.name;
 }
 
-class EmptyViewportTest : public SceneWindowTest,
-                          public testing::WithParamInterface<EmptyViewport> {};
+class EmptyViewportTest
+    : public SceneWindowTest,
+      public testing::WithParamInterface<std::tuple<FrameAveraging, EmptyViewport>> {
+  protected:
+    EmptyViewportTest() : SceneWindowTest(std::get<0>(GetParam())) {}
+};
 
 TEST_P(EmptyViewportTest, FrameIsSkippedWithoutTouchingGL)
 {
+    const auto& [averaging, viewport] = GetParam();
+    if (averaging == FrameAveraging::Accumulation && !hasAccumulationBuffer()) {
+        GTEST_SKIP() << kNoAccumulationBuffer;
+    }
     renderFrame();
     const Picture& before = capture("before");
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
-    glViewport(0, 0, GetParam().width, GetParam().height);
+    glViewport(0, 0, viewport.width, viewport.height);
 
     renderFrame();
 
@@ -203,7 +278,12 @@ TEST_P(EmptyViewportTest, FrameIsSkippedWithoutTouchingGL)
 const EmptyViewport kEmptyViewports[] = {
     {"NoWidth", 0, 250}, {"NoHeight", 250, 0}, {"NoPixels", 0, 0}};
 
-INSTANTIATE_TEST_SUITE_P(Cases, EmptyViewportTest, testing::ValuesIn(kEmptyViewports),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, EmptyViewportTest,
+                         testing::Combine(testing::ValuesIn(kBothAveragings),
+                                          testing::ValuesIn(kEmptyViewports)),
+                         [](const auto& info) {
+                             return averagingName(std::get<0>(info.param)) +
+                                    std::get<1>(info.param).name;
+                         });
 
 }  // namespace

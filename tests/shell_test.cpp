@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include "antialias/antialias.h"
 #include "shell/shell.h"
@@ -27,11 +28,19 @@ void PrintTo(const WindowSize& c, std::ostream* out)
 const WindowSize kSizes[] = {
     {"Wide", 400, 200}, {"Tall", 120, 300}, {"Large", 1000, 700}, {"OnePixel", 1, 1}};
 
-class ReshapeTest : public SceneWindowTest, public testing::WithParamInterface<WindowSize> {};
+class ReshapeTest : public SceneWindowTest,
+                    public testing::WithParamInterface<std::tuple<FrameAveraging, WindowSize>> {
+  protected:
+    ReshapeTest() : SceneWindowTest(std::get<0>(GetParam())) {}
+};
 
 TEST_P(ReshapeTest, ViewportCoversTheWindowAndTheNextFrameFitsIt)
 {
-    const auto [name, width, height] = GetParam();
+    const auto& [averaging, size] = GetParam();
+    if (averaging == FrameAveraging::Accumulation && !hasAccumulationBuffer()) {
+        GTEST_SKIP() << kNoAccumulationBuffer;
+    }
+    const auto [name, width, height] = size;
     resizeWindow(width, height);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -50,8 +59,13 @@ TEST_P(ReshapeTest, ViewportCoversTheWindowAndTheNextFrameFitsIt)
     EXPECT_NEAR(-projection[9] * height / 2.0, -0.054399, kPixelTolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReshapeTest, testing::ValuesIn(kSizes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ReshapeTest,
+                         testing::Combine(testing::ValuesIn(kBothAveragings),
+                                          testing::ValuesIn(kSizes)),
+                         [](const auto& info) {
+                             return averagingName(std::get<0>(info.param)) +
+                                    std::get<1>(info.param).name;
+                         });
 
 // Neither handler asks for a frame: GLUT redisplays after a real resize by itself.
 using HandlerTest = SceneWindowTest;

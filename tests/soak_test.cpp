@@ -1,4 +1,5 @@
-// Many frames in one process: the GL state and the memory they leave behind stay steady.
+// Many frames in one process, on each way of averaging them: the GL state and the memory they
+// leave behind stay steady.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -34,10 +35,16 @@ long residentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-using SoakTest = SceneWindowTest;
+class SoakTest : public SceneWindowTest, public testing::WithParamInterface<FrameAveraging> {
+  protected:
+    SoakTest() : SceneWindowTest(GetParam()) {}
+};
 
-TEST_F(SoakTest, TwoThousandFramesLeaveNoGLErrorTheSamePictureAndSteadyMemory)
+TEST_P(SoakTest, TwoThousandFramesLeaveNoGLErrorTheSamePictureAndSteadyMemory)
 {
+    if (GetParam() == FrameAveraging::Accumulation && !hasAccumulationBuffer()) {
+        GTEST_SKIP() << kNoAccumulationBuffer;
+    }
     constexpr int kFrames = 2000;
     // By then the driver's caches and the JIT's shaders have settled.
     constexpr int kWarmFrames = 100;
@@ -61,5 +68,8 @@ TEST_F(SoakTest, TwoThousandFramesLeaveNoGLErrorTheSamePictureAndSteadyMemory)
                                 << kWarmFrames << " to frame " << kFrames;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Averaging, SoakTest, testing::ValuesIn(kBothAveragings),
+                         [](const auto& info) { return averagingName(info.param); });
 
 }  // namespace
