@@ -16,7 +16,7 @@
 
 namespace {
 
-using MemcheckTest = ProgramTest;
+using MemcheckTest = AveragedProgramTest;
 
 // What valgrind's memcheck says of one run: the loss records of blocks definitely lost and
 // the error records, each as its text.
@@ -72,7 +72,7 @@ bool startsInTheProgram(const std::string& record)
     return false;
 }
 
-TEST_F(MemcheckTest, ProgramLosesNoMemoryOfItsOwnOverOneFrameAndEscape)
+TEST_P(MemcheckTest, ProgramLosesNoMemoryOfItsOwnOverOneFrameAndEscape)
 {
     const std::string logPath = testFileName(".memcheck");
     // A frame takes seconds under valgrind, and the first one compiles llvmpipe's shaders.
@@ -93,5 +93,8 @@ TEST_F(MemcheckTest, ProgramLosesNoMemoryOfItsOwnOverOneFrameAndEscape)
         EXPECT_FALSE(startsInTheProgram(record)) << "memcheck error in the program:\n" << record;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Averaging, MemcheckTest, testing::ValuesIn(kProgramAveragings),
+                         [](const auto& info) { return programAveragingName(info.param); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -85,6 +86,8 @@ TEST_F(PackageTest, HoldsTheProgramAndAManualPageThatRendersCleanly)
 
 TEST_F(PackageTest, UnpackedProgramDrawsTheSameFrameAndEndsOnEscape)
 {
+    // On whichever path this GL has, as script/run starts it.
+    setenv("JITTERSCENE_AVERAGING", "auto", 1);
     start(JITTERSCENE_BINARY);
     const Picture built = firstFrame_;
     type(XK_Escape);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -41,11 +42,13 @@ Box litArea(const Picture& image)
     return box;
 }
 
-// How the program is invoked: the name it is called by, and what follows on the command line.
+// How the program is invoked: the name it is called by, what follows on the command line,
+// and where it averages its frames.
 struct Invocation {
     const char* name;
     const char* argv0;  // null: the path of the binary
     std::vector<std::string> args;
+    const char* averaging = nullptr;  // JITTERSCENE_AVERAGING; null: unset
 };
 
 void PrintTo(const Invocation& c, std::ostream* out)
@@ -58,9 +61,25 @@ const Invocation kInvocations[] = {
     {"UnderAnotherName", "scene-under-another-name", {}},
     {"WithGeometryOption", nullptr, {"-geometry", "400x300+5+5"}},
     {"WithSyncOption", "synchronous-scene", {"-sync"}},
+    {"AveragingInAFramebuffer", nullptr, {}, "framebuffer"},
+    {"AveragingInAFramebufferWithGeometryOption",
+     "framebuffer-scene",
+     {"-geometry", "400x300+5+5"},
+     "framebuffer"},
 };
 
-class WindowTest : public ProgramTest, public testing::WithParamInterface<Invocation> {};
+class WindowTest : public ProgramTest, public testing::WithParamInterface<Invocation> {
+  protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (GetParam().averaging != nullptr) {
+            setenv("JITTERSCENE_AVERAGING", GetParam().averaging, 1);
+        } else if (!offersAccumulationBuffer()) {
+            GTEST_SKIP() << "this display offers no OpenGL visual with an accumulation buffer";
+        }
+    }
+};
 
 TEST_P(WindowTest, IsTitledArgv0AndIs250By250At100And100)
 {
@@ -80,7 +99,8 @@ TEST_P(WindowTest, IsTitledArgv0AndIs250By250At100And100)
     EXPECT_EQ(y, 100);
 }
 
-TEST_P(WindowTest, HasASingleBufferedVisualWithDepthAndAccumulationBuffers)
+// The framebuffer path asks for no accumulation buffer, so it runs where there is none.
+TEST_P(WindowTest, HasASingleBufferedVisualWithDepthAndAnAccumulationBufferOnlyIfAveragingThere)
 {
     const Invocation& c = GetParam();
     start(c.argv0 ? c.argv0 : JITTERSCENE_BINARY, c.args);
@@ -101,16 +121,17 @@ TEST_P(WindowTest, HasASingleBufferedVisualWithDepthAndAccumulationBuffers)
     EXPECT_EQ(config(GLX_RGBA), True);
     EXPECT_EQ(config(GLX_DOUBLEBUFFER), False);
     EXPECT_GT(config(GLX_DEPTH_SIZE), 0);
-    EXPECT_GT(config(GLX_ACCUM_RED_SIZE), 0);
-    EXPECT_GT(config(GLX_ACCUM_GREEN_SIZE), 0);
-    EXPECT_GT(config(GLX_ACCUM_BLUE_SIZE), 0);
+    const bool accumulating = c.averaging == nullptr;
+    EXPECT_EQ(config(GLX_ACCUM_RED_SIZE) > 0, accumulating);
+    EXPECT_EQ(config(GLX_ACCUM_GREEN_SIZE) > 0, accumulating);
+    EXPECT_EQ(config(GLX_ACCUM_BLUE_SIZE) > 0, accumulating);
     XFree(visual);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowTest, testing::ValuesIn(kInvocations),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ProgramTest, OtherKeysLeaveItRunningAndDrawNoNewFrame)
+TEST_P(AveragedProgramTest, OtherKeysLeaveItRunningAndDrawNoNewFrame)
 {
     start(JITTERSCENE_BINARY);
 
@@ -146,14 +167,14 @@ TEST_F(ProgramTest, OtherKeysLeaveItRunningAndDrawNoNewFrame)
         << "an exposure should have redrawn the scene";
 }
 
-TEST_F(ProgramTest, EscapeEndsItAtOnceWithStatusZero)
+TEST_P(AveragedProgramTest, EscapeEndsItAtOnceWithStatusZero)
 {
     start(JITTERSCENE_BINARY);
     type(XK_Escape);
     EXPECT_EQ(waitForExit(kExitTimeout), std::optional<int>(0));
 }
 
-TEST_F(ProgramTest, WritesNothingToItsStandardStreams)
+TEST_P(AveragedProgramTest, WritesNothingToItsStandardStreams)
 {
     // GLUT's -gldebug option reports every GL error a frame raises on stderr.
     start(JITTERSCENE_BINARY, {"-gldebug"});
@@ -166,7 +187,7 @@ TEST_F(ProgramTest, WritesNothingToItsStandardStreams)
     EXPECT_EQ(readFile(stderrPath_), "");
 }
 
-TEST_F(ProgramTest, SurvivesAResizeStormAndThenFitsTheFinalSize)
+TEST_P(AveragedProgramTest, SurvivesAResizeStormAndThenFitsTheFinalSize)
 {
     constexpr int kFinalWidth = 333;
     constexpr int kFinalHeight = 222;
@@ -222,5 +243,8 @@ TEST_F(ProgramTest, SurvivesAResizeStormAndThenFitsTheFinalSize)
         << differingPixels(afterStorm, expected) << " pixels differ at " << kFinalWidth << "x"
         << kFinalHeight << " between the window after the storm and a fresh one";
 }
+
+INSTANTIATE_TEST_SUITE_P(Averaging, AveragedProgramTest, testing::ValuesIn(kProgramAveragings),
+                         [](const auto& info) { return programAveragingName(info.param); });
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The program started where it cannot have its window: it ends at once with GLUT's own
-// message and a failure status, and never hangs.
+// message and a failure status, and never hangs; unless it is told it may average its frames
+// elsewhere than in an accumulation buffer, and then it runs. A JITTERSCENE_AVERAGING it does
+// not know, or a GL without what the framebuffer path needs, ends it with a line of its own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,12 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "support/image.h"
 #include "support/private_display.h"
 #include "support/process.h"
+#include "support/reference.h"
 
 // Last: Xlib's macros would clash with names in the headers above.
+#include "support/program_window.h"
+
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -90,11 +97,14 @@ TEST_P(UnreachableDisplayTest, EndsAtOnceWithGlutsMessageAndAFailureStatus)
 INSTANTIATE_TEST_SUITE_P(Cases, UnreachableDisplayTest, testing::ValuesIn(kUnreachable),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// At 15 bits a pixel, Xvfb offers OpenGL visuals with depth buffers, but none of them has an
+// accumulation buffer.
+constexpr char kNoAccumulationScreen[] = "640x480x15";
+
 TEST(NoAccumulationVisualTest, EndsAtOnceWithGlutsMessageAndAFailureStatus)
 {
-    // At 15 bits a pixel, Xvfb offers OpenGL visuals with depth buffers, but none of them
-    // has an accumulation buffer.
-    const XvfbServer server("640x480x15");
+    unsetenv("JITTERSCENE_AVERAGING");
+    const XvfbServer server(kNoAccumulationScreen);
     Display* display = XOpenDisplay(server.name().c_str());
     ASSERT_NE(display, nullptr);
     int withDepth[] = {GLX_RGBA, GLX_DEPTH_SIZE, 1, None};
@@ -115,6 +125,72 @@ TEST(NoAccumulationVisualTest, EndsAtOnceWithGlutsMessageAndAFailureStatus)
     EXPECT_TRUE(failedCleanly(run));
     EXPECT_NE(run.err.find("FBConfig with necessary capabilities not found"), std::string::npos)
         << "expected GLUT's message that no visual fits; saw: " << run.err;
+}
+
+// The program on a display of its own without accumulation visuals; the display outlives the
+// fixture's connection to it.
+class NoAccumulationVisualProgramTest : public ProgramTest {
+  protected:
+    const XvfbServer server_{kNoAccumulationScreen};
+};
+
+TEST_F(NoAccumulationVisualProgramTest, WithAutoAveragesInAFramebufferAndDrawsTheReferences)
+{
+    ASSERT_NO_FATAL_FAILURE(useDisplay(server_.name()));
+    ASSERT_FALSE(offersAccumulationBuffer());
+    setenv("JITTERSCENE_AVERAGING", "auto", 1);
+    // -gldebug reports every GL error on stderr: a glAccum without an accumulation buffer
+    // would raise one.
+    ASSERT_NO_FATAL_FAILURE(start(JITTERSCENE_BINARY, {"-gldebug"}));
+
+    const std::optional<Picture> reference = readPng(referencePath("frame-250x250"));
+    ASSERT_TRUE(reference);
+    EXPECT_TRUE(matchesReference(firstFrame_, *reference)) << "the first frame";
+
+    XResizeWindow(display_, window_, 400, 300);
+    XSync(display_, False);
+    std::optional<Picture> resized = nextFrame(Clock::now() + kStartTimeout);
+    ASSERT_TRUE(resized) << "no frame was drawn at 400x300";
+    const std::optional<Picture> resizedReference = readPng(referencePath("frame-400x300"));
+    ASSERT_TRUE(resizedReference);
+    EXPECT_TRUE(matchesReference(keep("resized", std::move(*resized)), *resizedReference))
+        << "the frame at 400x300";
+
+    type(XK_Escape);
+    EXPECT_EQ(waitForExit(kExitTimeout), std::optional<int>(0));
+    EXPECT_EQ(readFile(stdoutPath_), "");
+    EXPECT_EQ(readFile(stderrPath_), "");
+}
+
+// A value the program does not know: refused before any display is opened.
+TEST(AveragingVariableTest, AnUnknownValueIsRefusedWithOneLineAndStatusTwo)
+{
+    unsetenv("DISPLAY");
+    for (const char* value : {"", "Framebuffer", "accum", "auto "}) {
+        setenv("JITTERSCENE_AVERAGING", value, 1);
+        const Finished run = runProgram({});
+        EXPECT_EQ(run.status, std::optional<int>(2)) << "for \"" << value << "\": " << run.err;
+        const std::string line = std::string(JITTERSCENE_BINARY) + ": JITTERSCENE_AVERAGING is \"" +
+                                 value +
+                                 "\"; it may be accumulation (the default), framebuffer or auto\n";
+        EXPECT_EQ(run.err, line);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// A GL without floating-point colour buffers: the program says so, rather than drawing a
+// wrong picture.
+TEST(AveragingVariableTest, AFramebufferWithoutFloatingPointColourEndsWithOneLineAndStatusOne)
+{
+    usePrivateDisplay();
+    setenv("JITTERSCENE_AVERAGING", "framebuffer", 1);
+    setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_texture_float", 1);
+    const Finished run = runProgram({});
+    EXPECT_EQ(run.status, std::optional<int>(1)) << run.err;
+    const std::string line = std::string(JITTERSCENE_BINARY) +
+                             ": this OpenGL cannot average the passes in a framebuffer: it lacks "
+                             "floating-point colour attachments (GL_ARB_texture_float)\n";
+    EXPECT_EQ(run.err, line);
 }
 
 }  // namespace
