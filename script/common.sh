@@ -4,6 +4,8 @@
 # Debian packages each use needs.
 BUILD_PACKAGES=(cmake make g++ pkg-config libgl-dev libgl1-mesa-dri freeglut3-dev libpng-dev
   libcli11-dev nlohmann-json3-dev)
+# glxinfo, for script/run to tell whether the display has an accumulation buffer.
+RUN_PACKAGES=(mesa-utils)
 HEADLESS_PACKAGES=(xvfb xdotool x11-utils imagemagick)
 PLOT_PACKAGES=(gnuplot-nox jq)
 TEST_PACKAGES=(libgtest-dev libx11-dev libxtst-dev xvfb clang clang-format valgrind dpkg-dev file groff-base
