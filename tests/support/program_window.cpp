@@ -192,6 +192,17 @@ std::optional<int> ProgramTest::waitForExit(Clock::duration timeout)
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
 }
 
+// One channel of an X pixel, by its mask, on the 0-255 scale whatever its bit depth.
+int channel(unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0) {
+        return 0;
+    }
+    const int shift = __builtin_ctzl(mask);
+    const unsigned long most = mask >> shift;
+    return static_cast<int>(((pixel & mask) >> shift) * 255 / most);
+}
+
 Picture ProgramTest::grab()
 {
     XWindowAttributes attributes;
@@ -206,13 +217,21 @@ Picture ProgramTest::grab()
             const unsigned long pixel = XGetPixel(shot, x, y);
             unsigned char* out =
                 &image.rgb[3 * (static_cast<size_t>(image.height - 1 - y) * image.width + x)];
-            out[0] = (pixel & shot->red_mask) >> 16;
-            out[1] = (pixel & shot->green_mask) >> 8;
-            out[2] = pixel & shot->blue_mask;
+            out[0] = static_cast<unsigned char>(channel(pixel, shot->red_mask));
+            out[1] = static_cast<unsigned char>(channel(pixel, shot->green_mask));
+            out[2] = static_cast<unsigned char>(channel(pixel, shot->blue_mask));
         }
     }
     XDestroyImage(shot);
     return image;
+}
+
+bool ProgramTest::hasEightBitsAChannel()
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, window_, &attributes);
+    return attributes.visual->red_mask == 0xff0000 && attributes.visual->green_mask == 0xff00 &&
+           attributes.visual->blue_mask == 0xff;
 }
 
 void ProgramTest::type(KeySym key, KeySym modifier)

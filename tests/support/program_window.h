@@ -70,8 +70,11 @@ class ProgramTest : public testing::Test {
     // The exit status, once the program has ended within `timeout`.
     std::optional<int> waitForExit(Clock::duration timeout);
 
-    // What the window shows now, read from the X server.
+    // What the window shows now, read from the X server, on the 0-255 scale.
     Picture grab();
+
+    // Whether the window's visual keeps 8 bits a channel, as the reference pictures do.
+    bool hasEightBitsAChannel();
 
     // Types one key through the X server into the program's window, as a keyboard would,
     // holding `modifier` (a keysym such as XK_Shift_L) down around it when there is one.
