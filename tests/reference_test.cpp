@@ -71,6 +71,9 @@ TEST_P(ReferenceTest, PictureMatchesItsReference)
         GTEST_SKIP() << kNoAccumulationBuffer;
     }
     if (c.width != kSize || c.height != kSize) {
+        // A frame first, as the program shows before it is resized: the next one must not
+        // keep anything of its size.
+        c.draw(1.0);
         ASSERT_NO_FATAL_FAILURE(resizeWindow(c.width, c.height));
     }
     c.draw(static_cast<double>(c.width) / c.height);
