@@ -75,7 +75,10 @@ class WindowTest : public ProgramTest, public testing::WithParamInterface<Invoca
         ProgramTest::SetUp();
         if (GetParam().averaging != nullptr) {
             setenv("JITTERSCENE_AVERAGING", GetParam().averaging, 1);
-        } else if (!offersAccumulationBuffer()) {
+            return;
+        }
+        unsetenv("JITTERSCENE_AVERAGING");
+        if (!offersAccumulationVisual(display_)) {
             GTEST_SKIP() << "this display offers no OpenGL visual with an accumulation buffer";
         }
     }

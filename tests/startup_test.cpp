@@ -109,17 +109,11 @@ TEST(NoAccumulationVisualTest, EndsAtOnceWithGlutsMessageAndAFailureStatus)
     Display* display = XOpenDisplay(server.name().c_str());
     ASSERT_NE(display, nullptr);
     int withDepth[] = {GLX_RGBA, GLX_DEPTH_SIZE, 1, None};
-    int withAccumulation[] = {GLX_RGBA, GLX_DEPTH_SIZE,
-                              1,        GLX_ACCUM_RED_SIZE,
-                              1,        GLX_ACCUM_GREEN_SIZE,
-                              1,        GLX_ACCUM_BLUE_SIZE,
-                              1,        None};
     XVisualInfo* depthVisual = glXChooseVisual(display, DefaultScreen(display), withDepth);
-    XVisualInfo* accumVisual = glXChooseVisual(display, DefaultScreen(display), withAccumulation);
     EXPECT_NE(depthVisual, nullptr) << "this display was meant to offer OpenGL visuals";
-    EXPECT_EQ(accumVisual, nullptr) << "this display was meant to offer no accumulation buffer";
+    EXPECT_FALSE(offersAccumulationVisual(display))
+        << "this display was meant to offer no accumulation buffer";
     XFree(depthVisual);
-    XFree(accumVisual);
     XCloseDisplay(display);
 
     const Finished run = runProgram({"-display", server.name()});
@@ -138,7 +132,7 @@ class NoAccumulationVisualProgramTest : public ProgramTest {
 TEST_F(NoAccumulationVisualProgramTest, WithAutoAveragesInAFramebufferAndDrawsTheReferences)
 {
     ASSERT_NO_FATAL_FAILURE(useDisplay(server_.name()));
-    ASSERT_FALSE(offersAccumulationBuffer());
+    ASSERT_FALSE(offersAccumulationVisual(display_));
     setenv("JITTERSCENE_AVERAGING", "auto", 1);
     // -gldebug reports every GL error on stderr: a glAccum without an accumulation buffer
     // would raise one.
@@ -189,7 +183,7 @@ TEST(AveragingVariableTest, AnUnknownValueIsRefusedWithOneLineAndStatusTwo)
 // wrong picture.
 TEST(AveragingVariableTest, AFramebufferWithoutFloatingPointColourEndsWithOneLineAndStatusOne)
 {
-    usePrivateDisplay();
+    setenv("DISPLAY", usePrivateDisplay().c_str(), 1);
     setenv("JITTERSCENE_AVERAGING", "framebuffer", 1);
     setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_texture_float", 1);
     const Finished run = runProgram({});

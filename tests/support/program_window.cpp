@@ -30,14 +30,14 @@ void ProgramTest::useDisplay(const std::string& name)
     ASSERT_NE(display_, nullptr) << "cannot open the X display " << name;
 }
 
-bool ProgramTest::offersAccumulationBuffer()
+bool offersAccumulationVisual(Display* display)
 {
     int attributes[] = {GLX_RGBA, GLX_DEPTH_SIZE,
                         1,        GLX_ACCUM_RED_SIZE,
                         1,        GLX_ACCUM_GREEN_SIZE,
                         1,        GLX_ACCUM_BLUE_SIZE,
                         1,        None};
-    XVisualInfo* visual = glXChooseVisual(display_, DefaultScreen(display_), attributes);
+    XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
     XFree(visual);
     return visual != nullptr;
 }
@@ -47,7 +47,7 @@ void AveragedProgramTest::SetUp()
     ProgramTest::SetUp();
     if (GetParam() == nullptr) {
         unsetenv("JITTERSCENE_AVERAGING");
-        if (!offersAccumulationBuffer()) {
+        if (!offersAccumulationVisual(display_)) {
             GTEST_SKIP() << "this display offers no OpenGL visual with an accumulation buffer";
         }
     } else {

@@ -83,9 +83,6 @@ class ProgramTest : public testing::Test {
     // Keeps a picture to be saved with the others if the test fails.
     const Picture& keep(const std::string& label, Picture image);
 
-    // Whether the display offers an OpenGL visual with an accumulation buffer.
-    bool offersAccumulationBuffer();
-
     Display* display_ = nullptr;
     Window window_ = 0;
     pid_t pid_ = -1;
@@ -97,6 +94,9 @@ class ProgramTest : public testing::Test {
     Picture firstFrame_;
     PictureKeeper pictures_;
 };
+
+// Whether the display offers an OpenGL visual with depth and accumulation buffers.
+bool offersAccumulationVisual(Display* display);
 
 // The same tests on each way the program averages its frames: with JITTERSCENE_AVERAGING
 // unset (the accumulation buffer, skipped where the display offers none) and "framebuffer".
