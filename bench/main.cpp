@@ -1,6 +1,7 @@
 // jitterscene-bench: what jittered passes through the accumulation buffer cost, and how close
 // they come to a supersampled ground truth, beside multisampling and averaging by blending.
 #include <GL/freeglut.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,13 +19,12 @@
 #include "bench/picture.h"
 #include "bench/quality.h"
 #include "bench/report.h"
+#include "bench/sweep.h"
 #include "bench/techniques.h"
 #include "bench/timing.h"
 #include "scene/scene.h"
 
 namespace {
-
-constexpr int kSupersampling = 16;
 
 int reshapedWidth = 0;
 int reshapedHeight = 0;
@@ -68,7 +68,11 @@ void resizeWindow(WindowSize size)
 // A window of the program's kind, with its render state.
 void createWindow()
 {
+    // Without an accumulation buffer where GLUT cannot give one: the sweep still runs there.
     glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB | GLUT_ACCUM | GLUT_DEPTH);
+    if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) {
+        glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB | GLUT_DEPTH);
+    }
     glutInitWindowSize(250, 250);
     glutInitWindowPosition(0, 0);
     glutCreateWindow("jitterscene-bench");
@@ -76,6 +80,13 @@ void createWindow()
     glutReshapeFunc(noteReshape);
     glutDisplayFunc(ignoreRedisplay);
     resizeWindow({250, 250});
+}
+
+// The CPUs this process may run on, which llvmpipe's default thread count follows.
+int cpuCount()
+{
+    cpu_set_t cpus;
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
 }
 
 double aspectOf(WindowSize size)
@@ -96,21 +107,21 @@ void savePicture(const Options& options, WindowSize size, const std::string& wha
     }
 }
 
-Picture groundTruth(Averaging averaging, WindowSize size)
+// The one ground truth, in linear light.
+Picture groundTruth(WindowSize size)
 {
     progress(sizeName(size) + ": ground truth, " + std::to_string(kSupersampling) + "x" +
-             std::to_string(kSupersampling) + " samples per pixel, averaged in " +
-             (averaging == Averaging::LinearLight ? "linear light" : "stored values"));
+             std::to_string(kSupersampling) + " samples per pixel, averaged in linear light");
     GLint maxRenderbuffer = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
     const double aspect = aspectOf(size);
     return supersampled(size.width, size.height, kSupersampling, std::min(maxRenderbuffer, 4096),
-                        averaging,
+                        Averaging::LinearLight,
                         [aspect](const Region& region) { drawSceneRegion(aspect, region); });
 }
 
 // The program's frame, piece by piece, and its error beside one plain pass and multisampling.
-CostResult measureCost(const Options& options, const RunInfo& run, int samples, WindowSize size)
+CostResult measureCost(const Options& options, int samples, WindowSize size)
 {
     CostResult result;
     result.size = size;
@@ -125,7 +136,7 @@ CostResult measureCost(const Options& options, const RunInfo& run, int samples, 
     result.accumulate = timeIt(options.frames, [] { glAccum(GL_ACCUM, 0.125f); });
     result.accumReturn = timeIt(options.frames, [] { glAccum(GL_RETURN, 1.0f); });
 
-    const Picture truth = groundTruth(run.averaging, size);
+    const Picture truth = groundTruth(size);
     drawPass(aspect, {});
     const Picture plain = readPicture(size.width, size.height);
     renderFrame();
@@ -138,7 +149,8 @@ CostResult measureCost(const Options& options, const RunInfo& run, int samples, 
 
     if (samples > 0) {
         progress(name + ": " + std::to_string(samples) + "x multisampling");
-        MultisampleFramebuffer multisample(size.width, size.height, samples);
+        MultisampleFramebuffer multisample(size.width, size.height, samples,
+                                           Averaging::StoredValues);
         result.multisamples = samples;
         result.multisamplePass =
             timeIt(options.frames, [&] { multisample.drawResolved(aspect, {}); });
@@ -147,113 +159,6 @@ CostResult measureCost(const Options& options, const RunInfo& run, int samples, 
         result.multisampleError = compare(multisampled, truth);
         savePicture(options, size, "multisample", multisampled);
     }
-    return result;
-}
-
-// One point of the sweep, before it is measured: what it is and how it draws its frame.
-struct Planned {
-    SweepPoint point;
-    std::function<void()> draw;
-};
-
-std::string passesName(int passes)
-{
-    return std::to_string(passes) + (passes == 1 ? "-pass" : "-passes");
-}
-
-// Every technique at every number of passes asked for: jittered passes with the generated
-// pattern and, at eight, the program's own; multisampling at each count the GL grants, alone
-// and over jittered passes up to as many samples a pixel as the most passes; and the program's
-// eight passes averaged by blending.
-std::vector<Planned> planSweep(const Options& options, WindowSize size,
-                               std::vector<std::unique_ptr<MultisampleFramebuffer>>& multisample,
-                               BlendAverager& blending)
-{
-    const double aspect = aspectOf(size);
-    std::vector<Planned> plan;
-    auto add = [&plan](const std::string& name, const char* technique, const char* pattern,
-                       int passes, int samples, std::function<void()> draw) {
-        SweepPoint point;
-        point.name = name;
-        point.technique = technique;
-        point.pattern = pattern;
-        point.passes = passes;
-        point.samples = samples;
-        plan.push_back({point, std::move(draw)});
-    };
-    auto accumulation = [&](const char* pattern, const JitterPattern& offsets) {
-        const int passes = static_cast<int>(offsets.size());
-        add(std::string("accumulation-") + pattern + "-" + passesName(passes), "accumulation",
-            pattern, passes, 1, [aspect, offsets] { accumulatePasses(aspect, offsets); });
-    };
-    for (const int passes : options.passes) {
-        accumulation("hammersley", hammersleyPattern(passes));
-        if (passes == 8) {
-            accumulation("program", programPattern());
-        }
-    }
-    if (std::find(options.passes.begin(), options.passes.end(), 8) == options.passes.end()) {
-        accumulation("program", programPattern());
-    }
-
-    const int mostPasses = *std::max_element(options.passes.begin(), options.passes.end());
-    for (const int samples : multisampleCounts()) {
-        multisample.push_back(
-            std::make_unique<MultisampleFramebuffer>(size.width, size.height, samples));
-        MultisampleFramebuffer* buffer = multisample.back().get();
-        const std::string name = "multisampling-" + std::to_string(samples) + "x";
-        add(name, "multisampling", "", 1, samples,
-            [aspect, buffer] { buffer->drawResolved(aspect, {}); });
-        for (const int passes : options.passes) {
-            if (passes >= 2 && passes * samples <= mostPasses) {
-                const JitterPattern offsets = hammersleyPattern(passes);
-                add(name + "-" + passesName(passes), "multisampling+accumulation", "hammersley",
-                    passes, samples,
-                    [aspect, buffer, offsets] { buffer->accumulatePasses(aspect, offsets); });
-            }
-        }
-    }
-
-    add("blending-program-8-passes", "blending", "program", 8, 1,
-        [aspect, &blending] { blending.render(aspect, programPattern()); });
-    return plan;
-}
-
-SweepResult measureSweep(const Options& options, const RunInfo& run, WindowSize size, int index,
-                         int sizes)
-{
-    SweepResult result;
-    result.size = size;
-    resizeWindow(size);
-    const Picture truth = groundTruth(run.averaging, size);
-    // Multisampling and blending average the stored values: how far they are from a ground
-    // truth averaged their way tells their sampling from their averaging.
-    const Picture otherTruth = groundTruth(
-        run.averaging == Averaging::LinearLight ? Averaging::StoredValues : Averaging::LinearLight,
-        size);
-    savePicture(options, size, "ground-truth", truth);
-
-    std::vector<std::unique_ptr<MultisampleFramebuffer>> multisample;
-    BlendAverager blending(size.width, size.height);
-    std::vector<Planned> plan = planSweep(options, size, multisample, blending);
-    std::optional<Picture> accumulated, blended;
-    for (size_t i = 0; i < plan.size(); ++i) {
-        SweepPoint& point = plan[i].point;
-        progress(sizeName(size) + " (size " + std::to_string(index + 1) + " of " +
-                 std::to_string(sizes) + "), point " + std::to_string(i + 1) + " of " +
-                 std::to_string(plan.size()) + ": " + point.name);
-        point.time = timeIt(options.frames, plan[i].draw);
-        // The last timed frame is still in the colour buffer.
-        const Picture picture = readPicture(size.width, size.height);
-        point.error = compare(picture, truth);
-        point.otherError = compare(picture, otherTruth);
-        savePicture(options, size, point.name, picture);
-        if (point.pattern == "program") {
-            (point.technique == "blending" ? blended : accumulated) = picture;
-        }
-        result.points.push_back(point);
-    }
-    result.blendingAgainstAccumulation = compare(*blended, *accumulated);
     return result;
 }
 
@@ -292,19 +197,38 @@ int main(int argc, char** argv)
     run.version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     run.supersampling = kSupersampling;
     run.frames = options.frames;
+    if (const char* threads = std::getenv("LP_NUM_THREADS")) {
+        run.threads = threads;
+    }
+    run.cpus = cpuCount();
     progress("renderer: " + run.renderer + ", OpenGL " + run.version);
-    run.averaging = accumulationAveraging();
+    run.accumulation = hasAccumulationBuffer();
+    if (run.accumulation) {
+        run.averaging = accumulationAveraging();
+    }
 
     if (options.sweep) {
-        std::vector<SweepResult> results;
+        SweepRun sweep;
+        sweep.gl = probeSweepGl();
+        sweep.rounds = options.frames;
+        progress("codes 0-255 through each number of passes");
+        sweep.precision = measurePrecision(sweep.gl, options.passes);
         for (size_t i = 0; i < options.sizes.size(); ++i) {
-            results.push_back(measureSweep(options, run, options.sizes[i], static_cast<int>(i),
-                                           static_cast<int>(options.sizes.size())));
+            const WindowSize size = options.sizes[i];
+            resizeWindow(size);
+            const std::string name = sizeName(size) + " (size " + std::to_string(i + 1) + " of " +
+                                     std::to_string(options.sizes.size()) + ")";
+            sweep.sizes.push_back(measureSweep(
+                planSweep(sweep.gl, size, options.passes), size, options.frames,
+                [&name](const std::string& what) { progress(name + ": " + what); },
+                [&](const std::string& what, const Picture& picture) {
+                    savePicture(options, size, what, picture);
+                }));
         }
         if (options.json) {
-            std::printf("%s\n", sweepJson(run, results).dump(2).c_str());
+            std::printf("%s\n", sweepJson(run, sweep).dump(2).c_str());
         } else {
-            printSweepTable(run, results);
+            printSweepTable(run, sweep);
         }
         return 0;
     }
@@ -313,7 +237,7 @@ int main(int argc, char** argv)
     glGetIntegerv(GL_MAX_SAMPLES, &samples);
     std::vector<CostResult> results;
     for (const WindowSize& size : options.sizes) {
-        results.push_back(measureCost(options, run, samples >= 2 ? samples : 0, size));
+        results.push_back(measureCost(options, samples >= 2 ? samples : 0, size));
     }
     if (options.json) {
         std::printf("%s\n", costJson(run, results).dump(2).c_str());

@@ -45,6 +45,20 @@ CLI::Validator countUpTo(int limit, const std::string& what)
         "");
 }
 
+// The generated pattern is stratified only for a power of two.
+CLI::Validator powerOfTwoUpTo(int limit)
+{
+    return CLI::Validator(
+        [limit](std::string& text) {
+            int passes = 0;
+            return parseCount(text, limit, passes) && (passes & (passes - 1)) == 0
+                       ? std::string()
+                       : text + " is not a power of two from 1 to " + std::to_string(limit) +
+                             " (1, 2, 4, ...): the generated pattern is stratified only for those";
+        },
+        "");
+}
+
 struct CommandLine {
     CLI::App app{"", "jitterscene-bench"};
     Options options;
@@ -58,7 +72,8 @@ struct CommandLine {
                        "a window size to measure; repeatable (default: 250x250 500x500 1000x1000)")
             ->type_name("WxH");
         app.add_option("--frames", options.frames,
-                       "timed frames per measurement, after a warm-up (default 30)")
+                       "timed frames per measurement, after a warm-up; with --sweep, rounds, "
+                       "at least 5 (default 30)")
             ->type_name("N")
             ->check(countUpTo(1000000, "a whole number from 1"));
         app.add_flag("--json", options.json, "print the results as JSON instead of a table");
@@ -70,8 +85,7 @@ struct CommandLine {
                        "the passes a frame the sweep measures (default 1,2,4,8,16,32,64)")
             ->type_name("N[,N...]")
             ->delimiter(',')
-            ->check(countUpTo(kMaxPasses,
-                              "a whole number of passes from 1 to " + std::to_string(kMaxPasses)))
+            ->check(powerOfTwoUpTo(kMaxPasses))
             ->needs("--sweep");
     }
 };
@@ -104,6 +118,11 @@ Options parseOptions(int argc, const char* const* argv)
     }
     if (options.sweep && options.passes.empty()) {
         options.passes = {1, 2, 4, 8, 16, 32, 64};
+    }
+    if (options.sweep && options.frames < kMinimumRounds) {
+        throw UsageError("--frames: " + std::to_string(options.frames) +
+                         " is too few rounds for --sweep, which needs at least " +
+                         std::to_string(kMinimumRounds) + " for its quartiles");
     }
     return options;
 }

@@ -11,9 +11,12 @@ struct WindowSize {
     int height = 0;
 };
 
-// Each pass adds 1/N of an 8-bit colour to an accumulation buffer of 16 bits a channel, whose
-// steps are 1/32767: beyond 128 passes, one step of a pass's colour falls below one of them.
+// The most passes --passes takes. At 128, the accumulation buffer already brings codes back up
+// to a dozen steps low (the sweep measures it), and a frame costs over a hundred plain passes.
 inline constexpr int kMaxPasses = 128;
+
+// The sweep times every point once a round; fewer rounds than this give no quartiles to speak of.
+inline constexpr int kMinimumRounds = 5;
 
 struct Options {
     // 250x250, 500x500 and 1000x1000 unless --size is given; with --sweep, 250x250 and 1000x1000.
@@ -22,7 +25,8 @@ struct Options {
     bool json = false;
     std::string imagesDir;  // empty: no pictures
     bool sweep = false;
-    std::vector<int> passes;  // for --sweep: 1, 2, 4, ..., 64 unless --passes is given
+    std::vector<int>
+        passes;  // for --sweep, powers of two: 1, 2, 4, ..., 64 unless --passes is given
     bool help = false;
 };
 

@@ -1,5 +1,5 @@
-// The ground truth is the scene rendered at many samples per pixel and box-filtered: what a
-// perfect anti-aliasing filter of the same width would show.
+// The ground truth is the scene rendered at many samples per pixel and box-filtered over one
+// pixel: the mean colour of the pixel's square, which is what every technique here estimates.
 #define GL_GLEXT_PROTOTYPES
 #include "bench/quality.h"
 
@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "antialias/antialias.h"
 #include "scene/scene.h"
@@ -93,15 +94,17 @@ Averaging accumulationAveraging()
     return mean.rgb[0] > 160 ? Averaging::LinearLight : Averaging::StoredValues;
 }
 
-Picture supersampled(int width, int height, int factor, int maxTile, Averaging averaging,
-                     const std::function<void(const Region&)>& draw)
+SupersampledTruth supersampledBoth(int width, int height, int factor, int maxTile,
+                                   const std::function<void(const Region&)>& draw)
 {
-    const std::array<double, 256> decode = decodingTable(averaging);
+    const std::array<double, 256> linear = decodingTable(Averaging::LinearLight);
     const int fullWidth = width * factor;
     const int fullHeight = height * factor;
     // Whole output pixels per tile, so no output pixel straddles two tiles.
     const int tile = std::max(1, maxTile / factor) * factor;
-    std::vector<double> sums(3 * static_cast<size_t>(width) * height, 0.0);
+    const size_t channels = 3 * static_cast<size_t>(width) * height;
+    std::vector<double> linearSums(channels, 0.0);
+    std::vector<long> storedSums(channels, 0);
     {
         const TileFramebuffer framebuffer(std::min(tile, fullWidth), std::min(tile, fullHeight));
         for (int y0 = 0; y0 < fullHeight; y0 += tile) {
@@ -119,10 +122,11 @@ Picture supersampled(int width, int height, int factor, int maxTile, Averaging a
                     for (int x = 0; x < w; ++x) {
                         const unsigned char* in =
                             &samples.rgb[3 * (static_cast<size_t>(y) * w + x)];
-                        double* out = &sums[3 * (row + (x0 + x) / factor)];
-                        out[0] += decode[in[0]];
-                        out[1] += decode[in[1]];
-                        out[2] += decode[in[2]];
+                        const size_t out = 3 * (row + (x0 + x) / factor);
+                        for (int c = 0; c < 3; ++c) {
+                            linearSums[out + c] += linear[in[c]];
+                            storedSums[out + c] += in[c];
+                        }
                     }
                 }
             }
@@ -130,12 +134,22 @@ Picture supersampled(int width, int height, int factor, int maxTile, Averaging a
     }
     glViewport(0, 0, width, height);
 
-    Picture truth{width, height, std::vector<unsigned char>(sums.size())};
+    SupersampledTruth truth{{width, height, std::vector<unsigned char>(channels)},
+                            {width, height, std::vector<unsigned char>(channels)}};
     const double samplesPerPixel = static_cast<double>(factor) * factor;
-    for (size_t i = 0; i < sums.size(); ++i) {
-        truth.rgb[i] = encode(sums[i] / samplesPerPixel, averaging);
+    for (size_t i = 0; i < channels; ++i) {
+        truth.linear.rgb[i] = encode(linearSums[i] / samplesPerPixel, Averaging::LinearLight);
+        truth.stored.rgb[i] =
+            encode(storedSums[i] / samplesPerPixel / 255.0, Averaging::StoredValues);
     }
     return truth;
+}
+
+Picture supersampled(int width, int height, int factor, int maxTile, Averaging averaging,
+                     const std::function<void(const Region&)>& draw)
+{
+    SupersampledTruth truth = supersampledBoth(width, height, factor, maxTile, draw);
+    return averaging == Averaging::LinearLight ? std::move(truth.linear) : std::move(truth.stored);
 }
 
 void drawSceneRegion(double aspect, const Region& region)

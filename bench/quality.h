@@ -1,4 +1,5 @@
-// Measuring anti-aliasing: a supersampled ground truth and the error of a picture against it.
+// Measuring anti-aliasing: a supersampled, box-filtered ground truth and the error of a picture
+// against it.
 #ifndef JITTERSCENE_BENCH_QUALITY_H
 #define JITTERSCENE_BENCH_QUALITY_H
 
@@ -10,7 +11,8 @@
 enum class Averaging { StoredValues, LinearLight };
 
 // How this GL's accumulation buffer averages the colour buffer, found by averaging white
-// and black in it. Leaves the colour buffer cleared to black.
+// and black in it; only a label for its figures, never the ground truth's choice. Needs an
+// accumulation buffer; leaves the colour buffer cleared to black.
 Averaging accumulationAveraging();
 
 // Part of a picture, as fractions of its width and height from the lower-left corner.
@@ -18,11 +20,22 @@ struct Region {
     double left, right, bottom, top;
 };
 
+// The same samples averaged both ways: in linear light (sRGB decoded, averaged, encoded), and
+// as the values are stored.
+struct SupersampledTruth {
+    Picture linear;
+    Picture stored;
+};
+
 // Renders a picture `factor` times larger in each direction, in tiles of at most `maxTile`
 // pixels a side in an offscreen framebuffer, and box-filters it down to width x height.
 // `draw` loads the projection for the region it is given and draws. Needs a current context
 // with framebuffer objects; leaves the window's framebuffer bound and the viewport at
 // width x height.
+SupersampledTruth supersampledBoth(int width, int height, int factor, int maxTile,
+                                   const std::function<void(const Region&)>& draw);
+
+// One of the two.
 Picture supersampled(int width, int height, int factor, int maxTile, Averaging averaging,
                      const std::function<void(const Region&)>& draw);
 

@@ -3,7 +3,8 @@
 
 #include <cstdio>
 
-#include "bench/techniques.h"
+#include "bench/patterns.h"
+#include "bench/sweep.h"
 
 namespace {
 
@@ -36,41 +37,93 @@ const char* spaceOf(Averaging averaging)
     return averaging == Averaging::LinearLight ? "linear light" : "stored values";
 }
 
-Averaging otherThan(Averaging averaging)
-{
-    return averaging == Averaging::LinearLight ? Averaging::StoredValues : Averaging::LinearLight;
-}
-
 nlohmann::json header(const RunInfo& run)
 {
-    return {{"renderer", run.renderer},
-            {"version", run.version},
-            {"accumulation_averages", spaceOf(run.averaging)},
-            {"supersampling", run.supersampling},
-            {"frames", run.frames}};
+    return {
+        {"renderer", run.renderer},
+        {"version", run.version},
+        {"lp_num_threads", run.threads.empty() ? nlohmann::json() : nlohmann::json(run.threads)},
+        {"cpus", run.cpus},
+        {"ground_truth",
+         {{"samples_per_pixel", run.supersampling * run.supersampling},
+          {"grid", sizeName({run.supersampling, run.supersampling})},
+          {"filter", "box, one pixel wide"},
+          {"averaging", "linear light"},
+          {"stored_error", "against the same samples averaged as stored values"}}},
+        {"accumulation_averages",
+         run.accumulation ? nlohmann::json(spaceOf(run.averaging)) : nlohmann::json()},
+        {"supersampling", run.supersampling},
+        {"frames", run.frames}};
 }
 
 void printHeader(const RunInfo& run)
 {
-    std::printf("jitterscene-bench on %s, OpenGL %s\n", run.renderer.c_str(), run.version.c_str());
     std::printf(
-        "The accumulation buffer averages in %s; the ground truth, %dx%d samples per pixel, is "
-        "box-filtered the same way.\n",
-        spaceOf(run.averaging), run.supersampling, run.supersampling);
+        "jitterscene-bench on %s, OpenGL %s; %s, %d CPUs\n", run.renderer.c_str(),
+        run.version.c_str(),
+        run.threads.empty() ? "LP_NUM_THREADS unset" : ("LP_NUM_THREADS=" + run.threads).c_str(),
+        run.cpus);
+    std::printf(
+        "Ground truth: %dx%d samples a pixel, box-filtered over the pixel, averaged in "
+        "linear light.\n",
+        run.supersampling, run.supersampling);
+    if (run.accumulation) {
+        std::printf("The accumulation buffer averages in %s.\n", spaceOf(run.averaging));
+    } else {
+        std::printf("This GL's window has no accumulation buffer.\n");
+    }
 }
 
 // What a point is, in words.
 std::string describe(const SweepPoint& p)
 {
     const std::string table = p.pattern == "program" ? "the program's table" : "Hammersley";
+    const std::string multi = std::to_string(p.samples) + "x multisampling";
+    if (p.technique == "plain") {
+        return "one plain pass";
+    }
+    if (p.technique == "program-frame") {
+        return "renderFrame, " +
+               std::string(p.name == "program-frame-framebuffer" ? "framebuffer" : "accumulation");
+    }
     if (p.technique == "accumulation") {
         return "accumulated passes, " + table;
     }
-    if (p.technique == "blending") {
-        return "blended passes, " + table;
+    if (p.technique == "framebuffer") {
+        return "float framebuffer, " + table;
     }
-    const std::string multi = std::to_string(p.samples) + "x multisampling";
-    return p.technique == "multisampling" ? multi : multi + ", accumulated passes";
+    if (p.technique == "multisampling") {
+        return multi;
+    }
+    return multi + ", float framebuffer";
+}
+
+std::string spaceCell(const SweepPoint& p)
+{
+    return p.space == "linear light" ? "linear" : p.space == "stored values" ? "stored" : "-";
+}
+
+std::string cell(const ErrorSpread& e)
+{
+    char text[64];
+    if (e.views > 1) {
+        std::snprintf(text, sizeof text, "%.2f ± %.2f (%.2f-%.2f)", e.mean, e.sd, e.min, e.max);
+        return text;
+    }
+    std::snprintf(text, sizeof text, "%.2f (one view)", e.mean);
+    return text;
+}
+
+nlohmann::json json(const ErrorSpread& e)
+{
+    return {{"rmse_mean", e.mean}, {"rmse_sd", e.sd},  {"rmse_min", e.min},
+            {"rmse_max", e.max},   {"worst", e.worst}, {"views", e.views}};
+}
+
+nlohmann::json sweepJson(const Timing& t)
+{
+    return {{"median", t.median}, {"q1", t.q1},   {"q3", t.q3},
+            {"min", t.min},       {"max", t.max}, {"rounds", t.runs}};
 }
 
 }  // namespace
@@ -135,56 +188,153 @@ nlohmann::json costJson(const RunInfo& run, const std::vector<CostResult>& resul
     return out;
 }
 
-void printSweepTable(const RunInfo& run, const std::vector<SweepResult>& results)
+void printSweepTable(const RunInfo& run, const SweepRun& sweep)
 {
     printHeader(run);
-    std::printf("Blended passes average the stored values.\n");
-    for (const SweepResult& r : results) {
-        std::printf(
-            "\n%s: ms a frame, median (min-max) over %d frames; error against the ground truth "
-            "averaged in %s, and in %s: RMSE / worst, 0-255 per channel\n",
-            sizeName(r.size).c_str(), run.frames, spaceOf(run.averaging),
-            spaceOf(otherThan(run.averaging)));
-        std::printf("%-40s %-8s %-7s %-24s %-14s %s\n", "technique", "samples", "passes", "ms",
-                    "error", "other error");
-        for (const SweepPoint& p : r.points) {
-            std::printf("%-40s %-8d %-7d %-24s %-14s %s\n", describe(p).c_str(),
-                        p.passes * p.samples, p.passes, cell(p.time).c_str(), cell(p.error).c_str(),
-                        cell(p.otherError).c_str());
+    std::printf(
+        "Errors: RMSE against the ground truth, 0-255 a channel: mean ± standard deviation "
+        "(min-max) over %d views of the scene shifted by fixed sub-pixel offsets; worst: the "
+        "largest "
+        "channel error in any of them; stored: the mean RMSE against the same samples averaged as "
+        "stored values.\n"
+        "Times: ms a frame as llvmpipe draws it here, median (interquartile range) over %d rounds "
+        "that each time every point of the size once, in a shuffled order, after %d warm-up "
+        "rounds.\n",
+        kSweepViews, sweep.rounds, kWarmUpRounds);
+
+    std::printf(
+        "\nCodes 0-255 averaged over N passes of the same picture, weight 1/N: how many "
+        "come back lower, and by at most how many steps\n");
+    std::printf("%-8s", "passes");
+    for (const PrecisionResult& p : sweep.precision) {
+        std::printf(" %-24s", p.averaging == "accumulation" ? "accumulation buffer"
+                                                            : "float framebuffer, linear");
+    }
+    std::printf("\n");
+    const size_t rows = sweep.precision.empty() ? 0 : sweep.precision.back().shifts.size();
+    for (size_t i = 0; i < rows; ++i) {
+        std::printf("%-8d", sweep.precision.back().shifts[i].passes);
+        for (const PrecisionResult& p : sweep.precision) {
+            std::string text = "not available";
+            if (i < p.shifts.size()) {
+                const CodeShift& s = p.shifts[i];
+                text =
+                    std::to_string(s.fell) + (s.fell ? ", by " + std::to_string(s.mostFell) : "");
+                if (s.rose) {
+                    text += "; " + std::to_string(s.rose) + " higher";
+                }
+            }
+            std::printf(" %-24s", text.c_str());
         }
-        std::printf("blended against accumulated, the program's table: %s\n",
-                    cell(r.blendingAgainstAccumulation).c_str());
+        std::printf("\n");
+    }
+
+    for (const SweepResult& r : sweep.sizes) {
+        std::printf("\n%s\n", sizeName(r.size).c_str());
+        std::printf("%-40s %-6s %-7s %-24s %-30s %-6s %s\n", "technique", "space", "samples",
+                    "ms a frame", "RMSE", "worst", "stored");
+        std::vector<const SweepPoint*> missing;
+        for (const SweepPoint& p : r.points) {
+            if (!p.unavailable.empty()) {
+                missing.push_back(&p);
+                continue;
+            }
+            char ms[64];
+            std::snprintf(ms, sizeof ms, "%.2f (%.2f-%.2f)", p.time.median, p.time.q1, p.time.q3);
+            char stored[16];
+            std::snprintf(stored, sizeof stored, "%.2f", p.storedError.mean);
+            std::printf("%-40s %-6s %-7d %-24s %-30s %-6d %s\n", describe(p).c_str(),
+                        spaceCell(p).c_str(), p.passes * p.samples, ms, cell(p.error).c_str(),
+                        p.error.worst, stored);
+        }
+        for (const SweepComparison& c : r.comparisons) {
+            std::printf("%s against %s, unshifted: %s\n", c.picture.c_str(), c.against.c_str(),
+                        cell(c.error).c_str());
+        }
+        for (const SweepPoint* p : missing) {
+            std::printf("not available here: %s (%s): %s\n", describe(*p).c_str(), p->name.c_str(),
+                        p->unavailable.c_str());
+        }
     }
 }
 
-nlohmann::json sweepJson(const RunInfo& run, const std::vector<SweepResult>& results)
+nlohmann::json sweepJson(const RunInfo& run, const SweepRun& sweep)
 {
     nlohmann::json out = header(run);
-    out["blending_averages"] = "stored values";
-    out["other_error_averages"] = spaceOf(otherThan(run.averaging));
+    out["views"] = nlohmann::json::array();
+    for (const Jitter& view : sweepViews(kSweepViews)) {
+        out["views"].push_back({view.x, view.y});
+    }
+    out["rounds"] = sweep.rounds;
+    out["warm_up_rounds"] = kWarmUpRounds;
     out["program_offsets"] = nlohmann::json::array();
     for (const Jitter& jitter : programPattern()) {
         out["program_offsets"].push_back({jitter.x, jitter.y});
     }
+    // Where each pass samples, from the pixel's centre: the jitter's opposite.
+    out["sample_positions"] = nlohmann::json::object();
+    const std::pair<const char*, JitterPattern> patterns[] = {
+        {"program", programPattern()},
+        {"hammersley-8", hammersleyPattern(8)},
+        {"hammersley-16", hammersleyPattern(16)}};
+    for (const auto& [name, pattern] : patterns) {
+        nlohmann::json positions = nlohmann::json::array();
+        for (const Jitter& jitter : pattern) {
+            const Jitter at = samplePosition(jitter);
+            positions.push_back({at.x, at.y});
+        }
+        out["sample_positions"][name] = positions;
+    }
+    out["precision"] = nlohmann::json::array();
+    for (const PrecisionResult& p : sweep.precision) {
+        nlohmann::json rows = nlohmann::json::array();
+        for (const CodeShift& s : p.shifts) {
+            rows.push_back({{"passes", s.passes},
+                            {"codes_lower", s.fell},
+                            {"most_lower", s.mostFell},
+                            {"codes_higher", s.rose},
+                            {"most_higher", s.mostRose}});
+        }
+        out["precision"].push_back(
+            {{"averaging", p.averaging},
+             {"available", p.unavailable.empty()},
+             {"unavailable",
+              p.unavailable.empty() ? nlohmann::json() : nlohmann::json(p.unavailable)},
+             {"codes", rows}});
+    }
     out["sizes"] = nlohmann::json::array();
-    for (const SweepResult& r : results) {
+    for (const SweepResult& r : sweep.sizes) {
         nlohmann::json points = nlohmann::json::array();
         for (const SweepPoint& p : r.points) {
-            points.push_back({{"name", p.name},
-                              {"technique", p.technique},
-                              {"pattern", p.pattern},
-                              {"passes", p.passes},
-                              {"samples", p.samples},
-                              {"samples_per_pixel", p.passes * p.samples},
-                              {"time_ms", json(p.time)},
-                              {"error", json(p.error)},
-                              {"other_error", json(p.otherError)}});
+            nlohmann::json point = {{"name", p.name},
+                                    {"technique", p.technique},
+                                    {"space", p.space},
+                                    {"pattern", p.pattern},
+                                    {"passes", p.passes},
+                                    {"samples", p.samples},
+                                    {"samples_per_pixel", p.passes * p.samples},
+                                    {"jitter_scale", p.jitterScale},
+                                    {"available", p.unavailable.empty()}};
+            if (p.unavailable.empty()) {
+                point["time_ms"] = sweepJson(p.time);
+                point["error"] = json(p.error);
+                point["stored_error"] = json(p.storedError);
+            } else {
+                point["unavailable"] = p.unavailable;
+            }
+            points.push_back(point);
         }
-        out["sizes"].push_back(
-            {{"width", r.size.width},
-             {"height", r.size.height},
-             {"points", points},
-             {"blending_against_accumulation", json(r.blendingAgainstAccumulation)}});
+        nlohmann::json comparisons = nlohmann::json::array();
+        for (const SweepComparison& c : r.comparisons) {
+            comparisons.push_back({{"picture", c.picture},
+                                   {"against", c.against},
+                                   {"rmse", c.error.rmse},
+                                   {"worst", c.error.worst}});
+        }
+        out["sizes"].push_back({{"width", r.size.width},
+                                {"height", r.size.height},
+                                {"points", points},
+                                {"comparisons", comparisons}});
     }
     return out;
 }

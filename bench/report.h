@@ -9,14 +9,18 @@
 
 #include "bench/options.h"
 #include "bench/quality.h"
+#include "bench/sweep.h"
 #include "bench/timing.h"
 
 // What every report starts with.
 struct RunInfo {
     std::string renderer;
     std::string version;
+    std::string threads;                            // LP_NUM_THREADS as set, empty when unset
+    int cpus = 0;                                   // the CPUs this process may run on
+    bool accumulation = false;                      // whether the window has the buffer
     Averaging averaging = Averaging::StoredValues;  // the accumulation buffer's
-    int supersampling = 0;                          // of the ground truth, each way
+    int supersampling = 0;  // of the ground truth, each way, which averages in linear light
     int frames = 0;
 };
 
@@ -30,24 +34,12 @@ struct CostResult {
     Timing multisamplePass;
 };
 
-// One point of the sweep: a technique at a number of samples per pixel.
-struct SweepPoint {
-    std::string name;  // unique at its size, and its picture's file name
-    std::string
-        technique;  // "accumulation", "multisampling", "multisampling+accumulation", "blending"
-    std::string pattern;  // "program", "hammersley"; empty for one multisampled pass
-    int passes = 1;
-    int samples = 1;  // multisamples in each pass
-    Timing time;
-    PictureError error;       // against the ground truth averaged as the accumulation buffer does
-    PictureError otherError;  // against one averaged the other way
-};
-
-struct SweepResult {
-    WindowSize size;
-    std::vector<SweepPoint> points;
-    // The blend-averaged picture against the accumulation buffer's, for the same eight passes.
-    PictureError blendingAgainstAccumulation;
+// What the sweep adds to the header: the GL's part, and the precision of each averaging.
+struct SweepRun {
+    SweepGl gl;
+    int rounds = 0;
+    std::vector<PrecisionResult> precision;
+    std::vector<SweepResult> sizes;
 };
 
 std::string sizeName(WindowSize size);
@@ -55,7 +47,7 @@ std::string sizeName(WindowSize size);
 void printCostTable(const RunInfo& run, const std::vector<CostResult>& results);
 nlohmann::json costJson(const RunInfo& run, const std::vector<CostResult>& results);
 
-void printSweepTable(const RunInfo& run, const std::vector<SweepResult>& results);
-nlohmann::json sweepJson(const RunInfo& run, const std::vector<SweepResult>& results);
+void printSweepTable(const RunInfo& run, const SweepRun& sweep);
+nlohmann::json sweepJson(const RunInfo& run, const SweepRun& sweep);
 
 #endif

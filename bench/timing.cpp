@@ -5,30 +5,48 @@
 
 #include <algorithm>
 #include <chrono>
-#include <vector>
+#include <cmath>
 
 namespace {
 
 constexpr int kWarmUpRuns = 3;
 
+// The value a fraction `p` of the way through sorted `ms`, interpolated between neighbours.
+double quantile(const std::vector<double>& ms, double p)
+{
+    const double at = p * static_cast<double>(ms.size() - 1);
+    const size_t below = static_cast<size_t>(std::floor(at));
+    const size_t above = std::min(below + 1, ms.size() - 1);
+    return ms[below] + (at - static_cast<double>(below)) * (ms[above] - ms[below]);
+}
+
 }  // namespace
+
+Timing summarize(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return {quantile(ms, 0.5), quantile(ms, 0.25), quantile(ms, 0.75),
+            ms.front(),        ms.back(),          static_cast<int>(ms.size())};
+}
+
+double timeOnce(const std::function<void()>& work)
+{
+    glFinish();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    glFinish();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    return took.count();
+}
 
 Timing timeIt(int runs, const std::function<void()>& work)
 {
-    std::vector<double> ms;
-    for (int i = 0; i < kWarmUpRuns + runs; ++i) {
-        glFinish();
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        glFinish();
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        if (i >= kWarmUpRuns) {
-            ms.push_back(took.count());
-        }
+    for (int i = 0; i < kWarmUpRuns; ++i) {
+        timeOnce(work);
     }
-    std::sort(ms.begin(), ms.end());
-    const size_t n = ms.size();
-    const double median = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2.0;
-    return {median, ms.front(), ms.back()};
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        ms.push_back(timeOnce(work));
+    }
+    return summarize(ms);
 }

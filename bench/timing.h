@@ -3,15 +3,25 @@
 #define JITTERSCENE_BENCH_TIMING_H
 
 #include <functional>
+#include <vector>
 
-// Milliseconds over the timed runs.
+// Milliseconds over the timed runs; q1 and q3 are the quartiles, interpolated between runs.
 struct Timing {
     double median = 0.0;
+    double q1 = 0.0;
+    double q3 = 0.0;
     double min = 0.0;
     double max = 0.0;
+    int runs = 0;
 };
 
-// Times `work` over `runs` runs after three untimed ones, each run bounded by glFinish.
+// The median, quartiles and range of `ms`, at least one value.
+Timing summarize(std::vector<double> ms);
+
+// Milliseconds `work` takes, bounded by glFinish before and after.
+double timeOnce(const std::function<void()>& work);
+
+// Times `work` over `runs` runs after three untimed ones.
 Timing timeIt(int runs, const std::function<void()>& work);
 
 #endif

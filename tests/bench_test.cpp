@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -11,13 +12,16 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "antialias/antialias.h"
 #include "bench/options.h"
+#include "bench/patterns.h"
 #include "bench/quality.h"
+#include "bench/sweep.h"
 #include "bench/techniques.h"
 #include "support/image.h"
 #include "support/private_display.h"
@@ -59,15 +63,15 @@ const GoodArguments kGoodArguments[] = {
      {}},
     {"SweepDefaults", {"--sweep"}, 2, 250, 250, 30, false, "", true, {1, 2, 4, 8, 16, 32, 64}},
     {"SweepPasses",
-     {"--sweep", "--passes", "3,1", "--passes", "128", "--size", "10x10"},
+     {"--sweep", "--passes", "32,1", "--passes", "128", "--size", "10x10", "--frames", "5"},
      1,
      10,
      10,
-     30,
+     5,
      false,
      "",
      true,
-     {3, 1, 128}},
+     {32, 1, 128}},
 };
 
 class GoodArgumentsTest : public testing::TestWithParam<GoodArguments> {};
@@ -116,6 +120,9 @@ const BadArguments kBadArguments[] = {
     {"PassesNotANumber", {"--sweep", "--passes", "8,eight"}, "--passes: eight"},
     {"FractionOfAPass", {"--sweep", "--passes", "1.5"}, "--passes: 1.5"},
     {"PassesBeyondTheLimit", {"--sweep", "--passes", "129"}, "--passes: 129"},
+    {"PassesNotAPowerOfTwo", {"--sweep", "--passes", "8,3"}, "--passes: 3 is not a power of two"},
+    {"PowerOfTwoBeyondTheLimit", {"--sweep", "--passes", "256"}, "--passes: 256"},
+    {"TooFewRoundsForTheSweep", {"--sweep", "--frames", "4"}, "--frames: 4"},
     {"PassesWithoutSweep", {"--passes", "8"}, "--passes requires --sweep"},
 };
 
@@ -207,8 +214,7 @@ TEST_F(QualityTest, EightPassesComeMuchCloserToTheGroundTruthThanOnePlainPass)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawSceneRegion(1.0, {0.0, 1.0, 0.0, 1.0});
     const Picture plain = readPicture(kSize, kSize);
-    const Averaging averaging = accumulationAveraging();
-    const Picture truth = sceneTruth(kSize, averaging);
+    const Picture truth = sceneTruth(kSize, Averaging::LinearLight);
     keep("ground-truth", truth);
     keep("plain", plain);
     keep("frame", frame);
@@ -217,6 +223,27 @@ TEST_F(QualityTest, EightPassesComeMuchCloserToTheGroundTruthThanOnePlainPass)
     const double frameRmse = compare(frame, truth).rmse;
     EXPECT_LE(frameRmse, 0.7 * plainRmse)
         << "eight-pass RMSE " << frameRmse << ", plain " << plainRmse;
+}
+
+TEST_F(QualityTest, GroundTruthIsTheSameWhicheverWayTheFrameIsAveraged)
+{
+    // The truth is taken once in linear light and never from the GL's averaging: renderFrame
+    // on either path, before it, leaves it exactly as it was.
+    ASSERT_EQ(useFrameAveraging(FrameAveraging::Accumulation), nullptr);
+    renderFrame();
+    const Picture& afterAccumulation =
+        keep("truth-accumulation", sceneTruth(kSize, Averaging::LinearLight));
+    ASSERT_EQ(useFrameAveraging(FrameAveraging::Framebuffer), nullptr);
+    renderFrame();
+    const Picture& afterFramebuffer =
+        keep("truth-framebuffer", sceneTruth(kSize, Averaging::LinearLight));
+    useFrameAveraging(FrameAveraging::Accumulation);
+    EXPECT_TRUE(picturesMatch(afterFramebuffer, afterAccumulation, 0));
+    // And the two averagings of the same samples are told apart: one truth is not the other.
+    const SupersampledTruth both = supersampledBoth(
+        kSize, kSize, 16, 4096, [](const Region& region) { drawSceneRegion(1.0, region); });
+    EXPECT_TRUE(picturesMatch(both.linear, afterAccumulation, 0));
+    EXPECT_GT(differingPixels(both.linear, keep("truth-stored", both.stored)), 1000);
 }
 
 TEST_F(QualityTest, GroundTruthAveragesAsTheAccumulationBufferDoes)
@@ -236,29 +263,87 @@ TEST_F(QualityTest, GroundTruthAveragesAsTheAccumulationBufferDoes)
 // The generated patterns, for the numbers of passes the sweep runs and a few it may be given.
 class GeneratedPatternTest : public testing::TestWithParam<int> {};
 
-TEST_P(GeneratedPatternTest, IsDeterministicInsideThePixelAndOneOffsetToEachRowAndColumn)
+TEST_P(GeneratedPatternTest, IsDeterministicInsideThePixelAndOneSampleToEachCellOfEveryGrid)
 {
     const int passes = GetParam();
     const JitterPattern pattern = hammersleyPattern(passes);
     ASSERT_EQ(pattern.size(), static_cast<size_t>(passes));
     const JitterPattern again = hammersleyPattern(passes);
-    std::set<int> columns, rows;
     for (int i = 0; i < passes; ++i) {
-        const Jitter offset = pattern[i];
-        EXPECT_EQ(offset.x, again[i].x) << "pass " << i;
-        EXPECT_EQ(offset.y, again[i].y) << "pass " << i;
-        EXPECT_TRUE(offset.x > -0.5 && offset.x < 0.5 && offset.y > -0.5 && offset.y < 0.5)
-            << "pass " << i << " at (" << offset.x << ", " << offset.y << ")";
-        // The pixel cut into N columns, and into N rows: each holds one offset.
-        columns.insert(static_cast<int>(std::floor((offset.x + 0.5) * passes)));
-        rows.insert(static_cast<int>(std::floor((offset.y + 0.5) * passes)));
+        EXPECT_EQ(pattern[i].x, again[i].x) << "pass " << i;
+        EXPECT_EQ(pattern[i].y, again[i].y) << "pass " << i;
+        const Jitter at = samplePosition(pattern[i]);
+        EXPECT_TRUE(at.x > -0.5 && at.x < 0.5 && at.y > -0.5 && at.y < 0.5)
+            << "pass " << i << " samples at (" << at.x << ", " << at.y << ")";
     }
-    EXPECT_EQ(columns.size(), static_cast<size_t>(passes)) << "two offsets share a column";
-    EXPECT_EQ(rows.size(), static_cast<size_t>(passes)) << "two offsets share a row";
+    // Every grid of N equal cells, columns x rows = N with both powers of two: one sample each.
+    for (int columns = 1; columns <= passes; columns *= 2) {
+        const int rows = passes / columns;
+        std::set<std::pair<int, int>> cells;
+        for (const Jitter& jitter : pattern) {
+            const Jitter at = samplePosition(jitter);
+            cells.insert({static_cast<int>(std::floor((at.x + 0.5) * columns)),
+                          static_cast<int>(std::floor((at.y + 0.5) * rows))});
+        }
+        EXPECT_EQ(cells.size(), static_cast<size_t>(passes))
+            << "two samples share a cell of the " << columns << " x " << rows << " grid";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, GeneratedPatternTest, testing::Values(1, 2, 4, 8, 16, 32, 64, 128),
                          [](const auto& info) { return std::to_string(info.param); });
+
+TEST(PatternTest, SamplesWhereTheHeaderSays)
+{
+    // Pass i of N samples at ((i + 1/2) / N, r(i) + 1/(2N)) from the pixel's lower-left corner,
+    // r(i) being i's binary digits mirrored about the point; its jitter is the opposite.
+    const struct {
+        int passes, pass;
+        double x, y;  // from the lower-left corner
+    } cases[] = {
+        {1, 0, 0.5, 0.5},          {2, 1, 0.75, 0.75},     {8, 0, 0.0625, 0.0625},
+        {8, 1, 0.1875, 0.5625},    {8, 3, 0.4375, 0.8125}, {8, 6, 0.8125, 0.4375},
+        {16, 5, 0.34375, 0.65625},
+    };
+    for (const auto& c : cases) {
+        const Jitter jitter = hammersleyPattern(c.passes)[c.pass];
+        const Jitter at = samplePosition(jitter);
+        EXPECT_DOUBLE_EQ(at.x + 0.5, c.x) << "pass " << c.pass << " of " << c.passes;
+        EXPECT_DOUBLE_EQ(at.y + 0.5, c.y) << "pass " << c.pass << " of " << c.passes;
+        EXPECT_DOUBLE_EQ(jitter.x, 0.5 - c.x) << "pass " << c.pass << " of " << c.passes;
+    }
+}
+
+TEST(PatternTest, CountsThatAreNotPowersOfTwoAreRefused)
+{
+    for (const int passes : {0, 3, 6, 12, 100, -4}) {
+        EXPECT_THROW(hammersleyPattern(passes), std::invalid_argument) << passes << " passes";
+        EXPECT_FALSE(isPowerOfTwo(passes)) << passes;
+    }
+}
+
+TEST(PatternTest, ViewsAreDistinctDeterministicAndInsideThePixelTheFirstUnshifted)
+{
+    const JitterPattern views = sweepViews(kSweepViews);
+    ASSERT_GE(views.size(), 16u);
+    EXPECT_EQ(views[0].x, 0.0);
+    EXPECT_EQ(views[0].y, 0.0);
+    const JitterPattern again = sweepViews(kSweepViews);
+    std::set<std::pair<double, double>> seen;
+    for (size_t v = 0; v < views.size(); ++v) {
+        EXPECT_EQ(views[v].x, again[v].x) << "view " << v;
+        EXPECT_EQ(views[v].y, again[v].y) << "view " << v;
+        EXPECT_TRUE(views[v].x >= -0.5 && views[v].x < 0.5 && views[v].y >= -0.5 &&
+                    views[v].y < 0.5)
+            << "view " << v << " at (" << views[v].x << ", " << views[v].y << ")";
+        // Distinct by more than float rounding: a twentieth of a pixel each way at least.
+        for (const auto& [x, y] : seen) {
+            EXPECT_GT(std::max(std::abs(x - views[v].x), std::abs(y - views[v].y)), 0.05)
+                << "view " << v << " is nearly another";
+        }
+        seen.insert({views[v].x, views[v].y});
+    }
+}
 
 TEST(PatternTest, OnePassIsUnjitteredAndNoTwoPatternsAreTheSame)
 {
@@ -303,7 +388,7 @@ TEST_F(SweepTest, ErrorFallsClearlyAsPassesAreAdded)
     const Picture& one = keep("1", draw([] { accumulatePasses(1.0, hammersleyPattern(1)); }));
     const Picture& eight = keep("8", draw([] { accumulatePasses(1.0, hammersleyPattern(8)); }));
     const Picture& many = keep("64", draw([] { accumulatePasses(1.0, hammersleyPattern(64)); }));
-    const Picture& truth = keep("ground-truth", sceneTruth(kSize, accumulationAveraging()));
+    const Picture& truth = keep("ground-truth", sceneTruth(kSize, Averaging::LinearLight));
     const double oneError = compare(one, truth).rmse;
     const double eightError = compare(eight, truth).rmse;
     const double manyError = compare(many, truth).rmse;
@@ -312,20 +397,94 @@ TEST_F(SweepTest, ErrorFallsClearlyAsPassesAreAdded)
         << "64 passes " << manyError << ", 8 passes " << eightError;
 }
 
-TEST_F(SweepTest, BlendAveragedPictureIsTheMeanOfItsPassesAsStored)
+// A float framebuffer's mean of the program's passes, and the tests' own mean of them.
+struct FramebufferCase {
+    const char* name;
+    Averaging space;
+    double (*decode)(double);
+    double (*encode)(double);
+};
+
+void PrintTo(const FramebufferCase& c, std::ostream* out)
 {
+    *out << c.name;
+}
+
+const FramebufferCase kFramebufferCases[] = {
+    {"StoredValues", Averaging::StoredValues, unchanged, unchanged},
+    {"LinearLight", Averaging::LinearLight, srgbToLinear, linearToSrgb},
+};
+
+class FramebufferAveragingTest : public SweepTest,
+                                 public testing::WithParamInterface<FramebufferCase> {};
+
+TEST_P(FramebufferAveragingTest, PictureIsTheMeanOfItsPasses)
+{
+    const FramebufferCase& c = GetParam();
     std::vector<const Picture*> passes;
     for (const Jitter& jitter : programPattern()) {
         passes.push_back(&keep("pass" + std::to_string(passes.size()),
                                draw([jitter] { drawPass(1.0, jitter); })));
     }
-    BlendAverager blending(kSize, kSize);
+    FramebufferAverager averager(kSize, kSize, c.space);
     // The second frame: each must start from a cleared sum, as the sweep's timed frames do.
-    blending.render(1.0, programPattern());
-    const Picture& blended = keep("blended", draw([&] { blending.render(1.0, programPattern()); }));
+    averager.render(1.0, programPattern());
+    const Picture& averaged =
+        keep("averaged", draw([&] { averager.render(1.0, programPattern()); }));
     // Summed in 32-bit floating point and rounded once.
-    EXPECT_TRUE(picturesMatch(blended, keep("mean", meanOf(passes, unchanged, unchanged)),
+    EXPECT_TRUE(picturesMatch(averaged, keep("mean", meanOf(passes, c.decode, c.encode)),
                               kFilteredChannelTolerance));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spaces, FramebufferAveragingTest, testing::ValuesIn(kFramebufferCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SweepTest, LinearLightFormsLandOnTheAccumulationPictureOfTheSameOffsets)
+{
+    // The program's eight passes blended in linear light, against the accumulation buffer.
+    const Picture& accumulated =
+        keep("accumulated", draw([] { accumulatePasses(1.0, programPattern()); }));
+    FramebufferAverager linear(kSize, kSize, Averaging::LinearLight);
+    const Picture& blended = keep("blended", draw([&] { linear.render(1.0, programPattern()); }));
+    EXPECT_TRUE(picturesMatch(blended, accumulated, kFilteredChannelTolerance)) << "linear blend";
+
+    // Multisampling resolved in linear light, against passes jittered to its sample positions.
+    const std::vector<int> counts = multisampleCounts();
+    ASSERT_FALSE(counts.empty()) << "this GL offers no multisampling";
+    const int samples = counts.back();
+    JitterPattern atSamples;
+    for (int i = 0; i < samples; ++i) {
+        const Jitter at = multisamplePosition(samples, i);
+        atSamples.push_back({-at.x, -at.y});
+    }
+    const Picture& passes = keep("sample-passes", draw([&] { accumulatePasses(1.0, atSamples); }));
+    MultisampleFramebuffer multisample(kSize, kSize, samples, Averaging::LinearLight);
+    const Picture& resolved =
+        keep("srgb-resolve", draw([&] { multisample.drawResolved(1.0, {}); }));
+    EXPECT_TRUE(picturesMatch(resolved, passes, kFilteredChannelTolerance))
+        << samples << "x, resolved in linear light";
+}
+
+TEST_F(SweepTest, FloatFramebufferKeepsEveryCodeWhereTheAccumulationBufferTruncates)
+{
+    const SweepGl gl = probeSweepGl();
+    ASSERT_EQ(gl.noAccumulation, "");
+    const std::vector<PrecisionResult> precision = measurePrecision(gl, {1, 8, 64});
+    ASSERT_EQ(precision.size(), 2u);
+    const PrecisionResult& accumulation = precision[0];
+    const PrecisionResult& framebuffer = precision[1];
+    ASSERT_EQ(framebuffer.averaging, "framebuffer");
+    ASSERT_EQ(framebuffer.shifts.size(), 3u);
+    // Every code 0-255 over 1, 8 and 64 passes of weight 1/N comes back as it was.
+    for (const CodeShift& shift : framebuffer.shifts) {
+        EXPECT_EQ(shift.fell, 0) << shift.passes << " passes: " << shift.fell << " codes fell";
+        EXPECT_EQ(shift.rose, 0) << shift.passes << " passes: " << shift.rose << " codes rose";
+    }
+    // The measurement sees what it is there for: one pass is exact, 64 lose steps.
+    ASSERT_EQ(accumulation.shifts.size(), 3u);
+    EXPECT_EQ(accumulation.shifts[0].fell, 0);
+    EXPECT_GT(accumulation.shifts[2].fell, 0);
+    EXPECT_EQ(accumulation.shifts[2].rose, 0) << "truncation only ever lowers a code";
 }
 
 // Runs the benchmark in the test's display and collects what it prints.
@@ -365,30 +524,117 @@ TEST(BenchProgramTest, SmokeRunPrintsJsonWithFinitePositiveNumbers)
     EXPECT_TRUE(json.contains("renderer"));
 }
 
-TEST(BenchProgramTest, SweepReportsEveryPointWithItsSamplesPassesTimeAndError)
+// A small sweep's JSON, in the test's display or in another.
+nlohmann::json smallSweep(const std::vector<std::string>& extra, std::string& err)
 {
-    const Finished run =
-        runBench({"--sweep", "--passes", "1,2", "--size", "64x48", "--frames", "1", "--json"});
-    ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
-    const nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
-    ASSERT_FALSE(json.is_discarded()) << "not JSON:\n" << run.out;
+    std::vector<std::string> args{"--sweep", "--passes", "1,2", "--size",
+                                  "40x30",   "--frames", "5",   "--json"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<std::string> words{JITTERSCENE_BENCH};
+    words.insert(words.end(), args.begin(), args.end());
+    const Finished run = runToEnd(words, std::chrono::seconds(100));
+    err = run.err;
+    EXPECT_EQ(run.status, std::optional<int>(0)) << run.err;
+    nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
+    EXPECT_FALSE(json.is_discarded()) << "not JSON:\n" << run.out << run.err;
+    return json;
+}
+
+// Names of the points at the first size, the available and the rest.
+std::pair<std::set<std::string>, std::set<std::string>> pointNames(const nlohmann::json& json)
+{
+    std::set<std::string> available, missing;
+    for (const nlohmann::json& point : json["sizes"][0]["points"]) {
+        (point["available"].get<bool>() ? available : missing).insert(point["name"]);
+    }
+    return {available, missing};
+}
+
+TEST(BenchProgramTest, SweepReportsEveryPointInBothSpacesWithSpreadOverViewsAndRounds)
+{
+    usePrivateDisplay();
+    std::string err;
+    const nlohmann::json json = smallSweep({}, err);
+    ASSERT_TRUE(json.is_object());
+    EXPECT_EQ(json["ground_truth"]["averaging"], "linear light");
+    EXPECT_EQ(json["ground_truth"]["samples_per_pixel"], 256);
+    EXPECT_EQ(json["views"].size(), static_cast<size_t>(kSweepViews));
+    EXPECT_EQ(json["rounds"], 5);
+    EXPECT_TRUE(json.contains("lp_num_threads"));
     ASSERT_EQ(json["program_offsets"].size(), 8u);
     ASSERT_EQ(json["sizes"].size(), 1u);
-    std::set<std::string> names;
     for (const nlohmann::json& point : json["sizes"][0]["points"]) {
-        names.insert(point["name"].get<std::string>());
+        ASSERT_TRUE(point["available"].get<bool>()) << point;
         EXPECT_EQ(point["samples_per_pixel"],
                   point["passes"].get<int>() * point["samples"].get<int>())
             << point;
-        EXPECT_GT(point["time_ms"]["median"].get<double>(), 0.0) << point;
-        EXPECT_GE(point["error"]["rmse"].get<double>(), 0.0) << point;
+        const nlohmann::json& time = point["time_ms"];
+        EXPECT_EQ(time["rounds"], 5) << point;
+        EXPECT_GT(time["min"].get<double>(), 0.0) << point;
+        EXPECT_LE(time["min"].get<double>(), time["q1"].get<double>()) << point;
+        EXPECT_LE(time["q1"].get<double>(), time["median"].get<double>()) << point;
+        EXPECT_LE(time["median"].get<double>(), time["q3"].get<double>()) << point;
+        EXPECT_LE(time["q3"].get<double>(), time["max"].get<double>()) << point;
+        // The program's own frame cannot be moved: one view. Everything else has all of them.
+        const bool frame = point["technique"] == "program-frame";
+        for (const char* error : {"error", "stored_error"}) {
+            const nlohmann::json& e = point[error];
+            EXPECT_EQ(e["views"], frame ? 1 : kSweepViews) << point;
+            EXPECT_LE(e["rmse_min"].get<double>(), e["rmse_mean"].get<double>()) << point;
+            EXPECT_LE(e["rmse_mean"].get<double>(), e["rmse_max"].get<double>()) << point;
+            EXPECT_GE(e["rmse_sd"].get<double>(), 0.0) << point;
+        }
     }
-    // Without 8 among the passes the program's own eight still run, accumulated and blended.
-    for (const char* name : {"accumulation-hammersley-1-pass", "accumulation-hammersley-2-passes",
-                             "accumulation-program-8-passes", "blending-program-8-passes"}) {
-        EXPECT_EQ(names.count(name), 1u) << name << " missing from\n" << run.out;
+    // A plain pass, the program's frame on both paths, both spaces for multisampling and
+    // blending, and float and accumulation passes at every count: the program's eight too,
+    // though 8 is not among the passes.
+    const auto [available, missing] = pointNames(json);
+    EXPECT_TRUE(missing.empty());
+    for (const char* name :
+         {"plain-pass", "program-frame-accumulation", "program-frame-framebuffer",
+          "accumulation-hammersley-1-pass", "accumulation-hammersley-2-passes",
+          "framebuffer-linear-hammersley-1-pass", "framebuffer-linear-hammersley-2-passes",
+          "accumulation-program-8-passes", "framebuffer-linear-program-8-passes",
+          "framebuffer-stored-program-8-passes", "multisampling-4x-linear",
+          "multisampling-4x-stored"}) {
+        EXPECT_EQ(available.count(name), 1u) << name << " missing from\n" << json.dump(1);
     }
-    EXPECT_NE(run.err.find("point 1 of "), std::string::npos) << run.err;
+    ASSERT_EQ(json["precision"].size(), 2u);
+    for (const nlohmann::json& averaging : json["precision"]) {
+        EXPECT_EQ(averaging["codes"].size(), 2u) << averaging;
+    }
+    EXPECT_NE(err.find("view 1 of 16"), std::string::npos) << err;
+    EXPECT_NE(err.find("round 5 of 5"), std::string::npos) << err;
+}
+
+TEST(BenchProgramTest, SweepWithoutAnAccumulationBufferListsWhatNeedsItAndMeasuresTheRest)
+{
+    // At 15 bits a pixel, Xvfb's OpenGL visuals have no accumulation buffer.
+    const XvfbServer server("640x480x15");
+    setenv("DISPLAY", server.name().c_str(), 1);
+    std::string err;
+    const nlohmann::json json = smallSweep({}, err);
+    ASSERT_TRUE(json.is_object());
+    EXPECT_TRUE(json["accumulation_averages"].is_null());
+    const auto [available, missing] = pointNames(json);
+    for (const char* name : {"program-frame-accumulation", "accumulation-hammersley-1-pass",
+                             "accumulation-hammersley-2-passes", "accumulation-program-8-passes"}) {
+        EXPECT_EQ(missing.count(name), 1u) << name << " should be missing in\n" << json.dump(1);
+    }
+    for (const char* name :
+         {"plain-pass", "program-frame-framebuffer", "framebuffer-linear-hammersley-2-passes",
+          "framebuffer-stored-program-8-passes", "multisampling-4x-stored"}) {
+        EXPECT_EQ(available.count(name), 1u) << name << " should be measured in\n" << json.dump(1);
+    }
+    for (const nlohmann::json& point : json["sizes"][0]["points"]) {
+        if (!point["available"].get<bool>() && point["technique"] != "multisampling") {
+            EXPECT_NE(point["unavailable"].get<std::string>().find("accumulation buffer"),
+                      std::string::npos)
+                << point;
+        }
+    }
+    EXPECT_FALSE(json["precision"][0]["available"].get<bool>());
+    EXPECT_TRUE(json["precision"][1]["available"].get<bool>());
 }
 
 TEST(BenchProgramTest, BadArgumentsGiveOneLineUsageAndStatusTwo)
@@ -404,6 +650,7 @@ TEST(BenchProgramTest, BadArgumentsGiveOneLineUsageAndStatusTwo)
         {{"--sweep", "--passes", "-2"}, "--passes: -2"},
         {{"--sweep", "--passes", "two"}, "--passes: two"},
         {{"--sweep", "--passes", "129"}, "--passes: 129"},
+        {{"--sweep", "--passes", "3"}, "--passes: 3 is not a power of two"},
         // Refused only once GL has said how large a viewport may be.
         {{"--size", "99999x99999"}, "--size: 99999x99999"},
     };

@@ -1,0 +1,368 @@
+// The sweep's plan, and measuring it: every point's error in every view, then its time in rounds
+// that interleave all the points, so a slow moment of the machine falls on none of them alone.
+#define GL_GLEXT_PROTOTYPES
+#include "bench/sweep.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <utility>
+
+#include "antialias/antialias.h"
+#include "bench/techniques.h"
+
+namespace {
+
+const char* const kLinear = "linear light";
+const char* const kStored = "stored values";
+
+const char* spaceName(Averaging space)
+{
+    return space == Averaging::LinearLight ? kLinear : kStored;
+}
+
+std::string passesName(int passes)
+{
+    return std::to_string(passes) + (passes == 1 ? "-pass" : "-passes");
+}
+
+SweepPoint describe(const std::string& name, const char* technique, const std::string& space,
+                    const char* pattern, int passes, int samples,
+                    const std::string& unavailable = "")
+{
+    SweepPoint point;
+    point.name = name;
+    point.technique = technique;
+    point.space = space;
+    point.pattern = pattern;
+    point.passes = passes;
+    point.samples = samples;
+    point.unavailable = unavailable;
+    return point;
+}
+
+// The part of the supersampled picture that `region` is, with the scene moved by `view` pixels,
+// as a jitter of `view` moves it.
+Region moved(const Region& region, Jitter view, WindowSize size)
+{
+    const double dx = view.x / size.width;
+    const double dy = view.y / size.height;
+    return {region.left - dx, region.right - dx, region.bottom - dy, region.top - dy};
+}
+
+// Pairs of points whose pictures of the unshifted view are compared with each other: the same
+// passes averaged two ways.
+const std::pair<const char*, const char*> kComparisons[] = {
+    {"framebuffer-linear-program-8-passes", "accumulation-program-8-passes"},
+    {"framebuffer-stored-program-8-passes", "accumulation-program-8-passes"},
+    {"program-frame-framebuffer", "program-frame-accumulation"},
+};
+
+// The same shuffle from every standard library: std::shuffle's algorithm is the library's own.
+void shuffle(std::vector<size_t>& order, std::mt19937& random)
+{
+    for (size_t i = order.size(); i > 1; --i) {
+        const size_t j = random() % i;
+        std::swap(order[i - 1], order[j]);
+    }
+}
+
+}  // namespace
+
+ErrorSpread spreadOf(const std::vector<PictureError>& errors)
+{
+    ErrorSpread spread;
+    if (errors.empty()) {
+        return spread;
+    }
+    double sum = 0.0;
+    spread.min = errors[0].rmse;
+    spread.max = errors[0].rmse;
+    for (const PictureError& e : errors) {
+        sum += e.rmse;
+        spread.min = std::min(spread.min, e.rmse);
+        spread.max = std::max(spread.max, e.rmse);
+        spread.worst = std::max(spread.worst, e.worst);
+    }
+    spread.views = static_cast<int>(errors.size());
+    spread.mean = sum / spread.views;
+    double squares = 0.0;
+    for (const PictureError& e : errors) {
+        squares += (e.rmse - spread.mean) * (e.rmse - spread.mean);
+    }
+    // The sample standard deviation; none from a single view.
+    spread.sd = spread.views > 1 ? std::sqrt(squares / (spread.views - 1)) : 0.0;
+    return spread;
+}
+
+SweepGl probeSweepGl()
+{
+    SweepGl gl;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (hasAccumulationBuffer()) {
+        gl.accumulationSpace = spaceName(accumulationAveraging());
+    } else {
+        gl.noAccumulation = "needs glAccum, and this GL's window has no accumulation buffer";
+    }
+    if (const char* why = srgbWindowUnavailable()) {
+        gl.noSrgbWindow = why;
+    }
+    if (const char* why = useFrameAveraging(FrameAveraging::Framebuffer)) {
+        gl.noFramebufferFrame = why;
+    }
+    // renderFrame stays on the framebuffer path only where there is no other.
+    if (gl.noAccumulation.empty()) {
+        useFrameAveraging(FrameAveraging::Accumulation);
+    }
+    return gl;
+}
+
+std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
+                                  const std::vector<int>& passes)
+{
+    const int width = size.width;
+    const int height = size.height;
+    const double aspect = static_cast<double>(width) / height;
+    std::vector<SweepEntry> plan;
+
+    // No anti-aliasing: one pass sampling each pixel's centre.
+    plan.push_back({describe("plain-pass", "plain", "", "", 1, 1), nullptr,
+                    [aspect](Jitter view) { drawPass(aspect, view); }});
+
+    // The program's own frame on each path it has. Nothing moves renderFrame's scene, so it is
+    // drawn in the unshifted view only; its table through the other points has every view.
+    SweepPoint frame = describe("program-frame-accumulation", "program-frame", gl.accumulationSpace,
+                                "program", 8, 1, gl.noAccumulation);
+    frame.manyViews = false;
+    plan.push_back({frame, [] { useFrameAveraging(FrameAveraging::Accumulation); },
+                    [](Jitter) { renderFrame(); }});
+    frame = describe("program-frame-framebuffer", "program-frame", kLinear, "program", 8, 1,
+                     gl.noFramebufferFrame);
+    frame.manyViews = false;
+    // Choosing the path sizes its buffers afresh at the next frame: one frame, untimed, does it.
+    plan.push_back({frame,
+                    [] {
+                        useFrameAveraging(FrameAveraging::Framebuffer);
+                        renderFrame();
+                    },
+                    [](Jitter) { renderFrame(); }});
+
+    // Jittered passes through the accumulation buffer, and through a float framebuffer in
+    // linear light (sampling alone, without the accumulation buffer's truncation); the
+    // program's table also averaged as stored values, as a naive port would.
+    const auto linear =
+        std::make_shared<FramebufferAverager>(width, height, Averaging::LinearLight);
+    const auto stored =
+        std::make_shared<FramebufferAverager>(width, height, Averaging::StoredValues);
+    auto jittered = [&](const std::string& pattern, const JitterPattern& offsets) {
+        const int n = static_cast<int>(offsets.size());
+        const std::string suffix = pattern + "-" + passesName(n);
+        plan.push_back({describe("accumulation-" + suffix, "accumulation", gl.accumulationSpace,
+                                 pattern.c_str(), n, 1, gl.noAccumulation),
+                        nullptr, [aspect, offsets](Jitter view) {
+                            accumulatePasses(aspect, shifted(offsets, view));
+                        }});
+        plan.push_back({describe("framebuffer-linear-" + suffix, "framebuffer", kLinear,
+                                 pattern.c_str(), n, 1),
+                        nullptr, [aspect, offsets, linear](Jitter view) {
+                            linear->render(aspect, shifted(offsets, view));
+                        }});
+    };
+    for (const int n : passes) {
+        jittered("hammersley", hammersleyPattern(n));
+    }
+    jittered("program", programPattern());
+    plan.push_back(
+        {describe("framebuffer-stored-program-8-passes", "framebuffer", kStored, "program", 8, 1),
+         nullptr, [aspect, stored](Jitter view) {
+             stored->render(aspect, shifted(programPattern(), view));
+         }});
+
+    // Multisampling with each resolve, alone and over jittered passes averaged the same way, up
+    // to as many samples a pixel as the most passes. Each sample stands for 1/s of the pixel,
+    // so the passes jitter over 1/sqrt(s) of it each way: over the whole pixel, the s samples'
+    // spread and the passes' would add up to a filter wider than the pixel.
+    const std::vector<int> counts = multisampleCounts();
+    if (counts.empty()) {
+        plan.push_back({describe("multisampling", "multisampling", "", "", 1, 1,
+                                 "this GL offers no multisampled colour buffer"),
+                        nullptr, nullptr});
+    }
+    const int mostPasses = *std::max_element(passes.begin(), passes.end());
+    for (const int samples : counts) {
+        for (const Averaging space : {Averaging::LinearLight, Averaging::StoredValues}) {
+            const auto buffer =
+                std::make_shared<MultisampleFramebuffer>(width, height, samples, space);
+            const std::string name = "multisampling-" + std::to_string(samples) + "x-" +
+                                     (space == Averaging::LinearLight ? "linear" : "stored");
+            plan.push_back(
+                {describe(name, "multisampling", spaceName(space), "", 1, samples,
+                          space == Averaging::LinearLight ? gl.noSrgbWindow : std::string()),
+                 nullptr, [aspect, buffer](Jitter view) { buffer->drawResolved(aspect, view); }});
+            const auto sum = space == Averaging::LinearLight ? linear : stored;
+            for (const int n : passes) {
+                if (n < 2 || n * samples > mostPasses) {
+                    continue;
+                }
+                SweepPoint point = describe(name + "-" + passesName(n), "multisampling+framebuffer",
+                                            spaceName(space), "hammersley", n, samples);
+                point.jitterScale = 1.0 / std::sqrt(samples);
+                const JitterPattern offsets = scaled(hammersleyPattern(n), point.jitterScale);
+                plan.push_back({point, nullptr, [aspect, buffer, sum, offsets](Jitter view) {
+                                    sum->render(shifted(offsets, view), [&](Jitter jitter) {
+                                        buffer->drawResolved(aspect, jitter);
+                                    });
+                                }});
+            }
+        }
+    }
+    return plan;
+}
+
+SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int rounds,
+                         const SweepProgress& progress, const SweepPictures& pictures)
+{
+    const double aspect = static_cast<double>(size.width) / size.height;
+    const JitterPattern views = sweepViews(kSweepViews);
+    GLint maxRenderbuffer = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
+
+    // Each view's ground truth, and every point drawn in it.
+    std::vector<std::vector<PictureError>> errors(plan.size()), storedErrors(plan.size());
+    std::map<std::string, Picture> unshifted;
+    for (size_t v = 0; v < views.size(); ++v) {
+        progress("view " + std::to_string(v + 1) + " of " + std::to_string(views.size()) +
+                 ", its ground truth and the points");
+        const Jitter view = views[v];
+        const SupersampledTruth truth = supersampledBoth(
+            size.width, size.height, kSupersampling, std::min(maxRenderbuffer, 4096),
+            [&](const Region& region) { drawSceneRegion(aspect, moved(region, view, size)); });
+        if (v == 0) {
+            pictures("ground-truth", truth.linear);
+            pictures("ground-truth-stored", truth.stored);
+        }
+        for (size_t i = 0; i < plan.size(); ++i) {
+            const SweepEntry& entry = plan[i];
+            if (!entry.point.unavailable.empty() || (v > 0 && !entry.point.manyViews)) {
+                continue;
+            }
+            if (entry.prepare) {
+                entry.prepare();
+            }
+            entry.draw(view);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            Picture picture = readPicture(size.width, size.height);
+            errors[i].push_back(compare(picture, truth.linear));
+            storedErrors[i].push_back(compare(picture, truth.stored));
+            if (v == 0) {
+                pictures(entry.point.name, picture);
+                unshifted[entry.point.name] = std::move(picture);
+            }
+        }
+    }
+
+    // Every point once a round, in an order shuffled afresh each round, the same every run.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        if (plan[i].point.unavailable.empty()) {
+            order.push_back(i);
+        }
+    }
+    std::mt19937 random(14);
+    std::vector<std::vector<double>> ms(plan.size());
+    for (int round = 0; round < kWarmUpRounds + rounds; ++round) {
+        progress((round < kWarmUpRounds ? "warm-up round " + std::to_string(round + 1)
+                                        : "round " + std::to_string(round - kWarmUpRounds + 1) +
+                                              " of " + std::to_string(rounds)));
+        shuffle(order, random);
+        for (const size_t i : order) {
+            if (plan[i].prepare) {
+                plan[i].prepare();
+            }
+            const double took = timeOnce([&] { plan[i].draw(views[0]); });
+            if (round >= kWarmUpRounds) {
+                ms[i].push_back(took);
+            }
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    SweepResult result;
+    result.size = size;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        SweepPoint point = plan[i].point;
+        if (point.unavailable.empty()) {
+            point.time = summarize(ms[i]);
+            point.error = spreadOf(errors[i]);
+            point.storedError = spreadOf(storedErrors[i]);
+        }
+        result.points.push_back(point);
+    }
+    for (const auto& [picture, against] : kComparisons) {
+        if (unshifted.count(picture) && unshifted.count(against)) {
+            result.comparisons.push_back(
+                {picture, against, compare(unshifted[picture], unshifted[against])});
+        }
+    }
+    return result;
+}
+
+std::vector<PrecisionResult> measurePrecision(const SweepGl& gl, const std::vector<int>& passes)
+{
+    // Code k at (k mod 16, k / 16), in grey.
+    std::vector<unsigned char> codes(3 * 256);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        codes[i] = static_cast<unsigned char>(i / 3);
+    }
+    const auto drawCodes = [&codes](Jitter) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glPushAttrib(GL_ENABLE_BIT);
+        glDisable(GL_DEPTH_TEST);
+        glWindowPos2i(0, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glDrawPixels(16, 16, GL_RGB, GL_UNSIGNED_BYTE, codes.data());
+        glPopAttrib();
+    };
+    const auto shiftOf = [](int n) {
+        const Picture seen = readPicture(16, 16);
+        CodeShift shift;
+        shift.passes = n;
+        for (int code = 0; code < 256; ++code) {
+            int lowest = code;
+            int highest = code;
+            for (int c = 0; c < 3; ++c) {
+                lowest = std::min<int>(lowest, seen.rgb[3 * code + c]);
+                highest = std::max<int>(highest, seen.rgb[3 * code + c]);
+            }
+            if (lowest < code) {
+                ++shift.fell;
+                shift.mostFell = std::max(shift.mostFell, code - lowest);
+            }
+            if (highest > code) {
+                ++shift.rose;
+                shift.mostRose = std::max(shift.mostRose, highest - code);
+            }
+        }
+        return shift;
+    };
+
+    PrecisionResult accumulation{"accumulation", gl.noAccumulation, {}};
+    PrecisionResult framebuffer{"framebuffer", "", {}};
+    FramebufferAverager sum(16, 16, Averaging::LinearLight);
+    for (const int n : passes) {
+        const JitterPattern unmoved(static_cast<size_t>(n));
+        if (accumulation.unavailable.empty()) {
+            accumulate(unmoved, drawCodes);
+            accumulation.shifts.push_back(shiftOf(n));
+        }
+        sum.render(unmoved, drawCodes);
+        framebuffer.shifts.push_back(shiftOf(n));
+    }
+    glClear(GL_COLOR_BUFFER_BIT);
+    return {accumulation, framebuffer};
+}

@@ -1,0 +1,117 @@
+// The sweep: every technique at every count of passes, each timed as a whole frame in rounds
+// interleaved with all the others, and its error taken against one fixed ground truth over many
+// views of the scene.
+#ifndef JITTERSCENE_BENCH_SWEEP_H
+#define JITTERSCENE_BENCH_SWEEP_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/options.h"
+#include "bench/patterns.h"
+#include "bench/quality.h"
+#include "bench/timing.h"
+
+// The ground truth: this many samples a pixel each way, box-filtered over the pixel and averaged
+// in linear light. Every error is taken against it; each point's "stored" error is against the
+// same samples averaged as stored values.
+inline constexpr int kSupersampling = 16;
+
+// Views of the scene each error is averaged over (sweepViews), and untimed rounds before the
+// timed ones.
+inline constexpr int kSweepViews = 16;
+inline constexpr int kWarmUpRounds = 2;
+
+// One error figure over the views a point was drawn in: its RMSE's mean, standard deviation and
+// range, and the worst channel of any pixel in any of them. 0-255 per channel.
+struct ErrorSpread {
+    double mean = 0.0;
+    double sd = 0.0;
+    double min = 0.0;
+    double max = 0.0;
+    int worst = 0;
+    int views = 0;
+};
+
+ErrorSpread spreadOf(const std::vector<PictureError>& errors);
+
+// One point of the sweep: a technique, how it averages, at a number of samples a pixel.
+struct SweepPoint {
+    std::string name;       // unique at its size, and its picture's file name
+    std::string technique;  // "plain", "program-frame", "accumulation", "framebuffer",
+                            // "multisampling", "multisampling+framebuffer"
+    std::string space;      // "linear light", "stored values"; empty for one plain pass
+    std::string pattern;    // "program", "hammersley"; empty for no jitter
+    int passes = 1;
+    int samples = 1;           // multisamples in each pass
+    double jitterScale = 1.0;  // the pattern's jitters times this (less than 1 over multisampling)
+    bool manyViews = true;     // false: drawn in the unshifted view only (the program's own frame)
+    std::string unavailable;   // why this GL cannot draw it; empty when it was measured
+    Timing time;
+    ErrorSpread error;        // against the ground truth, in linear light
+    ErrorSpread storedError;  // against the same samples averaged as stored values
+};
+
+// A point as planned: what it is, and how it draws a frame of a view into the window.
+struct SweepEntry {
+    SweepPoint point;
+    std::function<void()> prepare;          // before each frame, untimed; may be empty
+    std::function<void(Jitter view)> draw;  // the view moves every pass of the frame
+};
+
+// Two points' pictures of the unshifted view, against each other.
+struct SweepComparison {
+    std::string picture, against;
+    PictureError error;
+};
+
+struct SweepResult {
+    WindowSize size;
+    std::vector<SweepPoint> points;
+    std::vector<SweepComparison> comparisons;
+};
+
+// How far averaging N passes of the same picture moves its codes: each code 0-255 through N
+// passes of weight 1/N, how many come back lower and by how much at most, and higher.
+struct CodeShift {
+    int passes = 0;
+    int fell = 0, mostFell = 0;
+    int rose = 0, mostRose = 0;
+};
+
+struct PrecisionResult {
+    std::string averaging;    // "accumulation", "framebuffer"
+    std::string unavailable;  // why not measured here
+    std::vector<CodeShift> shifts;
+};
+
+// What the GL offers the sweep, found once its window is open.
+struct SweepGl {
+    std::string noAccumulation;      // why there is no accumulation buffer; empty when there is one
+    std::string accumulationSpace;   // how the accumulation buffer averages, when there is one
+    std::string noSrgbWindow;        // why a linear-light resolve cannot go straight to the window
+    std::string noFramebufferFrame;  // why renderFrame cannot average in a framebuffer object
+};
+
+SweepGl probeSweepGl();
+
+// Every point at one size, drawn by the caller's window of that size. Adding a technique is
+// adding its entries here.
+std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
+                                  const std::vector<int>& passes);
+
+using SweepProgress = std::function<void(const std::string&)>;
+// Called with each point's picture of the unshifted view, to be saved when asked.
+using SweepPictures = std::function<void(const std::string& name, const Picture&)>;
+
+// Measures a plan at the window's current size: the error of each point in every view, then
+// `rounds` interleaved rounds of timing after the warm-up.
+SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int rounds,
+                         const SweepProgress& progress, const SweepPictures& pictures);
+
+// Codes 0-255 averaged over each number of passes in the accumulation buffer and in a linear-light
+// float framebuffer, in a 16 x 16 corner of the window (which must be at least that large).
+std::vector<PrecisionResult> measurePrecision(const SweepGl& gl, const std::vector<int>& passes);
+
+#endif
