@@ -211,8 +211,12 @@ int main(int argc, char** argv)
         SweepRun sweep;
         sweep.gl = probeSweepGl();
         sweep.rounds = options.frames;
-        progress("codes 0-255 through each number of passes");
-        sweep.precision = measurePrecision(sweep.gl, options.passes);
+        progress("codes 0-255 through 1 to " + std::to_string(kMaxPasses) + " passes");
+        std::vector<int> allPasses;
+        for (int passes = 1; passes <= kMaxPasses; passes *= 2) {
+            allPasses.push_back(passes);
+        }
+        sweep.precision = measurePrecision(sweep.gl, allPasses);
         for (size_t i = 0; i < options.sizes.size(); ++i) {
             const WindowSize size = options.sizes[i];
             resizeWindow(size);

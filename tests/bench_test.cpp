@@ -439,19 +439,23 @@ TEST_P(FramebufferAveragingTest, PictureIsTheMeanOfItsPasses)
 INSTANTIATE_TEST_SUITE_P(Spaces, FramebufferAveragingTest, testing::ValuesIn(kFramebufferCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SweepTest, LinearLightFormsLandOnTheAccumulationPictureOfTheSameOffsets)
+TEST_F(SweepTest, LinearBlendLandsOnTheAccumulationPictureOfTheSameOffsets)
 {
-    // The program's eight passes blended in linear light, against the accumulation buffer.
     const Picture& accumulated =
         keep("accumulated", draw([] { accumulatePasses(1.0, programPattern()); }));
     FramebufferAverager linear(kSize, kSize, Averaging::LinearLight);
     const Picture& blended = keep("blended", draw([&] { linear.render(1.0, programPattern()); }));
-    EXPECT_TRUE(picturesMatch(blended, accumulated, kFilteredChannelTolerance)) << "linear blend";
+    EXPECT_TRUE(picturesMatch(blended, accumulated, kFilteredChannelTolerance));
+}
 
-    // Multisampling resolved in linear light, against passes jittered to its sample positions.
+TEST_F(SweepTest, SrgbResolveLandsOnTheAccumulationPictureOfItsSamplePositions)
+{
     const std::vector<int> counts = multisampleCounts();
-    ASSERT_FALSE(counts.empty()) << "this GL offers no multisampling";
+    if (counts.empty()) {
+        GTEST_SKIP() << "this GL offers no multisampling";
+    }
     const int samples = counts.back();
+    // A pass samples at the pixel's centre minus its jitter.
     JitterPattern atSamples;
     for (int i = 0; i < samples; ++i) {
         const Jitter at = multisamplePosition(samples, i);
@@ -540,6 +544,12 @@ nlohmann::json smallSweep(const std::vector<std::string>& extra, std::string& er
     return json;
 }
 
+// The points that average in the accumulation buffer.
+bool needsAccumulation(const std::string& name)
+{
+    return name.rfind("accumulation-", 0) == 0 || name == "program-frame-accumulation";
+}
+
 // Names of the points at the first size, the available and the rest.
 std::pair<std::set<std::string>, std::set<std::string>> pointNames(const nlohmann::json& json)
 {
@@ -564,7 +574,9 @@ TEST(BenchProgramTest, SweepReportsEveryPointInBothSpacesWithSpreadOverViewsAndR
     ASSERT_EQ(json["program_offsets"].size(), 8u);
     ASSERT_EQ(json["sizes"].size(), 1u);
     for (const nlohmann::json& point : json["sizes"][0]["points"]) {
-        ASSERT_TRUE(point["available"].get<bool>()) << point;
+        if (!point["available"].get<bool>()) {
+            continue;
+        }
         EXPECT_EQ(point["samples_per_pixel"],
                   point["passes"].get<int>() * point["samples"].get<int>())
             << point;
@@ -588,8 +600,13 @@ TEST(BenchProgramTest, SweepReportsEveryPointInBothSpacesWithSpreadOverViewsAndR
     // A plain pass, the program's frame on both paths, both spaces for multisampling and
     // blending, and float and accumulation passes at every count: the program's eight too,
     // though 8 is not among the passes.
+    // Where the window has no accumulation buffer, the points that need one are missing (the
+    // next test looks at them); everything else is there.
+    const bool accumulation = !json["accumulation_averages"].is_null();
     const auto [available, missing] = pointNames(json);
-    EXPECT_TRUE(missing.empty());
+    for (const std::string& name : missing) {
+        EXPECT_TRUE(!accumulation && needsAccumulation(name)) << name << " was not measured";
+    }
     for (const char* name :
          {"plain-pass", "program-frame-accumulation", "program-frame-framebuffer",
           "accumulation-hammersley-1-pass", "accumulation-hammersley-2-passes",
@@ -600,8 +617,10 @@ TEST(BenchProgramTest, SweepReportsEveryPointInBothSpacesWithSpreadOverViewsAndR
         EXPECT_EQ(available.count(name), 1u) << name << " missing from\n" << json.dump(1);
     }
     ASSERT_EQ(json["precision"].size(), 2u);
+    // Every count --passes may take, whichever the sweep was given.
     for (const nlohmann::json& averaging : json["precision"]) {
-        EXPECT_EQ(averaging["codes"].size(), 2u) << averaging;
+        ASSERT_EQ(averaging["codes"].size(), 8u) << averaging;
+        EXPECT_EQ(averaging["codes"][7]["passes"], kMaxPasses) << averaging;
     }
     EXPECT_NE(err.find("view 1 of 16"), std::string::npos) << err;
     EXPECT_NE(err.find("round 5 of 5"), std::string::npos) << err;
@@ -635,6 +654,19 @@ TEST(BenchProgramTest, SweepWithoutAnAccumulationBufferListsWhatNeedsItAndMeasur
     }
     EXPECT_FALSE(json["precision"][0]["available"].get<bool>());
     EXPECT_TRUE(json["precision"][1]["available"].get<bool>());
+
+    // The table says so too, one line for each, with the reason.
+    const Finished table = runToEnd(
+        {JITTERSCENE_BENCH, "--sweep", "--passes", "1", "--size", "40x30", "--frames", "5"},
+        std::chrono::seconds(100));
+    ASSERT_EQ(table.status, std::optional<int>(0)) << table.err;
+    for (const char* name : {"(program-frame-accumulation): needs glAccum",
+                             "(accumulation-hammersley-1-pass): needs glAccum",
+                             "(accumulation-program-8-passes): needs glAccum"}) {
+        EXPECT_NE(table.out.find(std::string("not available here: ")), std::string::npos);
+        EXPECT_NE(table.out.find(name), std::string::npos) << name << " not in\n" << table.out;
+    }
+    EXPECT_NE(table.out.find("one plain pass "), std::string::npos) << table.out;
 }
 
 TEST(BenchProgramTest, BadArgumentsGiveOneLineUsageAndStatusTwo)
