@@ -227,6 +227,9 @@ TEST_F(QualityTest, EightPassesComeMuchCloserToTheGroundTruthThanOnePlainPass)
 
 TEST_F(QualityTest, GroundTruthIsTheSameWhicheverWayTheFrameIsAveraged)
 {
+    if (!hasAccumulationBuffer()) {
+        GTEST_SKIP() << kNoAccumulationBuffer;
+    }
     // The truth is taken once in linear light and never from the GL's averaging: renderFrame
     // on either path, before it, leaves it exactly as it was.
     ASSERT_EQ(useFrameAveraging(FrameAveraging::Accumulation), nullptr);
@@ -248,6 +251,9 @@ TEST_F(QualityTest, GroundTruthIsTheSameWhicheverWayTheFrameIsAveraged)
 
 TEST_F(QualityTest, GroundTruthAveragesAsTheAccumulationBufferDoes)
 {
+    if (!hasAccumulationBuffer()) {
+        GTEST_SKIP() << kNoAccumulationBuffer;
+    }
     // The frame agrees better with the ground truth averaged the way the probe says the
     // accumulation buffer averages than with one averaged the other way.
     renderFrame();
@@ -377,6 +383,9 @@ class SweepTest : public SceneWindowTest {
 
 TEST_F(SweepTest, ProgramsTableThroughTheSweepGivesRenderFramesPicture)
 {
+    if (!hasAccumulationBuffer()) {
+        GTEST_SKIP() << kNoAccumulationBuffer;
+    }
     const Picture& frame = keep("frame", draw(renderFrame));
     const Picture& swept = keep("swept", draw([] { accumulatePasses(1.0, programPattern()); }));
     EXPECT_TRUE(picturesMatch(swept, frame, 0));
@@ -384,6 +393,9 @@ TEST_F(SweepTest, ProgramsTableThroughTheSweepGivesRenderFramesPicture)
 
 TEST_F(SweepTest, ErrorFallsClearlyAsPassesAreAdded)
 {
+    if (!hasAccumulationBuffer()) {
+        GTEST_SKIP() << kNoAccumulationBuffer;
+    }
     // The window's pictures first: the ground truth's framebuffer object comes after them.
     const Picture& one = keep("1", draw([] { accumulatePasses(1.0, hammersleyPattern(1)); }));
     const Picture& eight = keep("8", draw([] { accumulatePasses(1.0, hammersleyPattern(8)); }));
@@ -441,6 +453,9 @@ INSTANTIATE_TEST_SUITE_P(Spaces, FramebufferAveragingTest, testing::ValuesIn(kFr
 
 TEST_F(SweepTest, LinearBlendLandsOnTheAccumulationPictureOfTheSameOffsets)
 {
+    if (!hasAccumulationBuffer()) {
+        GTEST_SKIP() << kNoAccumulationBuffer;
+    }
     const Picture& accumulated =
         keep("accumulated", draw([] { accumulatePasses(1.0, programPattern()); }));
     FramebufferAverager linear(kSize, kSize, Averaging::LinearLight);
@@ -450,6 +465,9 @@ TEST_F(SweepTest, LinearBlendLandsOnTheAccumulationPictureOfTheSameOffsets)
 
 TEST_F(SweepTest, SrgbResolveLandsOnTheAccumulationPictureOfItsSamplePositions)
 {
+    if (!hasAccumulationBuffer()) {
+        GTEST_SKIP() << kNoAccumulationBuffer;
+    }
     const std::vector<int> counts = multisampleCounts();
     if (counts.empty()) {
         GTEST_SKIP() << "this GL offers no multisampling";
@@ -472,7 +490,7 @@ TEST_F(SweepTest, SrgbResolveLandsOnTheAccumulationPictureOfItsSamplePositions)
 TEST_F(SweepTest, FloatFramebufferKeepsEveryCodeWhereTheAccumulationBufferTruncates)
 {
     const SweepGl gl = probeSweepGl();
-    ASSERT_EQ(gl.noAccumulation, "");
+    EXPECT_EQ(gl.noAccumulation.empty(), hasAccumulationBuffer()) << gl.noAccumulation;
     const std::vector<PrecisionResult> precision = measurePrecision(gl, {1, 8, 64});
     ASSERT_EQ(precision.size(), 2u);
     const PrecisionResult& accumulation = precision[0];
@@ -483,6 +501,10 @@ TEST_F(SweepTest, FloatFramebufferKeepsEveryCodeWhereTheAccumulationBufferTrunca
     for (const CodeShift& shift : framebuffer.shifts) {
         EXPECT_EQ(shift.fell, 0) << shift.passes << " passes: " << shift.fell << " codes fell";
         EXPECT_EQ(shift.rose, 0) << shift.passes << " passes: " << shift.rose << " codes rose";
+    }
+    if (!hasAccumulationBuffer()) {
+        EXPECT_TRUE(accumulation.shifts.empty());
+        GTEST_SKIP() << kNoAccumulationBuffer << ", to compare";
     }
     // The measurement sees what it is there for: one pass is exact, 64 lose steps.
     ASSERT_EQ(accumulation.shifts.size(), 3u);
