@@ -636,11 +636,16 @@ TEST(BenchProgramTest, SweepReportsEveryPointInBothSpacesWithSpreadOverViewsAndR
           "accumulation-program-8-passes", "framebuffer-linear-program-8-passes",
           "framebuffer-stored-program-8-passes", "multisampling-4x-linear",
           "multisampling-4x-stored"}) {
-        EXPECT_EQ(available.count(name), 1u) << name << " missing from\n" << json.dump(1);
+        EXPECT_EQ(available.count(name) + missing.count(name), 1u) << name << " missing from\n"
+                                                                   << json.dump(1);
     }
     ASSERT_EQ(json["precision"].size(), 2u);
     // Every count --passes may take, whichever the sweep was given.
     for (const nlohmann::json& averaging : json["precision"]) {
+        if (!averaging["available"].get<bool>()) {
+            EXPECT_FALSE(accumulation) << averaging;
+            continue;
+        }
         ASSERT_EQ(averaging["codes"].size(), 8u) << averaging;
         EXPECT_EQ(averaging["codes"][7]["passes"], kMaxPasses) << averaging;
     }
