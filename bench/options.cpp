@@ -81,8 +81,9 @@ struct CommandLine {
             ->type_name("DIR");
         app.add_flag("--sweep", options.sweep,
                      "measure passes, multisampling and blending (sizes: 250x250 1000x1000)");
-        app.add_option("--passes", options.passes,
-                       "the passes a frame the sweep measures (default 1,2,4,8,16,32,64)")
+        app.add_option(
+               "--passes", options.passes,
+               "the passes a frame the sweep measures, powers of two (default 1,2,4,8,16,32,64)")
             ->type_name("N[,N...]")
             ->delimiter(',')
             ->check(powerOfTwoUpTo(kMaxPasses))
