@@ -140,13 +140,14 @@ const char* prepareFramebufferSum()
             return line;
         }
     }
-    if (buffers.passFramebuffer == 0) {
-        glGenTextures(1, &buffers.passTexture);
-        glGenTextures(1, &buffers.sumTexture);
-        glGenFramebuffers(1, &buffers.passFramebuffer);
-        glGenFramebuffers(1, &buffers.sumFramebuffer);
-        glGenRenderbuffers(1, &buffers.passDepth);
+    if (buffers.passFramebuffer != 0) {
+        return nullptr;  // prepared already, in this context
     }
+    glGenTextures(1, &buffers.passTexture);
+    glGenTextures(1, &buffers.sumTexture);
+    glGenFramebuffers(1, &buffers.passFramebuffer);
+    glGenFramebuffers(1, &buffers.sumFramebuffer);
+    glGenRenderbuffers(1, &buffers.passDepth);
     const GLint oneByOne[4] = {0, 0, 1, 1};
     allocate(oneByOne);
     const struct {

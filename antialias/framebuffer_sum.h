@@ -5,8 +5,8 @@
 
 #include <GL/gl.h>
 
-// Checks that this GL has what the sum needs, in the current context. Returns null when it
-// has, otherwise one line naming what it lacks.
+// Checks that this GL has what the sum needs and makes its objects, in the current context;
+// once made, they are kept. Returns null when it has, otherwise one line naming what it lacks.
 const char* prepareFramebufferSum();
 
 // Deletes what prepareFramebufferSum made, in the context it was made in.
