@@ -3,8 +3,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -34,6 +36,41 @@ WindowSize parseSize(const std::string& text)
     return size;
 }
 
+// "N,N,...": each a number of passes, none empty; a number given twice is measured once.
+std::vector<int> parsePasses(const std::vector<std::string>& lists)
+{
+    std::vector<int> passes;
+    for (const std::string& list : lists) {
+        if (list.empty()) {
+            throw UsageError("--passes: the list is empty");
+        }
+        size_t start = 0;
+        while (true) {
+            const size_t comma = list.find(',', start);
+            const std::string item = list.substr(start, comma - start);
+            int value = 0;
+            if (item.empty()) {
+                throw UsageError("--passes: " + list + " has an empty element");
+            }
+            // The generated pattern is stratified only for a power of two.
+            if (!parseCount(item, kMaxPasses, value) || (value & (value - 1)) != 0) {
+                throw UsageError("--passes: " + item + " is not a power of two from 1 to " +
+                                 std::to_string(kMaxPasses) +
+                                 " (1, 2, 4, ...): the generated pattern is stratified only for "
+                                 "those");
+            }
+            if (std::find(passes.begin(), passes.end(), value) == passes.end()) {
+                passes.push_back(value);
+            }
+            if (comma == std::string::npos) {
+                break;
+            }
+            start = comma + 1;
+        }
+    }
+    return passes;
+}
+
 // CLI11 prefixes the message with the option's name.
 CLI::Validator countUpTo(int limit, const std::string& what)
 {
@@ -45,29 +82,17 @@ CLI::Validator countUpTo(int limit, const std::string& what)
         "");
 }
 
-// The generated pattern is stratified only for a power of two.
-CLI::Validator powerOfTwoUpTo(int limit)
-{
-    return CLI::Validator(
-        [limit](std::string& text) {
-            int passes = 0;
-            return parseCount(text, limit, passes) && (passes & (passes - 1)) == 0
-                       ? std::string()
-                       : text + " is not a power of two from 1 to " + std::to_string(limit) +
-                             " (1, 2, 4, ...): the generated pattern is stratified only for those";
-        },
-        "");
-}
-
 struct CommandLine {
     CLI::App app{"", "jitterscene-bench"};
     Options options;
     std::vector<std::string> sizes;
+    std::vector<std::string> passes;
 
     CommandLine()
     {
         app.set_help_flag("-h,--help", "print this and end");
         app.get_formatter()->column_width(22);
+        app.footer("GLUT's own options, such as -display DISPLAY, go on to GLUT.");
         app.add_option("--size", sizes,
                        "a window size to measure; repeatable (default: 250x250 500x500 1000x1000)")
             ->type_name("WxH");
@@ -81,23 +106,47 @@ struct CommandLine {
             ->type_name("DIR");
         app.add_flag("--sweep", options.sweep,
                      "measure passes, multisampling and blending (sizes: 250x250 1000x1000)");
+        // Split here, not by CLI11, which would drop empty elements unseen.
         app.add_option(
-               "--passes", options.passes,
+               "--passes", passes,
                "the passes a frame the sweep measures, powers of two (default 1,2,4,8,16,32,64)")
             ->type_name("N[,N...]")
-            ->delimiter(',')
-            ->check(powerOfTwoUpTo(kMaxPasses))
             ->needs("--sweep");
     }
 };
+
+// The arguments without GLUT's own options and their values, which glutInit takes later.
+std::vector<const char*> withoutGlutOptions(int argc, const char* const* argv)
+{
+    // freeglut's own options, and whether each takes a value.
+    static const struct {
+        const char* name;
+        bool valued;
+    } glutOptions[] = {{"-display", true},   {"-geometry", true}, {"-direct", false},
+                       {"-indirect", false}, {"-iconic", false},  {"-gldebug", false},
+                       {"-sync", false}};
+    std::vector<const char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        const auto glut =
+            std::find_if(std::begin(glutOptions), std::end(glutOptions),
+                         [&](const auto& o) { return std::strcmp(o.name, argv[i]) == 0; });
+        if (i == 0 || glut == std::end(glutOptions)) {
+            rest.push_back(argv[i]);
+        } else if (glut->valued && ++i == argc) {
+            throw UsageError(std::string(glut->name) + " needs a value");
+        }
+    }
+    return rest;
+}
 
 }  // namespace
 
 Options parseOptions(int argc, const char* const* argv)
 {
     CommandLine line;
+    const std::vector<const char*> ours = withoutGlutOptions(argc, argv);
     try {
-        line.app.parse(argc, argv);
+        line.app.parse(static_cast<int>(ours.size()), ours.data());
     } catch (const CLI::CallForHelp&) {
         line.options.help = true;
         return line.options;
@@ -111,6 +160,10 @@ Options parseOptions(int argc, const char* const* argv)
         }
     } catch (const CLI::ValidationError& error) {
         throw UsageError(error.what());
+    }
+    options.passes = parsePasses(line.passes);
+    if (line.app.count("--images") > 0 && options.imagesDir.empty()) {
+        throw UsageError("--images: the folder's name is empty");
     }
     if (options.sizes.empty()) {
         options.sizes = options.sweep

@@ -26,7 +26,7 @@ struct Options {
     std::string imagesDir;  // empty: no pictures
     bool sweep = false;
     std::vector<int>
-        passes;  // for --sweep, powers of two: 1, 2, 4, ..., 64 unless --passes is given
+        passes;  // for --sweep, powers of two, each once: 1, 2, 4, ..., 64 unless --passes is given
     bool help = false;
 };
 
@@ -35,7 +35,8 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Parses the arguments that GLUT has left, after argv[0].
+// Parses the whole command line, before GLUT has seen it: GLUT's own options (-display,
+// -geometry, ...) are passed over, left for glutInit.
 Options parseOptions(int argc, const char* const* argv);
 
 // The options, one a line, as --help prints them.
