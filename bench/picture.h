@@ -15,7 +15,8 @@ struct Picture {
 // The lower-left width x height pixels of the current read buffer.
 Picture readPicture(int width, int height);
 
-// Writes `picture` as a PNG file; returns false when the file cannot be written.
-bool writePng(const std::string& path, const Picture& picture);
+// Writes `picture` as a PNG file, which appears only once it is whole. Returns false when it
+// cannot be written, with the file and the reason in `failure` when that is given.
+bool writePng(const std::string& path, const Picture& picture, std::string* failure = nullptr);
 
 #endif
