@@ -4,89 +4,71 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "antialias/antialias.h"
 #include "bench/options.h"
+#include "bench/output.h"
 #include "bench/picture.h"
 #include "bench/quality.h"
 #include "bench/report.h"
 #include "bench/sweep.h"
 #include "bench/techniques.h"
 #include "bench/timing.h"
+#include "bench/window.h"
 #include "scene/scene.h"
 
 namespace {
 
-int reshapedWidth = 0;
-int reshapedHeight = 0;
+// What the benchmark is doing, for the line that says where it ran out of memory.
+std::string currentStep = "starting";
 
-void noteReshape(int width, int height)
-{
-    reshapedWidth = width;
-    reshapedHeight = height;
-    glViewport(0, 0, width, height);
-}
-
-// Frames are drawn when the benchmark says so, not on GLUT's redisplays.
-void ignoreRedisplay() {}
+// A measurement that cannot be made or trusted: one line, and status 1.
+struct Refusal : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 void progress(const std::string& what)
 {
+    currentStep = what;
     std::fprintf(stderr, "jitterscene-bench: %s\n", what.c_str());
+}
+
+// GL_OUT_OF_MEMORY, or any other error, would leave the figures of a picture GL never drew.
+void checkGl()
+{
+    const GLenum error = glGetError();
+    if (error == GL_OUT_OF_MEMORY) {
+        throw Refusal("the GL ran out of memory (GL_OUT_OF_MEMORY) at " + currentStep);
+    }
+    if (error != GL_NO_ERROR) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%04x", error);
+        throw Refusal(std::string("GL error ") + code + " at " + currentStep);
+    }
+}
+
+void resizeTo(WindowSize size)
+{
+    if (!resizeWindow(size)) {
+        throw Refusal("the window did not take the size " + sizeName(size) + " within 10 s");
+    }
+    checkGl();
 }
 
 [[noreturn]] void usageError(const std::string& message)
 {
+    closeWindow();
     std::fprintf(stderr, "jitterscene-bench: %s\n%s", message.c_str(), usage().c_str());
     std::exit(2);
-}
-
-// Resizes the current window and waits until GLUT has delivered the new size.
-void resizeWindow(WindowSize size)
-{
-    glutReshapeWindow(size.width, size.height);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((reshapedWidth != size.width || reshapedHeight != size.height) &&
-           std::chrono::steady_clock::now() < deadline) {
-        glutMainLoopEvent();
-    }
-    glViewport(0, 0, size.width, size.height);
-    // Mesa gives the window its buffers of the new size at the next flush.
-    glClear(GL_COLOR_BUFFER_BIT);
-    glFinish();
-}
-
-// A window of the program's kind, with its render state.
-void createWindow()
-{
-    // Without an accumulation buffer where GLUT cannot give one: the sweep still runs there.
-    glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB | GLUT_ACCUM | GLUT_DEPTH);
-    if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) {
-        glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB | GLUT_DEPTH);
-    }
-    glutInitWindowSize(250, 250);
-    glutInitWindowPosition(0, 0);
-    glutCreateWindow("jitterscene-bench");
-    initRenderState();
-    glutReshapeFunc(noteReshape);
-    glutDisplayFunc(ignoreRedisplay);
-    resizeWindow({250, 250});
-}
-
-// The CPUs this process may run on, which llvmpipe's default thread count follows.
-int cpuCount()
-{
-    cpu_set_t cpus;
-    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
 }
 
 double aspectOf(WindowSize size)
@@ -101,10 +83,17 @@ void savePicture(const Options& options, WindowSize size, const std::string& wha
         return;
     }
     const std::string path = options.imagesDir + "/" + sizeName(size) + "-" + what + ".png";
-    if (!writePng(path, picture)) {
-        std::fprintf(stderr, "jitterscene-bench: cannot write %s\n", path.c_str());
-        std::exit(1);
+    std::string failure;
+    if (!writePng(path, picture, &failure)) {
+        throw OutputError(failure);
     }
+}
+
+// The CPUs this process may run on, which llvmpipe's default thread count follows.
+int cpuCount()
+{
+    cpu_set_t cpus;
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
 }
 
 // The one ground truth, in linear light.
@@ -115,32 +104,63 @@ Picture groundTruth(WindowSize size)
     GLint maxRenderbuffer = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
     const double aspect = aspectOf(size);
-    return supersampled(size.width, size.height, kSupersampling, std::min(maxRenderbuffer, 4096),
-                        Averaging::LinearLight,
-                        [aspect](const Region& region) { drawSceneRegion(aspect, region); });
+    Picture truth =
+        supersampled(size.width, size.height, kSupersampling, std::min(maxRenderbuffer, 4096),
+                     Averaging::LinearLight,
+                     [aspect](const Region& region) { drawSceneRegion(aspect, region); });
+    checkGl();
+    return truth;
 }
 
-// The program's frame, piece by piece, and its error beside one plain pass and multisampling.
-CostResult measureCost(const Options& options, int samples, WindowSize size)
+// The program's frame, piece by piece and on each averaging path there is, and its error
+// beside one plain pass and multisampling.
+CostResult measureCost(const Options& options, const RunInfo& run, int samples, WindowSize size)
 {
     CostResult result;
     result.size = size;
     const std::string name = sizeName(size);
     const double aspect = aspectOf(size);
-    resizeWindow(size);
+    resizeTo(size);
+    // First, so that a size too large for the memory ends the run before its timing.
+    const Picture truth = groundTruth(size);
 
     progress(name + ": timing");
-    result.frame = timeIt(options.frames, renderFrame);
+    // Each timed frame follows an untimed one on its path, which sizes that path's buffers.
+    std::vector<FrameAveraging> paths;
+    if (run.accumulation) {
+        paths.push_back(FrameAveraging::Accumulation);
+    }
+    if (run.noFramebufferPath.empty()) {
+        paths.push_back(FrameAveraging::Framebuffer);
+    }
+    std::vector<Contender> frames;
+    for (const FrameAveraging path : paths) {
+        frames.push_back({[path] {
+                              useFrameAveraging(path);
+                              renderFrame();
+                          },
+                          renderFrame});
+    }
+    const std::vector<Timing> frameTimes = timeInterleaved(options.frames, frames);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        (paths[i] == FrameAveraging::Accumulation ? result.accumulationFrame
+                                                  : result.framebufferFrame) = frameTimes[i];
+    }
+    useFrameAveraging(run.framePath);
+    checkGl();
     result.plainPass = timeIt(options.frames, [&] { drawPass(aspect, {}); });
-    glClear(GL_ACCUM_BUFFER_BIT);
-    result.accumulate = timeIt(options.frames, [] { glAccum(GL_ACCUM, 0.125f); });
-    result.accumReturn = timeIt(options.frames, [] { glAccum(GL_RETURN, 1.0f); });
+    if (run.accumulation) {
+        glClear(GL_ACCUM_BUFFER_BIT);
+        result.accumulate = timeIt(options.frames, [] { glAccum(GL_ACCUM, 0.125f); });
+        result.accumReturn = timeIt(options.frames, [] { glAccum(GL_RETURN, 1.0f); });
+    }
+    checkGl();
 
-    const Picture truth = groundTruth(size);
     drawPass(aspect, {});
     const Picture plain = readPicture(size.width, size.height);
     renderFrame();
     const Picture frame = readPicture(size.width, size.height);
+    checkGl();
     result.plainError = compare(plain, truth);
     result.frameError = compare(frame, truth);
     savePicture(options, size, "ground-truth", truth);
@@ -151,46 +171,31 @@ CostResult measureCost(const Options& options, int samples, WindowSize size)
         progress(name + ": " + std::to_string(samples) + "x multisampling");
         MultisampleFramebuffer multisample(size.width, size.height, samples,
                                            Averaging::StoredValues);
+        checkGl();
         result.multisamples = samples;
         result.multisamplePass =
             timeIt(options.frames, [&] { multisample.drawResolved(aspect, {}); });
         // The last timed pass is still in the colour buffer.
         const Picture multisampled = readPicture(size.width, size.height);
+        checkGl();
         result.multisampleError = compare(multisampled, truth);
         savePicture(options, size, "multisample", multisampled);
     }
+    progress(costLine(result));
     return result;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The measurements, once the command line is known to be good: their report on stdout.
+void measure(int& argc, char** argv, const Options& options)
 {
-    glutInit(&argc, argv);
-    Options options;
-    try {
-        options = parseOptions(argc, argv);
-    } catch (const UsageError& error) {
-        usageError(error.what());
-    }
-    if (options.help) {
-        std::printf("%s", usage().c_str());
-        return 0;
-    }
     if (!options.imagesDir.empty()) {
-        std::error_code ignored;
-        std::filesystem::create_directories(options.imagesDir, ignored);
+        prepareFolder(options.imagesDir);
     }
-
-    // Each measurement resizes the window, once the sizes are known to fit.
-    createWindow();
-    GLint maxViewport[2] = {0, 0};
-    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
-    for (const WindowSize& size : options.sizes) {
-        if (size.width > maxViewport[0] || size.height > maxViewport[1]) {
-            usageError("--size: " + sizeName(size) + " is larger than this GL allows (" +
-                       sizeName({maxViewport[0], maxViewport[1]}) + ")");
-        }
+    glutInit(&argc, argv);
+    openWindow();
+    checkGl();
+    if (const std::optional<std::string> beyond = sizeBeyondLimits(options.sizes)) {
+        throw UsageError("--size: " + *beyond);
     }
     RunInfo run;
     run.renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -202,10 +207,35 @@ int main(int argc, char** argv)
     }
     run.cpus = cpuCount();
     progress("renderer: " + run.renderer + ", OpenGL " + run.version);
+
+    // The program's frame where JITTERSCENE_AVERAGING=auto would average it, and on the
+    // framebuffer path too where this GL can. The accumulation buffer is probed only where
+    // there is one.
     run.accumulation = hasAccumulationBuffer();
+    std::vector<FramePath> paths;
     if (run.accumulation) {
+        run.framePath = FrameAveraging::Accumulation;
         run.averaging = accumulationAveraging();
+        paths.push_back({FrameAveraging::Accumulation, run.averaging});
+    } else {
+        run.framePath = FrameAveraging::Framebuffer;
     }
+    if (const char* missing = useFrameAveraging(FrameAveraging::Framebuffer)) {
+        if (!run.accumulation) {
+            throw Refusal(missing);
+        }
+        run.noFramebufferPath = missing;
+    } else {
+        paths.push_back({FrameAveraging::Framebuffer, Averaging::LinearLight});
+    }
+    progress(std::string("the program's frame: the ") + pathName(run.framePath) + " path" +
+             (run.noFramebufferPath.empty() ? "" : "; the framebuffer path is not available"));
+    checkGl();
+    if (const std::optional<std::string> refusal = whyUnmeasurable(paths)) {
+        throw Refusal(*refusal);
+    }
+    useFrameAveraging(run.framePath);
+    checkGl();
 
     if (options.sweep) {
         SweepRun sweep;
@@ -217,9 +247,10 @@ int main(int argc, char** argv)
             allPasses.push_back(passes);
         }
         sweep.precision = measurePrecision(sweep.gl, allPasses);
+        checkGl();
         for (size_t i = 0; i < options.sizes.size(); ++i) {
             const WindowSize size = options.sizes[i];
-            resizeWindow(size);
+            resizeTo(size);
             const std::string name = sizeName(size) + " (size " + std::to_string(i + 1) + " of " +
                                      std::to_string(options.sizes.size()) + ")";
             sweep.sizes.push_back(measureSweep(
@@ -228,25 +259,59 @@ int main(int argc, char** argv)
                 [&](const std::string& what, const Picture& picture) {
                     savePicture(options, size, what, picture);
                 }));
+            checkGl();
         }
         if (options.json) {
-            std::printf("%s\n", sweepJson(run, sweep).dump(2).c_str());
+            writeStandardOutput(sweepJson(run, sweep).dump(2) + "\n");
         } else {
             printSweepTable(run, sweep);
         }
-        return 0;
+        return;
     }
 
     GLint samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &samples);
     std::vector<CostResult> results;
     for (const WindowSize& size : options.sizes) {
-        results.push_back(measureCost(options, samples >= 2 ? samples : 0, size));
+        results.push_back(measureCost(options, run, samples >= 2 ? samples : 0, size));
     }
     if (options.json) {
-        std::printf("%s\n", costJson(run, results).dump(2).c_str());
+        writeStandardOutput(costJson(run, results).dump(2) + "\n");
     } else {
         printCostTable(run, results);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // All of the command line first: help and mistakes need no display.
+    Options options;
+    try {
+        options = parseOptions(argc, argv);
+    } catch (const UsageError& error) {
+        usageError(error.what());
+    }
+    try {
+        if (options.help) {
+            writeStandardOutput(usage());
+            return 0;
+        }
+        measure(argc, argv, options);
+        closeWindow();
+        finishStandardOutput();
+    } catch (const UsageError& error) {
+        usageError(error.what());
+    } catch (const std::bad_alloc&) {
+        closeWindow();
+        std::fprintf(stderr, "jitterscene-bench: out of memory at %s\n", currentStep.c_str());
+        return 1;
+    } catch (const std::exception& error) {
+        // A refusal, a file that could not be written, or anything else that ends the run.
+        closeWindow();
+        std::fprintf(stderr, "jitterscene-bench: %s\n", error.what());
+        return 1;
     }
     return 0;
 }

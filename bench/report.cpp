@@ -22,9 +22,26 @@ std::string cell(const PictureError& e)
     return text;
 }
 
+std::string cell(const std::optional<Timing>& t)
+{
+    return t ? cell(*t) : "not available";
+}
+
 nlohmann::json json(const Timing& t)
 {
     return {{"median", t.median}, {"min", t.min}, {"max", t.max}};
+}
+
+// null: not available here.
+nlohmann::json json(const std::optional<Timing>& t)
+{
+    return t ? json(*t) : nlohmann::json(nullptr);
+}
+
+const Timing& frameOf(const RunInfo& run, const CostResult& r)
+{
+    return run.framePath == FrameAveraging::Accumulation ? *r.accumulationFrame
+                                                         : *r.framebufferFrame;
 }
 
 nlohmann::json json(const PictureError& e)
@@ -50,6 +67,8 @@ nlohmann::json header(const RunInfo& run)
           {"filter", "box, one pixel wide"},
           {"averaging", "linear light"},
           {"stored_error", "against the same samples averaged as stored values"}}},
+        {"accumulation_buffer", run.accumulation},
+        {"frame_averaging", pathName(run.framePath)},
         {"accumulation_averages",
          run.accumulation ? nlohmann::json(spaceOf(run.averaging)) : nlohmann::json()},
         {"supersampling", run.supersampling},
@@ -68,9 +87,15 @@ void printHeader(const RunInfo& run)
         "linear light.\n",
         run.supersampling, run.supersampling);
     if (run.accumulation) {
-        std::printf("The accumulation buffer averages in %s.\n", spaceOf(run.averaging));
+        std::printf(
+            "The accumulation buffer averages in %s; the program's frame is averaged "
+            "there, as JITTERSCENE_AVERAGING=auto does here.\n",
+            spaceOf(run.averaging));
     } else {
-        std::printf("This GL's window has no accumulation buffer.\n");
+        std::printf(
+            "This GL's window has no accumulation buffer: the program's frame is averaged "
+            "in a framebuffer object, in linear light, as JITTERSCENE_AVERAGING=auto "
+            "does here.\n");
     }
 }
 
@@ -128,23 +153,48 @@ nlohmann::json sweepJson(const Timing& t)
 
 }  // namespace
 
+const char* pathName(FrameAveraging path)
+{
+    return path == FrameAveraging::Accumulation ? "accumulation" : "framebuffer";
+}
+
 std::string sizeName(WindowSize size)
 {
     return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
+std::string costLine(const CostResult& r)
+{
+    return sizeName(r.size) + ": renderFrame ms, accumulation " + cell(r.accumulationFrame) +
+           ", framebuffer " + cell(r.framebufferFrame) + "; plain pass " + cell(r.plainPass) +
+           "; glAccum(GL_ACCUM) " + cell(r.accumulate) + ", glAccum(GL_RETURN) " +
+           cell(r.accumReturn) + "; error plain " + cell(r.plainError) + ", eight-pass " +
+           cell(r.frameError);
+}
+
 void printCostTable(const RunInfo& run, const std::vector<CostResult>& results)
 {
     printHeader(run);
-    std::printf("\nCost in ms: median (min-max) over %d frames\n", run.frames);
-    std::printf("%-11s %-22s %-22s %-20s %-20s %s\n", "size", "renderFrame", "plain pass",
-                "glAccum(GL_ACCUM)", "glAccum(GL_RETURN)", "frame / 8 plain");
-    for (const CostResult& r : results) {
-        std::printf("%-11s %-22s %-22s %-20s %-20s %.2f\n", sizeName(r.size).c_str(),
-                    cell(r.frame).c_str(), cell(r.plainPass).c_str(), cell(r.accumulate).c_str(),
-                    cell(r.accumReturn).c_str(), r.frame.median / (8.0 * r.plainPass.median));
+    if (!run.noFramebufferPath.empty()) {
+        std::printf("The framebuffer path is not available: %s.\n", run.noFramebufferPath.c_str());
     }
-    std::printf("\nError against the ground truth, 0-255 per channel: RMSE / worst pixel\n");
+    std::printf(
+        "\nCost in ms: median (min-max) over %d frames, renderFrame on each averaging path "
+        "in interleaved rounds\n",
+        run.frames);
+    std::printf("%-11s %-22s %-22s %-22s %-20s %-20s %s\n", "size", "accumulation", "framebuffer",
+                "plain pass", "glAccum(GL_ACCUM)", "glAccum(GL_RETURN)", "frame / 8 plain");
+    for (const CostResult& r : results) {
+        std::printf("%-11s %-22s %-22s %-22s %-20s %-20s %.2f\n", sizeName(r.size).c_str(),
+                    cell(r.accumulationFrame).c_str(), cell(r.framebufferFrame).c_str(),
+                    cell(r.plainPass).c_str(), cell(r.accumulate).c_str(),
+                    cell(r.accumReturn).c_str(),
+                    frameOf(run, r).median / (8.0 * r.plainPass.median));
+    }
+    std::printf(
+        "\nError against the ground truth, 0-255 per channel: RMSE / worst pixel; the "
+        "eight-pass frame on the %s path\n",
+        pathName(run.framePath));
     std::printf("%-11s %-14s %-14s %-10s %-16s %s\n", "size", "plain pass", "eight-pass", "ratio",
                 "multisample", "multisample ms");
     for (const CostResult& r : results) {
@@ -163,6 +213,9 @@ void printCostTable(const RunInfo& run, const std::vector<CostResult>& results)
 nlohmann::json costJson(const RunInfo& run, const std::vector<CostResult>& results)
 {
     nlohmann::json out = header(run);
+    out["framebuffer_unavailable"] = run.noFramebufferPath.empty()
+                                         ? nlohmann::json(nullptr)
+                                         : nlohmann::json(run.noFramebufferPath);
     out["sizes"] = nlohmann::json::array();
     for (const CostResult& r : results) {
         nlohmann::json error = {{"plain_pass", json(r.plainError)},
@@ -178,11 +231,13 @@ nlohmann::json costJson(const RunInfo& run, const std::vector<CostResult>& resul
             {{"width", r.size.width},
              {"height", r.size.height},
              {"cost_ms",
-              {{"render_frame", json(r.frame)},
+              {{"render_frame",
+                {{"accumulation", json(r.accumulationFrame)},
+                 {"framebuffer", json(r.framebufferFrame)}}},
                {"plain_pass", json(r.plainPass)},
                {"accum", json(r.accumulate)},
                {"return", json(r.accumReturn)}}},
-             {"frame_over_eight_plain_passes", r.frame.median / (8.0 * r.plainPass.median)},
+             {"frame_over_eight_plain_passes", frameOf(run, r).median / (8.0 * r.plainPass.median)},
              {"error", error}});
     }
     return out;

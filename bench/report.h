@@ -4,9 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "antialias/antialias.h"
 #include "bench/options.h"
 #include "bench/quality.h"
 #include "bench/sweep.h"
@@ -20,16 +22,23 @@ struct RunInfo {
     int cpus = 0;                                   // the CPUs this process may run on
     bool accumulation = false;                      // whether the window has the buffer
     Averaging averaging = Averaging::StoredValues;  // the accumulation buffer's
-    int supersampling = 0;  // of the ground truth, each way, which averages in linear light
+    // The program's frame is measured where JITTERSCENE_AVERAGING=auto would average it: in
+    // the accumulation buffer where the window has one, else in a framebuffer object.
+    FrameAveraging framePath = FrameAveraging::Accumulation;
+    std::string noFramebufferPath;  // why the framebuffer path cannot run too; empty: it can
+    int supersampling = 0;          // of the ground truth, each way, which averages in linear light
     int frames = 0;
 };
 
 // The program's frame at one size, piece by piece, beside one plain pass and multisampling.
 struct CostResult {
     WindowSize size;
-    Timing frame, plainPass, accumulate, accumReturn;
-    PictureError plainError, frameError;
-    int multisamples = 0;  // 0: the implementation offers no multisampling
+    // renderFrame on each averaging path, and the accumulation buffer's two calls; none where
+    // they cannot run.
+    std::optional<Timing> accumulationFrame, framebufferFrame, accumulate, accumReturn;
+    Timing plainPass;
+    PictureError plainError, frameError;  // the frame on RunInfo::framePath
+    int multisamples = 0;                 // 0: the implementation offers no multisampling
     PictureError multisampleError;
     Timing multisamplePass;
 };
@@ -43,6 +52,12 @@ struct SweepRun {
 };
 
 std::string sizeName(WindowSize size);
+
+// "accumulation" or "framebuffer".
+const char* pathName(FrameAveraging path);
+
+// One size's figures in a line, for stderr as soon as they are measured.
+std::string costLine(const CostResult& result);
 
 void printCostTable(const RunInfo& run, const std::vector<CostResult>& results);
 nlohmann::json costJson(const RunInfo& run, const std::vector<CostResult>& results);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <random>
@@ -17,6 +18,14 @@
 #include "bench/techniques.h"
 
 namespace {
+
+// An error spread in a few words, for stderr.
+std::string figures(const ErrorSpread& e)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f) / %d", e.mean, e.min, e.max, e.worst);
+    return text;
+}
 
 const char* const kLinear = "linear light";
 const char* const kStored = "stored values";
@@ -266,6 +275,14 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
         }
     }
 
+    // Each point's errors as soon as they are known, so a run that dies keeps them.
+    for (size_t i = 0; i < plan.size(); ++i) {
+        if (!errors[i].empty()) {
+            progress(plan[i].point.name + ": error " + figures(spreadOf(errors[i])) + ", stored " +
+                     figures(spreadOf(storedErrors[i])));
+        }
+    }
+
     // Every point once a round, in an order shuffled afresh each round, the same every run.
     std::vector<size_t> order;
     for (size_t i = 0; i < plan.size(); ++i) {
@@ -300,6 +317,10 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
             point.time = summarize(ms[i]);
             point.error = spreadOf(errors[i]);
             point.storedError = spreadOf(storedErrors[i]);
+            char time[64];
+            std::snprintf(time, sizeof time, "%.2f (%.2f-%.2f)", point.time.median, point.time.q1,
+                          point.time.q3);
+            progress(point.name + ": " + time + " ms, error " + figures(point.error));
         }
         result.points.push_back(point);
     }

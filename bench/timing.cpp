@@ -50,3 +50,22 @@ Timing timeIt(int runs, const std::function<void()>& work)
     }
     return summarize(ms);
 }
+
+std::vector<Timing> timeInterleaved(int runs, const std::vector<Contender>& contenders)
+{
+    std::vector<std::vector<double>> ms(contenders.size());
+    for (int i = 0; i < kWarmUpRuns + runs; ++i) {
+        for (size_t c = 0; c < contenders.size(); ++c) {
+            contenders[c].prepare();
+            const double took = timeOnce(contenders[c].work);
+            if (i >= kWarmUpRuns) {
+                ms[c].push_back(took);
+            }
+        }
+    }
+    std::vector<Timing> timings;
+    for (const std::vector<double>& each : ms) {
+        timings.push_back(summarize(each));
+    }
+    return timings;
+}

@@ -24,4 +24,14 @@ double timeOnce(const std::function<void()>& work);
 // Times `work` over `runs` runs after three untimed ones.
 Timing timeIt(int runs, const std::function<void()>& work);
 
+// Work to compare with other work: `prepare`, untimed, before each timed run of `work`.
+struct Contender {
+    std::function<void()> prepare;
+    std::function<void()> work;
+};
+
+// Times each contender over `runs` rounds after three untimed ones, each round running every
+// contender once in turn, so that a slow moment of the machine falls on all of them.
+std::vector<Timing> timeInterleaved(int runs, const std::vector<Contender>& contenders);
+
 #endif
