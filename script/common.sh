@@ -57,6 +57,17 @@ build() {
   rm -f "$log"
 }
 
+# Sets BUILD_DIR to the programs' build: build/, built now, or the one JITTERSCENE_BUILD_DIR
+# names, used as it is (the tests run the scripts on the build they test).
+build_programs() {
+  if [ -n "${JITTERSCENE_BUILD_DIR:-}" ]; then
+    BUILD_DIR=$JITTERSCENE_BUILD_DIR
+  else
+    build release
+    BUILD_DIR=build
+  fi
+}
+
 # Starts a private Xvfb on a free display; sets XVFB_DISPLAY (":N") and XVFB_PID.
 start_xvfb() {
   local fifo number=
