@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -72,6 +73,28 @@ const GoodArguments kGoodArguments[] = {
      "",
      true,
      {32, 1, 128}},
+    // A number of passes given twice is one point, measured once.
+    {"SweepPassesRepeated",
+     {"--sweep", "--passes", "2,1,2", "--passes", "1"},
+     2,
+     250,
+     250,
+     30,
+     false,
+     "",
+     true,
+     {2, 1}},
+    // GLUT's own options, and their values, are left to glutInit.
+    {"GlutOptionsPassedOver",
+     {"-display", ":7", "--frames", "2", "-sync", "-geometry", "10x10", "-iconic"},
+     3,
+     250,
+     250,
+     2,
+     false,
+     "",
+     false,
+     {}},
 };
 
 class GoodArgumentsTest : public testing::TestWithParam<GoodArguments> {};
@@ -124,6 +147,11 @@ const BadArguments kBadArguments[] = {
     {"PowerOfTwoBeyondTheLimit", {"--sweep", "--passes", "256"}, "--passes: 256"},
     {"TooFewRoundsForTheSweep", {"--sweep", "--frames", "4"}, "--frames: 4"},
     {"PassesWithoutSweep", {"--passes", "8"}, "--passes requires --sweep"},
+    {"EmptyPassesElement", {"--sweep", "--passes", "1,,2"}, "--passes: 1,,2 has an empty element"},
+    {"TrailingComma", {"--sweep", "--passes", "4,"}, "--passes: 4, has an empty element"},
+    {"EmptyPasses", {"--sweep", "--passes", ""}, "--passes: the list is empty"},
+    {"EmptyImagesFolder", {"--images", ""}, "--images: the folder's name is empty"},
+    {"GlutOptionWithoutValue", {"--frames", "2", "-display"}, "-display needs a value"},
 };
 
 class BadArgumentsTest : public testing::TestWithParam<BadArguments> {};
@@ -548,13 +576,27 @@ TEST(BenchProgramTest, SmokeRunPrintsJsonWithFinitePositiveNumbers)
         EXPECT_TRUE(std::isfinite(number) && number > 0.0) << number << " in\n" << run.out;
     }
     EXPECT_TRUE(json.contains("renderer"));
+    // Measured where JITTERSCENE_AVERAGING=auto would average, and on the framebuffer path
+    // beside it; without an accumulation buffer, glAccum's pieces are not available (null).
+    const bool accumulation = offersAccumulationBuffer(usePrivateDisplay());
+    EXPECT_EQ(json["frame_averaging"], accumulation ? "accumulation" : "framebuffer") << run.out;
+    EXPECT_EQ(json["accumulation_buffer"], accumulation) << run.out;
+    for (const nlohmann::json& size : json["sizes"]) {
+        const nlohmann::json& cost = size["cost_ms"];
+        EXPECT_TRUE(cost["render_frame"]["framebuffer"].is_object()) << size;
+        for (const char* piece : {"accum", "return"}) {
+            EXPECT_EQ(cost[piece].is_object(), accumulation) << piece << " in " << size;
+        }
+        EXPECT_EQ(cost["render_frame"]["accumulation"].is_object(), accumulation) << size;
+    }
 }
 
 // A small sweep's JSON, in the test's display or in another.
 nlohmann::json smallSweep(const std::vector<std::string>& extra, std::string& err)
 {
-    std::vector<std::string> args{"--sweep", "--passes", "1,2", "--size",
-                                  "40x30",   "--frames", "5",   "--json"};
+    // 1 twice: measured once.
+    std::vector<std::string> args{"--sweep", "--passes", "1,2,1", "--size",
+                                  "40x30",   "--frames", "5",     "--json"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<std::string> words{JITTERSCENE_BENCH};
     words.insert(words.end(), args.begin(), args.end());
@@ -595,10 +637,18 @@ TEST(BenchProgramTest, SweepReportsEveryPointInBothSpacesWithSpreadOverViewsAndR
     EXPECT_TRUE(json.contains("lp_num_threads"));
     ASSERT_EQ(json["program_offsets"].size(), 8u);
     ASSERT_EQ(json["sizes"].size(), 1u);
+    std::set<std::string> names;
     for (const nlohmann::json& point : json["sizes"][0]["points"]) {
+        const std::string name = point["name"].get<std::string>();
+        EXPECT_TRUE(names.insert(name).second) << name << " measured twice";
         if (!point["available"].get<bool>()) {
             continue;
         }
+        // Its figures went to stderr as soon as they were measured.
+        EXPECT_NE(err.find("jitterscene-bench: 40x30 (size 1 of 1): " + name + ": error "),
+                  std::string::npos)
+            << name << " not on stderr:\n"
+            << err;
         EXPECT_EQ(point["samples_per_pixel"],
                   point["passes"].get<int>() * point["samples"].get<int>())
             << point;
@@ -655,9 +705,11 @@ TEST(BenchProgramTest, SweepReportsEveryPointInBothSpacesWithSpreadOverViewsAndR
 
 TEST(BenchProgramTest, SweepWithoutAnAccumulationBufferListsWhatNeedsItAndMeasuresTheRest)
 {
-    // At 15 bits a pixel, Xvfb's OpenGL visuals have no accumulation buffer.
-    const XvfbServer server("640x480x15");
-    setenv("DISPLAY", server.name().c_str(), 1);
+    // Where the GL offers no accumulation buffer to a window of 8 bits a channel (Mesa 25). A
+    // 15-bit display has none either, but the benchmark refuses its 5-5-5 colour.
+    if (offersAccumulationBuffer(usePrivateDisplay())) {
+        GTEST_SKIP() << "this GL offers an accumulation buffer";
+    }
     std::string err;
     const nlohmann::json json = smallSweep({}, err);
     ASSERT_TRUE(json.is_object());
@@ -701,20 +753,32 @@ TEST(BenchProgramTest, BadArgumentsGiveOneLineUsageAndStatusTwo)
     const struct {
         std::vector<std::string> args;
         const char* named;
+        bool needsGl;  // refused once GL has said how large a viewport may be
     } cases[] = {
-        {{"--frobnicate"}, "--frobnicate"},
-        {{"--frames", "0"}, "--frames: 0"},
-        {{"--size", "0x1"}, "--size: 0x1"},
-        {{"--sweep", "--passes", "0"}, "--passes: 0"},
-        {{"--sweep", "--passes", "-2"}, "--passes: -2"},
-        {{"--sweep", "--passes", "two"}, "--passes: two"},
-        {{"--sweep", "--passes", "129"}, "--passes: 129"},
-        {{"--sweep", "--passes", "3"}, "--passes: 3 is not a power of two"},
-        // Refused only once GL has said how large a viewport may be.
-        {{"--size", "99999x99999"}, "--size: 99999x99999"},
+        {{"--frobnicate"}, "--frobnicate", false},
+        {{"--frames", "0"}, "--frames: 0", false},
+        {{"--size", "0x1"}, "--size: 0x1", false},
+        {{"--size", "0x0"}, "--size: 0x0", false},
+        {{"--sweep", "--passes", "0"}, "--passes: 0", false},
+        {{"--sweep", "--passes", "-2"}, "--passes: -2", false},
+        {{"--sweep", "--passes", "two"}, "--passes: two", false},
+        {{"--sweep", "--passes", "129"}, "--passes: 129", false},
+        {{"--sweep", "--passes", "3"}, "--passes: 3 is not a power of two", false},
+        {{"--sweep", "--passes", "1,,2"}, "--passes: 1,,2", false},
+        {{"--images", ""}, "--images", false},
+        {{"-display"}, "-display", false},
+        {{"--size", "99999x99999"}, "--size: 99999x99999", true},
     };
-    for (const auto& [args, named] : cases) {
-        const Finished run = runBench(args);
+    for (const auto& [args, named, needsGl] : cases) {
+        // Without a display, the command line is all there is to answer.
+        if (needsGl) {
+            usePrivateDisplay();
+        } else {
+            unsetenv("DISPLAY");
+        }
+        std::vector<std::string> words{JITTERSCENE_BENCH};
+        words.insert(words.end(), args.begin(), args.end());
+        const Finished run = runToEnd(words, std::chrono::seconds(100));
         EXPECT_EQ(run.status, std::optional<int>(2)) << named;
         const std::string firstLine = run.err.substr(0, run.err.find('\n'));
         EXPECT_EQ(firstLine.rfind("jitterscene-bench: ", 0), 0u) << run.err;
@@ -722,6 +786,16 @@ TEST(BenchProgramTest, BadArgumentsGiveOneLineUsageAndStatusTwo)
         EXPECT_NE(run.err.find("\nUsage: jitterscene-bench"), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
     }
+}
+
+TEST(BenchProgramTest, HelpNeedsNoDisplay)
+{
+    unsetenv("DISPLAY");
+    const Finished run = runToEnd({JITTERSCENE_BENCH, "--help"}, std::chrono::seconds(10));
+    EXPECT_EQ(run.status, std::optional<int>(0)) << run.err;
+    EXPECT_EQ(run.out.rfind("Usage: jitterscene-bench", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("--images DIR"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
 }
 
 TEST(PlotTest, PlotsAreDrawnFromASweepsJson)

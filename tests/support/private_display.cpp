@@ -12,6 +12,10 @@
 #include <cstdlib>
 #include <stdexcept>
 
+// Last: Xlib's macros would clash with names in the headers above.
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
 namespace {
 
 std::string readDisplayNumber(int fd)
@@ -84,4 +88,22 @@ const std::string& usePrivateDisplay()
         return started;
     }();
     return server->name();
+}
+
+bool offersAccumulationBuffer(const std::string& name)
+{
+    Display* display = XOpenDisplay(name.c_str());
+    if (display == nullptr) {
+        return false;
+    }
+    int attributes[] = {GLX_RGBA, GLX_DEPTH_SIZE,
+                        1,        GLX_ACCUM_RED_SIZE,
+                        1,        GLX_ACCUM_GREEN_SIZE,
+                        1,        GLX_ACCUM_BLUE_SIZE,
+                        1,        None};
+    XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
+    const bool offered = visual != nullptr;
+    XFree(visual);
+    XCloseDisplay(display);
+    return offered;
 }

@@ -29,4 +29,8 @@ class XvfbServer {
 // program's window at (100, 100) at every size the tests give it.
 const std::string& usePrivateDisplay();
 
+// Whether the display offers an OpenGL visual of the program's kind, RGB with depth and an
+// accumulation buffer. Mesa 25 offers none anywhere.
+bool offersAccumulationBuffer(const std::string& display);
+
 #endif

@@ -70,6 +70,75 @@ Finished runToEnd(const std::vector<std::string>& words, std::chrono::millisecon
     return finished;
 }
 
+namespace {
+
+// The command name and parent of a process, from /proc/PID/stat; false once it is gone.
+bool readStat(pid_t pid, std::string& command, pid_t& parent, char& state)
+{
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    // The name is in parentheses and may hold spaces; the fields after it do not.
+    const size_t open = stat.find('(');
+    const size_t close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) {
+        return false;
+    }
+    command = stat.substr(open + 1, close - open - 1);
+    std::istringstream rest(stat.substr(close + 2));
+    rest >> state >> parent;
+    return static_cast<bool>(rest);
+}
+
+std::vector<pid_t> allProcesses()
+{
+    std::vector<pid_t> pids;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") == std::string::npos) {
+            pids.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    return pids;
+}
+
+}  // namespace
+
+std::vector<pid_t> childrenOf(pid_t parent, const std::string& command)
+{
+    std::vector<pid_t> children;
+    for (const pid_t pid : allProcesses()) {
+        std::string name;
+        pid_t its = 0;
+        char state = 0;
+        if (readStat(pid, name, its, state) && its == parent && name == command) {
+            children.push_back(pid);
+        }
+    }
+    return children;
+}
+
+bool hasEnded(pid_t pid)
+{
+    std::string name;
+    pid_t parent = 0;
+    char state = 0;
+    return !readStat(pid, name, parent, state) || state == 'Z' || state == 'X';
+}
+
+std::vector<pid_t> processesMentioning(const std::string& text)
+{
+    std::vector<pid_t> found;
+    for (const pid_t pid : allProcesses()) {
+        if (pid == getpid() || hasEnded(pid)) {
+            continue;
+        }
+        if (readFile("/proc/" + std::to_string(pid) + "/cmdline").find(text) != std::string::npos) {
+            found.push_back(pid);
+        }
+    }
+    return found;
+}
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path);

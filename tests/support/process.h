@@ -31,6 +31,15 @@ struct Finished {
 // the running test and the command, beside its other files.
 Finished runToEnd(const std::vector<std::string>& words, std::chrono::milliseconds timeout);
 
+// The processes whose parent is `parent` and whose command name is `command`.
+std::vector<pid_t> childrenOf(pid_t parent, const std::string& command);
+
+// Whether the process has ended: gone, or a zombie left for its parent to collect.
+bool hasEnded(pid_t pid);
+
+// The processes whose command line holds `text` in one of its words.
+std::vector<pid_t> processesMentioning(const std::string& text);
+
 // The whole text of a file; empty when there is none.
 std::string readFile(const std::string& path);
 
