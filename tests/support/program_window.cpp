@@ -151,8 +151,21 @@ std::optional<Picture> ProgramTest::settledPicture(Clock::time_point deadline)
     return std::nullopt;
 }
 
+// A window listed a moment ago may be gone by the time it is asked about (another program's,
+// such as glxinfo's); that is no failure of the test's.
+namespace {
+
+int ignoreXError(Display* /*display*/, XErrorEvent* /*error*/)
+{
+    return 0;
+}
+
+}  // namespace
+
 Window ProgramTest::findWindow(const std::string& title)
 {
+    XSync(display_, False);
+    const XErrorHandler previous = XSetErrorHandler(ignoreXError);
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
@@ -171,6 +184,8 @@ Window ProgramTest::findWindow(const std::string& title)
         }
         XFree(children);
     }
+    XSync(display_, False);
+    XSetErrorHandler(previous);
     return found;
 }
 
@@ -192,6 +207,8 @@ std::optional<int> ProgramTest::waitForExit(Clock::duration timeout)
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
 }
 
+namespace {
+
 // One channel of an X pixel, by its mask, on the 0-255 scale whatever its bit depth.
 int channel(unsigned long pixel, unsigned long mask)
 {
@@ -202,6 +219,8 @@ int channel(unsigned long pixel, unsigned long mask)
     const unsigned long most = mask >> shift;
     return static_cast<int>(((pixel & mask) >> shift) * 255 / most);
 }
+
+}  // namespace
 
 Picture ProgramTest::grab()
 {
