@@ -1,0 +1,50 @@
+// Sample patterns judged without the scene: how well N offsets measure the coverage of a pixel
+// by straight edges of every angle and offset, an ordered grid to compare with, and patterns
+// searched for by that measure.
+#ifndef JITTERSCENE_BENCH_PATTERN_SEARCH_H
+#define JITTERSCENE_BENCH_PATTERN_SEARCH_H
+
+#include "bench/patterns.h"
+
+// How many random edges coverageError measures over, and the seed that places them. The
+// search uses other edges, so a pattern is not judged on the edges it was chosen by.
+inline constexpr int kCoverageEdges = 65536;
+inline constexpr unsigned kCoverageSeed = 2;
+
+// Root-mean-square error of the fraction of a pattern's offsets on one side of a straight edge
+// against the fraction of the pixel's area there, over `edges` edges crossing the pixel, their
+// directions uniform over the circle and their distances from the centre uniform over those
+// that cross it, placed by a fixed random sequence from `seed`. The offsets are in pixels
+// from the centre; a pattern and its mirror image score the same, so it does not matter
+// whether they are read as sample positions or as shifts of the picture.
+double coverageError(const JitterPattern& pattern, int edges = kCoverageEdges,
+                     unsigned seed = kCoverageSeed);
+
+// The columns and rows of the most nearly square grid of n cells, columns >= rows: 4 x 2 for
+// 8, 3 x 3 for 9, 7 x 1 for 7.
+struct GridShape {
+    int columns = 1;
+    int rows = 1;
+};
+
+GridShape gridShape(int n);
+
+// The centres of the cells of gridShape(n).
+JitterPattern orderedGridPattern(int n);
+
+// n offsets, one in each cell of gridShape(n), symmetric about the pixel's centre (so their
+// mean is the centre: unbiased), each strictly inside its cell. Of the sets a fixed, seeded
+// search finds from two starts, the ordered grid and the rotated grid (which also has one
+// offset in each of n columns and n rows, and keeps that), moving offsets within their cells,
+// the one of least coverage error over edges of its own, not coverageError's. The same every
+// time. n = 1 is the centre. By coverageError, measured: 0.0525 at n = 8 against 0.0549 for
+// the program's table and 0.0594 for the 4 x 2 grid; at every n from 4 to 64 below the ordered
+// grid, by 0.2 % to 2.4 % where the grid is near square (n = 4, 6, 9, 12, 16, 20, 25, 30, 36,
+// 42, 48, 49, 56, 63, 64: there the grid is hard to beat) and by 3.8 % to 90 % elsewhere. The
+// search takes about 0.2 s for n = 8 and 2 s for n = 64 on one core, and is done once for each n.
+const JitterPattern& generatedPattern(int n);
+
+// The search generatedPattern keeps the result of, run afresh.
+JitterPattern searchPattern(int n);
+
+#endif

@@ -1,0 +1,109 @@
+// The generated sample patterns and the coverage error they are chosen by: stratified, inside
+// the pixel, unbiased, the same every time, and at least as good as the ordered grid (and at
+// eight, as the program's own table) by a measure that does not look at the scene.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "bench/pattern_search.h"
+#include "bench/patterns.h"
+
+namespace {
+
+// The counts of offsets checked, and the coverage error each generated set must not exceed:
+// what this search gives, with a little room for another compiler's rounding.
+struct Stated {
+    int n;
+    double coverageError;
+};
+
+void PrintTo(const Stated& c, std::ostream* out)
+{
+    *out << c.n;
+}
+
+const Stated kStated[] = {
+    {1, 0.2494}, {2, 0.1573},  {3, 0.1297},  {4, 0.0886},  {5, 0.0750},  {7, 0.0588},  {8, 0.0526},
+    {9, 0.0487}, {12, 0.0401}, {16, 0.0309}, {25, 0.0227}, {32, 0.0187}, {36, 0.0170}, {64, 0.0112},
+};
+
+class GeneratedSetTest : public testing::TestWithParam<Stated> {};
+
+TEST_P(GeneratedSetTest, IsStratifiedInsideThePixelUnbiasedAndTheSameEveryTime)
+{
+    const int n = GetParam().n;
+    const JitterPattern& pattern = generatedPattern(n);
+    ASSERT_EQ(pattern.size(), static_cast<size_t>(n));
+    const JitterPattern again = searchPattern(n);
+    const GridShape shape = gridShape(n);
+    std::set<std::pair<int, int>> cells;
+    double sumX = 0.0;
+    double sumY = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const Jitter offset = pattern[i];
+        EXPECT_EQ(offset.x, again[i].x) << "offset " << i;
+        EXPECT_EQ(offset.y, again[i].y) << "offset " << i;
+        EXPECT_TRUE(offset.x > -0.5 && offset.x < 0.5 && offset.y > -0.5 && offset.y < 0.5)
+            << "offset " << i << " at (" << offset.x << ", " << offset.y << ")";
+        cells.emplace(static_cast<int>(std::floor((offset.x + 0.5) * shape.columns)),
+                      static_cast<int>(std::floor((offset.y + 0.5) * shape.rows)));
+        sumX += offset.x;
+        sumY += offset.y;
+    }
+    EXPECT_EQ(cells.size(), static_cast<size_t>(n))
+        << "two offsets share a cell of the " << shape.columns << " x " << shape.rows << " grid";
+    EXPECT_NEAR(sumX / n, 0.0, 1e-12);
+    EXPECT_NEAR(sumY / n, 0.0, 1e-12);
+}
+
+TEST_P(GeneratedSetTest, MeetsItsCoverageErrorAndTheOrderedGrids)
+{
+    const int n = GetParam().n;
+    const double generated = coverageError(generatedPattern(n));
+    const double grid = coverageError(orderedGridPattern(n));
+    EXPECT_LE(generated, GetParam().coverageError) << "ordered grid " << grid;
+    if (n >= 4) {
+        EXPECT_LE(generated, grid) << n << " offsets";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, GeneratedSetTest, testing::ValuesIn(kStated),
+                         [](const auto& info) { return std::to_string(info.param.n); });
+
+TEST(CoverageErrorTest, EightGeneratedOffsetsAreWithinFivePercentOfTheProgramsTable)
+{
+    const double generated = coverageError(generatedPattern(8));
+    const double program = coverageError(programPattern());
+    EXPECT_LE(generated, 1.05 * program) << "generated " << generated << ", program " << program;
+}
+
+TEST(CoverageErrorTest, FallsWithDenserGridsAndIsAQuarterForTheCentreAlone)
+{
+    // One sample says covered or not: for edges spread evenly over the pixel, the RMS of
+    // (covered - area) is near 1/4.
+    EXPECT_NEAR(coverageError({{0.0, 0.0}}), 0.25, 0.01);
+    // A 32 x 32 grid resolves coverage to about a thousandth of the pixel's area.
+    const double dense = coverageError(orderedGridPattern(1024));
+    EXPECT_LT(dense, 0.002);
+    EXPECT_LT(coverageError(orderedGridPattern(16)), coverageError(orderedGridPattern(4)));
+    // Other edges, other figures, but close ones for a set this size.
+    const JitterPattern& eight = generatedPattern(8);
+    EXPECT_NEAR(coverageError(eight, 65536, 7), coverageError(eight), 0.002);
+}
+
+TEST(GridShapeTest, IsTheMostNearlySquareFactoring)
+{
+    const struct {
+        int n, columns, rows;
+    } cases[] = {{1, 1, 1}, {2, 2, 1}, {7, 7, 1}, {8, 4, 2}, {9, 3, 3}, {12, 4, 3}, {64, 8, 8}};
+    for (const auto& c : cases) {
+        const GridShape shape = gridShape(c.n);
+        EXPECT_EQ(shape.columns, c.columns) << c.n;
+        EXPECT_EQ(shape.rows, c.rows) << c.n;
+        EXPECT_EQ(orderedGridPattern(c.n).size(), static_cast<size_t>(c.n));
+    }
+}
+
+}  // namespace
