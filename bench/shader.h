@@ -1,0 +1,36 @@
+// Post-processing passes in GLSL on the compatibility profile: one fragment shader drawn over
+// the viewport, its vertices left to the fixed-function pipeline.
+#ifndef JITTERSCENE_BENCH_SHADER_H
+#define JITTERSCENE_BENCH_SHADER_H
+
+#include <GL/gl.h>
+
+#include <initializer_list>
+#include <string>
+
+// A linked program of one fragment shader, compiled from `sources` in order after a version
+// line (GLSL 1.30). Throws std::runtime_error carrying `name` and the compiler's log when
+// the GL refuses it.
+class FragmentProgram {
+  public:
+    FragmentProgram(const std::string& name, std::initializer_list<const char*> sources);
+    ~FragmentProgram();
+    FragmentProgram(const FragmentProgram&) = delete;
+    FragmentProgram& operator=(const FragmentProgram&) = delete;
+
+    GLuint id() const { return program_; }
+
+    // The location of a uniform the shader uses; throws when it has none of that name.
+    GLint uniform(const char* name) const;
+
+    // Draws one quad over the viewport with the program, into the bound draw framebuffer,
+    // without depth test or blending; all other state is left as it was.
+    void drawOverViewport() const;
+
+  private:
+    std::string name_;
+    GLuint shader_ = 0;
+    GLuint program_ = 0;
+};
+
+#endif
