@@ -37,15 +37,19 @@ const FilterCase kCases[] = {
     {"After4xMultisamplingInLinearLight", 4, Averaging::LinearLight},
 };
 
-// A white quadrilateral on black in the 250 x 250 window: its lower edge climbs 39 pixels over
-// 210 (a long staircase of short steps), its right edge leans 30 pixels over 161.
+// The edges' window: wider than high, so that a filter mixing up its rows and columns shows.
+constexpr int kEdgeWidth = 250;
+constexpr int kEdgeHeight = 180;
+
+// A white quadrilateral on black, in window pixels: its lower edge climbs 39 pixels over 210 (a
+// long staircase of short steps), its right edge leans 30 pixels over 161 and leaves the top.
 void drawSlantedEdges(const Region& region)
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(250.0 * region.left, 250.0 * region.right, 250.0 * region.bottom, 250.0 * region.top,
-            -1.0, 1.0);
+    glOrtho(kEdgeWidth * region.left, kEdgeWidth * region.right, kEdgeHeight * region.bottom,
+            kEdgeHeight * region.top, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
@@ -114,25 +118,26 @@ using PostFilterAloneTest = PostFilterTest;
 
 TEST_P(PostFilterAloneTest, SoftensAHardSlantedEdgeTowardsItsTruth)
 {
+    ASSERT_NO_FATAL_FAILURE(resizeWindow(kEdgeWidth, kEdgeHeight));
     drawWholeWindow();
     const Picture& hard = capture("hard");
-    PostFilter filter = makeFilter();
+    PostFilter filter(kEdgeWidth, kEdgeHeight, GetParam().samples, GetParam().averaging);
     filter.filter(drawWholeWindow);
     const Picture& filtered = capture("filtered");
-    const Picture& truth =
-        keep("truth", supersampled(kSize, kSize, 16, 4096, GetParam().averaging, drawSlantedEdges));
+    const Picture& truth = keep("truth", supersampled(kEdgeWidth, kEdgeHeight, 16, 4096,
+                                                      GetParam().averaging, drawSlantedEdges));
 
     const int hardSteps = intermediatePixels(hard);
     const int softSteps = intermediatePixels(filtered);
     EXPECT_EQ(hardSteps, 0) << "the input is not aliased";
-    // The two edges cross about 370 rows and columns between them.
+    // The two edges cross about 280 columns and rows between them; a pixel in each is softened.
     EXPECT_GT(softSteps, 250) << "pixels between black and white";
     const double hardError = compare(hard, truth).rmse;
     const double softError = compare(filtered, truth).rmse;
     EXPECT_LT(softError, 0.6 * hardError)
         << "filtered RMSE " << softError << ", hard " << hardError;
     // Far from both edges nothing changes.
-    EXPECT_TRUE(probeRgb(filtered, 20, 200, {255, 255, 255}, 0));
+    EXPECT_TRUE(probeRgb(filtered, 20, 160, {255, 255, 255}, 0));
     EXPECT_TRUE(probeRgb(filtered, 230, 20, {0, 0, 0}, 0));
 }
 

@@ -1,7 +1,7 @@
 // Ordered-grid supersampling: one pass at k times the size, box-filtered in linear light, is
-// the plain pass at k = 1, the mean of k x k grid-jittered passes in linear light, and the
-// benchmark's own CPU box filter of the same samples; and a size the GL cannot draw is refused
-// with a line naming the limit.
+// the plain pass at k = 1, k x k grid-jittered passes averaged in linear light in the float
+// framebuffer, and the benchmark's own CPU box filter of the same samples; and a size the GL
+// cannot draw is refused with a line naming the limit.
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -22,12 +22,12 @@ namespace {
 
 // The window's pass and the large one round vertices to the rasterizer's sub-pixel grid, whose
 // step is a pixel of its own viewport divided by a power of two, so a sample that close to an
-// edge may fall on the other side in one of them. Measured at 250x250: 16, 28 and 37 pixels
+// edge may fall on the other side in one of them. Measured at 250x250: 16, 27 and 37 pixels
 // differ by more than a step at k = 2, 3 and 4; a solid moved by a pixel changes hundreds.
 constexpr int kSnappedPixels = 62;  // 0.1 % of the window
 
 // Passes when every pixel but at most kSnappedPixels is within one step in each channel, and
-// the RMSE over all is below a step.
+// the RMSE over all is below half a step (measured: 0.14 to 0.21).
 testing::AssertionResult nearlyMatch(const Picture& observed, const Picture& expected)
 {
     int beyond = 0;
@@ -42,13 +42,13 @@ testing::AssertionResult nearlyMatch(const Picture& observed, const Picture& exp
         }
     }
     const double rmse = compare(observed, expected).rmse;
-    if (beyond <= kSnappedPixels && rmse < 1.0) {
+    if (beyond <= kSnappedPixels && rmse < 0.5) {
         return testing::AssertionSuccess();
     }
     return testing::AssertionFailure()
            << beyond << " pixels differ by more than " << kFilteredChannelTolerance << " (at most "
            << kSnappedPixels << " may), RMSE " << rmse
-           << " (below 1 must), among them:" << firstFew;
+           << " (below 0.5 must), among them:" << firstFew;
 }
 
 // A view of the scene moved by a fraction of a pixel, so the large pass's jitter is scaled too.
@@ -75,44 +75,75 @@ TEST_F(SupersamplingTest, OneSampleAPixelIsThePlainPassExactly)
     }
 }
 
-class SupersamplingFactorTest : public SupersamplingTest,
-                                public testing::WithParamInterface<int> {};
+// A factor, and the window it supersamples: a wide one too, so that rows and columns cannot be
+// swapped unnoticed.
+struct FactorCase {
+    int k, width, height;
+};
 
-TEST_P(SupersamplingFactorTest, IsTheLinearMeanOfGridJitteredPasses)
+void PrintTo(const FactorCase& c, std::ostream* out)
 {
-    const int k = GetParam();
-    OrderedSupersampling supersampling(kSize, kSize, k);
-    const Picture& supersampled = keep("supersampled", draw(supersampling, kView));
-    // Sample (i, j) of a pixel sits at ((i + 1/2) / k, (j + 1/2) / k) of it; a pass samples at
-    // its centre less its jitter. Each mean is taken in double precision and rounded once, as
-    // a floating-point framebuffer would.
-    std::vector<const Picture*> passes;
-    for (int j = 0; j < k; ++j) {
-        for (int i = 0; i < k; ++i) {
-            const Jitter jitter{kView.x - ((i + 0.5) / k - 0.5), kView.y - ((j + 0.5) / k - 0.5)};
-            drawPass(1.0, jitter);
-            passes.push_back(&capture("pass-" + std::to_string(passes.size())));
+    *out << c.k << "x" << c.k << " at " << c.width << "x" << c.height;
+}
+
+const FactorCase kFactors[] = {{2, 250, 250}, {3, 250, 250}, {4, 250, 250}, {3, 240, 130}};
+
+class SupersamplingFactorTest : public SceneWindowTest,
+                                public testing::WithParamInterface<FactorCase> {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(SceneWindowTest::SetUp());
+        if (GetParam().width != kSize || GetParam().height != kSize) {
+            ASSERT_NO_FATAL_FAILURE(resizeWindow(GetParam().width, GetParam().height));
         }
     }
-    const Picture& mean = keep("mean", meanOf(passes, srgbToLinear, linearToSrgb));
-    EXPECT_TRUE(nearlyMatch(supersampled, mean));
+
+    double aspect() const { return static_cast<double>(GetParam().width) / GetParam().height; }
+
+    Picture draw(Jitter view)
+    {
+        OrderedSupersampling supersampling(GetParam().width, GetParam().height, GetParam().k);
+        supersampling.draw(aspect(), view);
+        return readPicture(GetParam().width, GetParam().height);
+    }
+};
+
+TEST_P(SupersamplingFactorTest, IsTheLinearMeanOfGridJitteredPassesInTheFloatFramebuffer)
+{
+    const int k = GetParam().k;
+    const Picture& supersampled = keep("supersampled", draw(kView));
+    // Sample (i, j) of a pixel sits at ((i + 1/2) / k, (j + 1/2) / k) of it; a pass samples at
+    // its centre less its jitter.
+    JitterPattern grid;
+    for (int j = 0; j < k; ++j) {
+        for (int i = 0; i < k; ++i) {
+            grid.push_back({kView.x - ((i + 0.5) / k - 0.5), kView.y - ((j + 0.5) / k - 0.5)});
+        }
+    }
+    FramebufferAverager averager(GetParam().width, GetParam().height, Averaging::LinearLight);
+    averager.render(aspect(), grid);
+    const Picture& passes = capture("passes");
+    EXPECT_TRUE(nearlyMatch(supersampled, passes));
 }
 
 TEST_P(SupersamplingFactorTest, IsTheBenchmarksCpuBoxFilterOfTheSameSamples)
 {
-    const int k = GetParam();
-    OrderedSupersampling supersampling(kSize, kSize, k);
-    const Picture& gpu = keep("supersampled", draw(supersampling, {}));
+    const Picture& gpu = keep("supersampled", draw({}));
     // Drawn in tiles and averaged on the CPU in double precision, as the ground truth is.
-    const Picture& cpu =
-        keep("cpu", supersampled(kSize, kSize, k, 4096, Averaging::LinearLight,
-                                 [](const Region& region) { drawSceneRegion(1.0, region); }));
+    const double ratio = aspect();
+    const Picture& cpu = keep(
+        "cpu", supersampled(GetParam().width, GetParam().height, GetParam().k, 4096,
+                            Averaging::LinearLight,
+                            [ratio](const Region& region) { drawSceneRegion(ratio, region); }));
     EXPECT_TRUE(picturesMatch(gpu, cpu, kFilteredChannelTolerance));
 }
 
-INSTANTIATE_TEST_SUITE_P(Factors, SupersamplingFactorTest, testing::Values(2, 3, 4),
+INSTANTIATE_TEST_SUITE_P(Factors, SupersamplingFactorTest, testing::ValuesIn(kFactors),
                          [](const auto& info) {
-                             return std::to_string(info.param) + "x" + std::to_string(info.param);
+                             const FactorCase& c = info.param;
+                             return std::to_string(c.k) + "x" + std::to_string(c.k) + "At" +
+                                    std::to_string(c.width) + "x" + std::to_string(c.height);
                          });
 
 TEST_F(SupersamplingTest, TooLargeForTheGlIsRefusedNamingTheLimit)
