@@ -105,7 +105,8 @@ struct CommandLine {
         app.add_option("--images", options.imagesDir, "save the compared pictures as PNG in DIR")
             ->type_name("DIR");
         app.add_flag("--sweep", options.sweep,
-                     "measure passes, multisampling and blending (sizes: 250x250 1000x1000)");
+                     "measure passes, blending, multisampling, supersampling and a post-process "
+                     "filter, with their shimmer (sizes: 250x250 1000x1000)");
         // Split here, not by CLI11, which would drop empty elements unseen.
         app.add_option(
                "--passes", passes,

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "bench/pattern_search.h"
 #include "bench/patterns.h"
 #include "bench/sweep.h"
 
@@ -102,7 +103,9 @@ void printHeader(const RunInfo& run)
 // What a point is, in words.
 std::string describe(const SweepPoint& p)
 {
-    const std::string table = p.pattern == "program" ? "the program's table" : "Hammersley";
+    const std::string table = p.pattern == "program"     ? "the program's table"
+                              : p.pattern == "generated" ? "generated"
+                                                         : "Hammersley";
     const std::string multi = std::to_string(p.samples) + "x multisampling";
     if (p.technique == "plain") {
         return "one plain pass";
@@ -119,6 +122,15 @@ std::string describe(const SweepPoint& p)
     }
     if (p.technique == "multisampling") {
         return multi;
+    }
+    if (p.technique == "supersampling") {
+        return "ordered-grid supersampling";
+    }
+    if (p.technique == "post-filter") {
+        return "post-process filter";
+    }
+    if (p.technique == "multisampling+post-filter") {
+        return multi + ", post-process filter";
     }
     return multi + ", float framebuffer";
 }
@@ -286,8 +298,8 @@ void printSweepTable(const RunInfo& run, const SweepRun& sweep)
 
     for (const SweepResult& r : sweep.sizes) {
         std::printf("\n%s\n", sizeName(r.size).c_str());
-        std::printf("%-40s %-6s %-7s %-24s %-30s %-6s %s\n", "technique", "space", "samples",
-                    "ms a frame", "RMSE", "worst", "stored");
+        std::printf("%-40s %-6s %-7s %-24s %-30s %-6s %-7s %s\n", "technique", "space", "samples",
+                    "ms a frame", "RMSE", "worst", "stored", "shimmer");
         std::vector<const SweepPoint*> missing;
         for (const SweepPoint& p : r.points) {
             if (!p.unavailable.empty()) {
@@ -298,9 +310,13 @@ void printSweepTable(const RunInfo& run, const SweepRun& sweep)
             std::snprintf(ms, sizeof ms, "%.2f (%.2f-%.2f)", p.time.median, p.time.q1, p.time.q3);
             char stored[16];
             std::snprintf(stored, sizeof stored, "%.2f", p.storedError.mean);
-            std::printf("%-40s %-6s %-7d %-24s %-30s %-6d %s\n", describe(p).c_str(),
+            char shimmer[16] = "-";
+            if (p.manyViews) {
+                std::snprintf(shimmer, sizeof shimmer, "%.2f", p.shimmer.rmse);
+            }
+            std::printf("%-40s %-6s %-7d %-24s %-30s %-6d %-7s %s\n", describe(p).c_str(),
                         spaceCell(p).c_str(), p.passes * p.samples, ms, cell(p.error).c_str(),
-                        p.error.worst, stored);
+                        p.error.worst, stored, shimmer);
         }
         for (const SweepComparison& c : r.comparisons) {
             std::printf("%s against %s, unshifted: %s\n", c.picture.c_str(), c.against.c_str(),
@@ -331,7 +347,9 @@ nlohmann::json sweepJson(const RunInfo& run, const SweepRun& sweep)
     const std::pair<const char*, JitterPattern> patterns[] = {
         {"program", programPattern()},
         {"hammersley-8", hammersleyPattern(8)},
-        {"hammersley-16", hammersleyPattern(16)}};
+        {"hammersley-16", hammersleyPattern(16)},
+        {"generated-8", generatedPattern(8)},
+        {"generated-16", generatedPattern(16)}};
     for (const auto& [name, pattern] : patterns) {
         nlohmann::json positions = nlohmann::json::array();
         for (const Jitter& jitter : pattern) {
@@ -339,6 +357,16 @@ nlohmann::json sweepJson(const RunInfo& run, const SweepRun& sweep)
             positions.push_back({at.x, at.y});
         }
         out["sample_positions"][name] = positions;
+    }
+    // Each set's RMS coverage error over random straight edges: the scene plays no part.
+    out["coverage_edges"] = kCoverageEdges;
+    out["coverage_error"] = nlohmann::json::object();
+    for (const auto& [name, pattern] : patterns) {
+        out["coverage_error"][name] = coverageError(pattern);
+    }
+    out["shimmer_views"] = nlohmann::json::array();
+    for (const Jitter& view : shimmerViews(kShimmerViews)) {
+        out["shimmer_views"].push_back({view.x, view.y});
     }
     out["precision"] = nlohmann::json::array();
     for (const PrecisionResult& p : sweep.precision) {
@@ -374,6 +402,9 @@ nlohmann::json sweepJson(const RunInfo& run, const SweepRun& sweep)
                 point["time_ms"] = sweepJson(p.time);
                 point["error"] = json(p.error);
                 point["stored_error"] = json(p.storedError);
+                if (p.manyViews) {
+                    point["shimmer"] = json(p.shimmer);
+                }
             } else {
                 point["unavailable"] = p.unavailable;
             }

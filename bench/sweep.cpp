@@ -12,9 +12,14 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <utility>
 
 #include "antialias/antialias.h"
+#include "bench/pattern_search.h"
+#include "bench/post_filter.h"
+#include "bench/shimmer.h"
+#include "bench/supersampling.h"
 #include "bench/techniques.h"
 
 namespace {
@@ -72,6 +77,19 @@ const std::pair<const char*, const char*> kComparisons[] = {
     {"program-frame-framebuffer", "program-frame-accumulation"},
 };
 
+// A technique's buffers and shaders, or none and why not when the GL refuses them (a shader it
+// does not compile, a framebuffer it cannot complete): the point is then listed as unavailable.
+template <typename Technique, typename... Arguments>
+std::shared_ptr<Technique> madeOrSaidWhy(std::string& why, Arguments... arguments)
+{
+    try {
+        return std::make_shared<Technique>(arguments...);
+    } catch (const std::runtime_error& error) {
+        why = error.what();
+        return nullptr;
+    }
+}
+
 // The same shuffle from every standard library: std::shuffle's algorithm is the library's own.
 void shuffle(std::vector<size_t>& order, std::mt19937& random)
 {
@@ -107,6 +125,16 @@ ErrorSpread spreadOf(const std::vector<PictureError>& errors)
     // The sample standard deviation; none from a single view.
     spread.sd = spread.views > 1 ? std::sqrt(squares / (spread.views - 1)) : 0.0;
     return spread;
+}
+
+JitterPattern shimmerViews(int count)
+{
+    JitterPattern views;
+    for (int i = 0; i < count; ++i) {
+        const double t = (i + 0.5) / count - 0.5;
+        views.push_back({t, 0.5 * t});
+    }
+    return views;
 }
 
 SweepGl probeSweepGl()
@@ -185,7 +213,28 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
     for (const int n : passes) {
         jittered("hammersley", hammersleyPattern(n));
     }
+    // The generated sets at every count asked for, and at 9 beside 3 x 3 supersampling.
+    std::vector<int> generated = passes;
+    generated.push_back(9);
+    std::sort(generated.begin(), generated.end());
+    generated.erase(std::unique(generated.begin(), generated.end()), generated.end());
+    for (const int n : generated) {
+        jittered("generated", generatedPattern(n));
+    }
     jittered("program", programPattern());
+
+    // Ordered-grid supersampling: one pass k times the size each way, box-filtered in linear
+    // light, k x k samples a pixel, beside k x k jittered passes.
+    for (const int k : {2, 3, 4}) {
+        std::string why = supersamplingLimit(width, height, k);
+        const auto supersampling =
+            why.empty() ? madeOrSaidWhy<OrderedSupersampling>(why, width, height, k) : nullptr;
+        SweepPoint point = describe("supersampling-" + std::to_string(k) + "x" + std::to_string(k),
+                                    "supersampling", kLinear, "ordered-grid", 1, k * k, why);
+        plan.push_back({point, nullptr, [aspect, supersampling](Jitter view) {
+                            supersampling->draw(aspect, view);
+                        }});
+    }
     plan.push_back(
         {describe("framebuffer-stored-program-8-passes", "framebuffer", kStored, "program", 8, 1),
          nullptr, [aspect, stored](Jitter view) {
@@ -228,6 +277,27 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
                                     });
                                 }});
             }
+        }
+    }
+
+    // The post-process filter on one plain pass, and after 4x multisampling where the GL has
+    // it, each in both spaces.
+    const bool fourSamples = std::find(counts.begin(), counts.end(), 4) != counts.end();
+    for (const int samples : {1, 4}) {
+        for (const Averaging space : {Averaging::LinearLight, Averaging::StoredValues}) {
+            const std::string name = std::string(samples > 1 ? "multisampling-4x-" : "") +
+                                     "post-filter-" +
+                                     (space == Averaging::LinearLight ? "linear" : "stored");
+            std::string why = samples > 1 && !fourSamples
+                                  ? "needs 4x multisampling, which this GL does not offer"
+                                  : "";
+            const auto filter = why.empty()
+                                    ? madeOrSaidWhy<PostFilter>(why, width, height, samples, space)
+                                    : nullptr;
+            plan.push_back(
+                {describe(name, samples > 1 ? "multisampling+post-filter" : "post-filter",
+                          spaceName(space), "", 1, samples, why),
+                 nullptr, [aspect, filter](Jitter view) { filter->draw(aspect, view); }});
         }
     }
     return plan;
@@ -283,6 +353,31 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
         }
     }
 
+    // Each point along a slow pan, against the truth's own change from view to view.
+    std::vector<ShimmerMeter> shimmer(plan.size());
+    const JitterPattern pan = shimmerViews(kShimmerViews);
+    for (size_t v = 0; v < pan.size(); ++v) {
+        progress("pan view " + std::to_string(v + 1) + " of " + std::to_string(pan.size()) +
+                 ", for shimmer");
+        const Jitter view = pan[v];
+        const Picture truth = supersampled(
+            size.width, size.height, kSupersampling, std::min(maxRenderbuffer, 4096),
+            Averaging::LinearLight,
+            [&](const Region& region) { drawSceneRegion(aspect, moved(region, view, size)); });
+        for (size_t i = 0; i < plan.size(); ++i) {
+            const SweepEntry& entry = plan[i];
+            if (!entry.point.unavailable.empty() || !entry.point.manyViews) {
+                continue;
+            }
+            if (entry.prepare) {
+                entry.prepare();
+            }
+            entry.draw(view);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            shimmer[i].add(readPicture(size.width, size.height), truth);
+        }
+    }
+
     // Every point once a round, in an order shuffled afresh each round, the same every run.
     std::vector<size_t> order;
     for (size_t i = 0; i < plan.size(); ++i) {
@@ -321,6 +416,9 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
             std::snprintf(time, sizeof time, "%.2f (%.2f-%.2f)", point.time.median, point.time.q1,
                           point.time.q3);
             progress(point.name + ": " + time + " ms, error " + figures(point.error));
+            if (point.manyViews) {
+                point.shimmer = shimmer[i].result();
+            }
         }
         result.points.push_back(point);
     }

@@ -21,6 +21,8 @@ inline constexpr int kSupersampling = 16;
 // Views of the scene each error is averaged over (sweepViews), and untimed rounds before the
 // timed ones.
 inline constexpr int kSweepViews = 16;
+// Views of the slow pan each point's shimmer is measured over (shimmerViews).
+inline constexpr int kShimmerViews = 8;
 inline constexpr int kWarmUpRounds = 2;
 
 // One error figure over the views a point was drawn in: its RMSE's mean, standard deviation and
@@ -51,6 +53,7 @@ struct SweepPoint {
     Timing time;
     ErrorSpread error;        // against the ground truth, in linear light
     ErrorSpread storedError;  // against the same samples averaged as stored values
+    PictureError shimmer;     // over the pan of shimmerViews, against the truth's own change
 };
 
 // A point as planned: what it is, and how it draws a frame of a view into the window.
@@ -95,6 +98,10 @@ struct SweepGl {
 };
 
 SweepGl probeSweepGl();
+
+// `count` views of a slow pan across one pixel, in order: the scene moving 1/count of a pixel
+// each way a step, right and up at 2:1 so that rows and columns of edges both move.
+JitterPattern shimmerViews(int count);
 
 // Every point at one size, drawn by the caller's window of that size. Adding a technique is
 // adding its entries here.

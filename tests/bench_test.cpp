@@ -379,6 +379,20 @@ TEST(PatternTest, ViewsAreDistinctDeterministicAndInsideThePixelTheFirstUnshifte
     }
 }
 
+TEST(PatternTest, ShimmerViewsPanInEvenStepsAcrossThePixel)
+{
+    const JitterPattern pan = shimmerViews(kShimmerViews);
+    ASSERT_EQ(pan.size(), static_cast<size_t>(kShimmerViews));
+    for (size_t i = 0; i < pan.size(); ++i) {
+        EXPECT_TRUE(std::abs(pan[i].x) < 0.5 && std::abs(pan[i].y) < 0.5) << "view " << i;
+        if (i > 0) {
+            // Neighbours: a step of 1/N pixel across and half that up, the same every step.
+            EXPECT_NEAR(pan[i].x - pan[i - 1].x, 1.0 / kShimmerViews, 1e-12) << "view " << i;
+            EXPECT_NEAR(pan[i].y - pan[i - 1].y, 0.5 / kShimmerViews, 1e-12) << "view " << i;
+        }
+    }
+}
+
 TEST(PatternTest, OnePassIsUnjitteredAndNoTwoPatternsAreTheSame)
 {
     const JitterPattern one = hammersleyPattern(1);
@@ -685,10 +699,45 @@ TEST(BenchProgramTest, SweepReportsEveryPointInBothSpacesWithSpreadOverViewsAndR
           "framebuffer-linear-hammersley-1-pass", "framebuffer-linear-hammersley-2-passes",
           "accumulation-program-8-passes", "framebuffer-linear-program-8-passes",
           "framebuffer-stored-program-8-passes", "multisampling-4x-linear",
-          "multisampling-4x-stored"}) {
+          "multisampling-4x-stored",
+          // What a user would choose instead: ordered-grid supersampling beside 4, 9 and 16
+          // jittered passes, the post-process filter alone and after multisampling, and the
+          // searched patterns at every count and at 9.
+          "supersampling-2x2", "supersampling-3x3", "supersampling-4x4", "post-filter-linear",
+          "post-filter-stored", "multisampling-4x-post-filter-linear",
+          "multisampling-4x-post-filter-stored", "accumulation-generated-1-pass",
+          "framebuffer-linear-generated-2-passes", "framebuffer-linear-generated-9-passes"}) {
         EXPECT_EQ(available.count(name) + missing.count(name), 1u) << name << " missing from\n"
                                                                    << json.dump(1);
     }
+    // Shimmer along the pan, for every point that can be moved.
+    EXPECT_EQ(json["shimmer_views"].size(), static_cast<size_t>(kShimmerViews));
+    for (const nlohmann::json& point : json["sizes"][0]["points"]) {
+        if (!point["available"].get<bool>()) {
+            continue;
+        }
+        if (point["technique"] == "program-frame") {
+            EXPECT_FALSE(point.contains("shimmer")) << point;
+        } else {
+            ASSERT_TRUE(point.contains("shimmer")) << point;
+            EXPECT_GE(point["shimmer"]["rmse"].get<double>(), 0.0) << point;
+        }
+    }
+    // One plain pass crawls more than 4x4 supersampling does.
+    const auto shimmerOf = [&json](const std::string& name) {
+        for (const nlohmann::json& point : json["sizes"][0]["points"]) {
+            if (point["name"] == name) {
+                return point["shimmer"]["rmse"].get<double>();
+            }
+        }
+        return -1.0;
+    };
+    EXPECT_GT(shimmerOf("plain-pass"), 1.5 * shimmerOf("supersampling-4x4"));
+    for (const char* pattern : {"program", "hammersley-8", "generated-8"}) {
+        EXPECT_GT(json["coverage_error"][pattern].get<double>(), 0.0) << pattern;
+    }
+    EXPECT_LT(json["coverage_error"]["generated-8"].get<double>(),
+              json["coverage_error"]["hammersley-8"].get<double>());
     ASSERT_EQ(json["precision"].size(), 2u);
     // Every count --passes may take, whichever the sweep was given.
     for (const nlohmann::json& averaging : json["precision"]) {
@@ -805,7 +854,7 @@ TEST(PlotTest, PlotsAreDrawnFromASweepsJson)
     const Finished run = runToEnd({JITTERSCENE_PLOT_SWEEP, JITTERSCENE_SWEEP_FIXTURE, out.string()},
                                   std::chrono::seconds(60));
     ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
-    for (const char* name : {"sweep.png", "offsets.png"}) {
+    for (const char* name : {"sweep.png", "shimmer.png", "offsets.png"}) {
         const std::optional<Picture> plot = readPng((out / name).string());
         ASSERT_TRUE(plot) << name << " is not an RGB PNG";
         EXPECT_GT(plot->width, 300) << name;
