@@ -176,9 +176,9 @@ TEST(MakePicturesTest, DisplayKilledMidRunLeavesTheFilesAsTheyWere)
     useThisBuild();
     unsetenv("DISPLAY");
     const fs::path into = freshFolder("-docs");
-    const std::vector<std::string> made{"jitterscene.png", "bench.txt", "outline-zoom.png",
-                                        "sweep.json",      "sweep.png", "offsets.png",
-                                        "error-maps.png"};
+    const std::vector<std::string> made{"jitterscene.png", "bench.txt",     "outline-zoom.png",
+                                        "sweep.json",      "sweep.png",     "shimmer.png",
+                                        "offsets.png",     "error-maps.png"};
     for (const std::string& name : made) {
         std::ofstream(into / name) << "the committed " << name << "\n";
     }
