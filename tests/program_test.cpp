@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/image.h"
+#include "support/private_display.h"
 #include "support/process.h"
 #include "support/program_window.h"
 
@@ -78,7 +79,7 @@ class WindowTest : public ProgramTest, public testing::WithParamInterface<Invoca
             return;
         }
         unsetenv("JITTERSCENE_AVERAGING");
-        if (!offersAccumulationVisual(display_)) {
+        if (!offersAccumulationBuffer(DisplayString(display_))) {
             GTEST_SKIP() << "this display offers no OpenGL visual with an accumulation buffer";
         }
     }

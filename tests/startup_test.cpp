@@ -111,7 +111,7 @@ TEST(NoAccumulationVisualTest, EndsAtOnceWithGlutsMessageAndAFailureStatus)
     int withDepth[] = {GLX_RGBA, GLX_DEPTH_SIZE, 1, None};
     XVisualInfo* depthVisual = glXChooseVisual(display, DefaultScreen(display), withDepth);
     EXPECT_NE(depthVisual, nullptr) << "this display was meant to offer OpenGL visuals";
-    EXPECT_FALSE(offersAccumulationVisual(display))
+    EXPECT_FALSE(offersAccumulationBuffer(server.name()))
         << "this display was meant to offer no accumulation buffer";
     XFree(depthVisual);
     XCloseDisplay(display);
@@ -132,7 +132,7 @@ class NoAccumulationVisualProgramTest : public ProgramTest {
 TEST_F(NoAccumulationVisualProgramTest, WithAutoAveragesInAFramebufferAndDrawsTheReferences)
 {
     ASSERT_NO_FATAL_FAILURE(useDisplay(server_.name()));
-    ASSERT_FALSE(offersAccumulationVisual(display_));
+    ASSERT_FALSE(offersAccumulationBuffer(server_.name()));
     setenv("JITTERSCENE_AVERAGING", "auto", 1);
     // -gldebug reports every GL error on stderr: a glAccum without an accumulation buffer
     // would raise one.

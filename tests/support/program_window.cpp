@@ -11,7 +11,6 @@
 #include "support/private_display.h"
 #include "support/process.h"
 
-#include <GL/glx.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -30,24 +29,12 @@ void ProgramTest::useDisplay(const std::string& name)
     ASSERT_NE(display_, nullptr) << "cannot open the X display " << name;
 }
 
-bool offersAccumulationVisual(Display* display)
-{
-    int attributes[] = {GLX_RGBA, GLX_DEPTH_SIZE,
-                        1,        GLX_ACCUM_RED_SIZE,
-                        1,        GLX_ACCUM_GREEN_SIZE,
-                        1,        GLX_ACCUM_BLUE_SIZE,
-                        1,        None};
-    XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
-    XFree(visual);
-    return visual != nullptr;
-}
-
 void AveragedProgramTest::SetUp()
 {
     ProgramTest::SetUp();
     if (GetParam() == nullptr) {
         unsetenv("JITTERSCENE_AVERAGING");
-        if (!offersAccumulationVisual(display_)) {
+        if (!offersAccumulationBuffer(DisplayString(display_))) {
             GTEST_SKIP() << "this display offers no OpenGL visual with an accumulation buffer";
         }
     } else {

@@ -95,9 +95,6 @@ class ProgramTest : public testing::Test {
     PictureKeeper pictures_;
 };
 
-// Whether the display offers an OpenGL visual with depth and accumulation buffers.
-bool offersAccumulationVisual(Display* display);
-
 // The same tests on each way the program averages its frames: with JITTERSCENE_AVERAGING
 // unset (the accumulation buffer, skipped where the display offers none) and "framebuffer".
 class AveragedProgramTest : public ProgramTest, public testing::WithParamInterface<const char*> {
