@@ -30,25 +30,15 @@ constexpr int kSnappedPixels = 62;  // 0.1 % of the window
 // the RMSE over all is below half a step (measured: 0.14 to 0.21).
 testing::AssertionResult nearlyMatch(const Picture& observed, const Picture& expected)
 {
-    int beyond = 0;
-    testing::Message firstFew;
-    for (int y = 0; y < expected.height; ++y) {
-        for (int x = 0; x < expected.width; ++x) {
-            const testing::AssertionResult probe =
-                probeRgb(observed, x, y, pixelAt(expected, x, y), kFilteredChannelTolerance);
-            if (!probe && ++beyond <= 5) {
-                firstFew << "\n  " << probe.message();
-            }
-        }
-    }
+    const testing::AssertionResult match =
+        picturesMatch(observed, expected, kFilteredChannelTolerance, kSnappedPixels);
     const double rmse = compare(observed, expected).rmse;
-    if (beyond <= kSnappedPixels && rmse < 0.5) {
+    if (match && rmse < 0.5) {
         return testing::AssertionSuccess();
     }
     return testing::AssertionFailure()
-           << beyond << " pixels differ by more than " << kFilteredChannelTolerance << " (at most "
-           << kSnappedPixels << " may), RMSE " << rmse
-           << " (below 0.5 must), among them:" << firstFew;
+           << "RMSE " << rmse << " (below 0.5 must); "
+           << (match ? "every pixel but a few is within a step" : match.message());
 }
 
 // A view of the scene moved by a fraction of a pixel, so the large pass's jitter is scaled too.

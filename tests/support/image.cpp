@@ -108,7 +108,7 @@ testing::AssertionResult probeRgb(const Picture& image, int x, int y, Rgb expect
 }
 
 testing::AssertionResult picturesMatch(const Picture& observed, const Picture& expected,
-                                       int tolerance)
+                                       int tolerance, int allowedBeyond)
 {
     int differing = 0;
     testing::Message firstFew;
@@ -121,10 +121,15 @@ testing::AssertionResult picturesMatch(const Picture& observed, const Picture& e
             }
         }
     }
-    if (differing == 0) {
+    if (differing <= allowedBeyond) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << differing << " pixels differ, among them:" << firstFew;
+    testing::AssertionResult failure = testing::AssertionFailure();
+    failure << differing << " pixels differ by more than " << tolerance;
+    if (allowedBeyond > 0) {
+        failure << " (at most " << allowedBeyond << " may)";
+    }
+    return failure << ", among them:" << firstFew;
 }
 
 double srgbToLinear(double c)

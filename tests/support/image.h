@@ -42,9 +42,10 @@ std::string testFileName(const std::string& suffix);
 testing::AssertionResult probeRgb(const Picture& image, int x, int y, Rgb expected, int tolerance);
 
 // Passes when every pixel of `observed` is within `tolerance` of `expected` in each channel,
-// and otherwise says how many pixels differ and where, what was expected and what was seen.
+// but for at most `allowedBeyond` pixels, and otherwise says how many pixels differ and where,
+// what was expected and what was seen.
 testing::AssertionResult picturesMatch(const Picture& observed, const Picture& expected,
-                                       int tolerance);
+                                       int tolerance, int allowedBeyond = 0);
 
 // sRGB's transfer functions, on values from 0 to 1; and the identity, for averaging as stored.
 double srgbToLinear(double c);
