@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -27,7 +28,7 @@ const double kJitter[8][2] = {
 
 class AccumulationTest : public SceneWindowTest {
   protected:
-    explicit AccumulationTest(FrameAveraging averaging = FrameAveraging::Accumulation)
+    explicit AccumulationTest(std::optional<FrameAveraging> averaging = std::nullopt)
         : SceneWindowTest(averaging)
     {
     }
@@ -134,14 +135,6 @@ TEST_F(AccumulationTest, OneWholePixelOfJitterMovesThePictureOnePixel)
 class FrameTest : public AccumulationTest, public testing::WithParamInterface<FrameAveraging> {
   protected:
     FrameTest() : AccumulationTest(GetParam()) {}
-
-    void SetUp() override
-    {
-        AccumulationTest::SetUp();
-        if (GetParam() == FrameAveraging::Accumulation && !hasAccumulationBuffer()) {
-            GTEST_SKIP() << kNoAccumulationBuffer;
-        }
-    }
 };
 
 TEST_P(FrameTest, IsTheMeanOfTheEightJitteredPasses)
@@ -256,10 +249,7 @@ class EmptyViewportTest
 
 TEST_P(EmptyViewportTest, FrameIsSkippedWithoutTouchingGL)
 {
-    const auto& [averaging, viewport] = GetParam();
-    if (averaging == FrameAveraging::Accumulation && !hasAccumulationBuffer()) {
-        GTEST_SKIP() << kNoAccumulationBuffer;
-    }
+    const EmptyViewport& viewport = std::get<1>(GetParam());
     renderFrame();
     const Picture& before = capture("before");
     glMatrixMode(GL_PROJECTION);

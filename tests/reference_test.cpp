@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,16 +61,17 @@ const ReferenceCase kReferences[] = {
 
 class ReferenceTest : public SceneWindowTest, public testing::WithParamInterface<ReferenceCase> {
   protected:
-    ReferenceTest() : SceneWindowTest(GetParam().averaging) {}
+    // A plain pass averages nothing, so it runs wherever there is a GL.
+    ReferenceTest()
+        : SceneWindowTest(GetParam().draw == frame ? std::optional(GetParam().averaging)
+                                                   : std::nullopt)
+    {
+    }
 };
 
 TEST_P(ReferenceTest, PictureMatchesItsReference)
 {
     const ReferenceCase& c = GetParam();
-    const bool isFrame = c.draw == frame;
-    if (isFrame && c.averaging == FrameAveraging::Accumulation && !hasAccumulationBuffer()) {
-        GTEST_SKIP() << kNoAccumulationBuffer;
-    }
     if (c.width != kSize || c.height != kSize) {
         // A frame first, as the program shows before it is resized: the next one must not
         // keep anything of its size.

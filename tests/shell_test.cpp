@@ -36,11 +36,7 @@ class ReshapeTest : public SceneWindowTest,
 
 TEST_P(ReshapeTest, ViewportCoversTheWindowAndTheNextFrameFitsIt)
 {
-    const auto& [averaging, size] = GetParam();
-    if (averaging == FrameAveraging::Accumulation && !hasAccumulationBuffer()) {
-        GTEST_SKIP() << kNoAccumulationBuffer;
-    }
-    const auto [name, width, height] = size;
+    const auto [name, width, height] = std::get<1>(GetParam());
     resizeWindow(width, height);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);

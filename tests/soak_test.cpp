@@ -42,9 +42,6 @@ class SoakTest : public SceneWindowTest, public testing::WithParamInterface<Fram
 
 TEST_P(SoakTest, TwoThousandFramesLeaveNoGLErrorTheSamePictureAndSteadyMemory)
 {
-    if (GetParam() == FrameAveraging::Accumulation && !hasAccumulationBuffer()) {
-        GTEST_SKIP() << kNoAccumulationBuffer;
-    }
     constexpr int kFrames = 2000;
     // By then the driver's caches and the JIT's shaders have settled.
     constexpr int kWarmFrames = 100;

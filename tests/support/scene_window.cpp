@@ -89,6 +89,9 @@ void SceneWindowTest::SetUp()
     const unsigned int withoutAccumulation = displayModeWithoutAccumulation();
     glutInitDisplayMode(withoutAccumulation | GLUT_ACCUM);
     const bool offered = glutGet(GLUT_DISPLAY_MODE_POSSIBLE);
+    if (averaging_ == FrameAveraging::Accumulation && !offered) {
+        GTEST_SKIP() << kNoAccumulationBuffer;
+    }
     const FrameAveraging averaging =
         averaging_.value_or(offered ? FrameAveraging::Accumulation : FrameAveraging::Framebuffer);
     hasAccumulationBuffer_ = averaging == FrameAveraging::Accumulation && offered;

@@ -30,17 +30,18 @@ class SceneWindowTest : public testing::Test {
     // The program's window size.
     static constexpr int kSize = 250;
 
-    // With Accumulation, the window has an accumulation buffer wherever the GL offers one
-    // (hasAccumulationBuffer says whether it did). With Framebuffer, it is opened without one,
-    // as the program opens it for that path, so any glAccum raises an error. With neither,
-    // the frames are averaged as the program's "auto" does: in the accumulation buffer where
-    // there is one, else in a framebuffer.
+    // With Accumulation, the window has an accumulation buffer, and the test is skipped where
+    // the GL offers none. With Framebuffer, it is opened without one, as the program opens it
+    // for that path, so any glAccum raises an error. With neither, the frames are averaged as
+    // the program's "auto" does: in the accumulation buffer where there is one (as
+    // hasAccumulationBuffer says), else in a framebuffer.
     explicit SceneWindowTest(std::optional<FrameAveraging> averaging = std::nullopt)
         : averaging_(averaging)
     {
     }
 
-    // Whether the window has an accumulation buffer; a test that needs one skips without it:
+    // Whether the window has an accumulation buffer; a test that needs one, but runs on
+    // either path, skips without it:
     //   if (!hasAccumulationBuffer()) GTEST_SKIP() << kNoAccumulationBuffer;
     bool hasAccumulationBuffer() const { return hasAccumulationBuffer_; }
 
