@@ -49,6 +49,13 @@ int main(int argc, char** argv)
     const bool inFramebuffer =
         averaging == Averaging::Framebuffer ||
         (averaging == Averaging::Automatic && !glutGet(GLUT_DISPLAY_MODE_POSSIBLE));
+    if (averaging == Averaging::Accumulation && !glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
+        // GLUT's own message names no way out; the window is still asked for, and GLUT ends it.
+        std::fprintf(stderr,
+                     "%s: this display offers no accumulation buffer; JITTERSCENE_AVERAGING=auto "
+                     "averages in a framebuffer instead\n",
+                     argv[0]);
+    }
     if (inFramebuffer) {
         // The same window without the accumulation buffer, which this GL may not offer.
         glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB | GLUT_DEPTH);

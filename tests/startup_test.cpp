@@ -1,5 +1,6 @@
 // The program started where it cannot have its window: it ends at once with GLUT's own
-// message and a failure status, and never hangs; unless it is told it may average its frames
+// message and a failure status, and never hangs; where only the accumulation buffer is
+// missing, a line of its own first says what to set; unless it is told it may average its frames
 // elsewhere than in an accumulation buffer, and then it runs. A JITTERSCENE_AVERAGING it does
 // not know, or a GL without what the framebuffer path needs, ends it with a line of its own.
 #include <gtest/gtest.h>
@@ -102,25 +103,66 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnreachableDisplayTest, testing::ValuesIn(kUnrea
 // accumulation buffer.
 constexpr char kNoAccumulationScreen[] = "640x480x15";
 
-TEST(NoAccumulationVisualTest, EndsAtOnceWithGlutsMessageAndAFailureStatus)
+// The default, where the display has no accumulation visual: the program's own line saying
+// what to set, then GLUT's message as the window is still asked for, and status 1.
+struct WithoutAccumulation {
+    const char* name;
+    const char* screen;     // Xvfb's screen: 15 bits never offers an accumulation visual
+    const char* averaging;  // JITTERSCENE_AVERAGING; null: unset
+};
+
+void PrintTo(const WithoutAccumulation& c, std::ostream* out)
 {
-    unsetenv("JITTERSCENE_AVERAGING");
-    const XvfbServer server(kNoAccumulationScreen);
+    *out << c.name;
+}
+
+const WithoutAccumulation kWithoutAccumulation[] = {
+    {"FifteenBitDisplay", kNoAccumulationScreen, nullptr},
+    {"FifteenBitDisplayAskingForAccumulation", kNoAccumulationScreen, "accumulation"},
+    // Mesa 25 offers none at 24 bits either; where Mesa does, the default runs and prints
+    // nothing (the program tests' WritesNothingToItsStandardStreams).
+    {"TwentyFourBitDisplay", "640x480x24", nullptr},
+};
+
+class NoAccumulationVisualTest : public testing::TestWithParam<WithoutAccumulation> {};
+
+TEST_P(NoAccumulationVisualTest, SaysWhatToSetThenEndsWithGlutsMessageAndAFailureStatus)
+{
+    const WithoutAccumulation& c = GetParam();
+    if (c.averaging == nullptr) {
+        unsetenv("JITTERSCENE_AVERAGING");
+    } else {
+        setenv("JITTERSCENE_AVERAGING", c.averaging, 1);
+    }
+    const XvfbServer server(c.screen);
+    if (offersAccumulationBuffer(server.name())) {
+        ASSERT_STRNE(c.screen, kNoAccumulationScreen)
+            << "this display was meant to offer no accumulation buffer";
+        GTEST_SKIP() << "this display offers an accumulation buffer, and the default runs";
+    }
     Display* display = XOpenDisplay(server.name().c_str());
     ASSERT_NE(display, nullptr);
     int withDepth[] = {GLX_RGBA, GLX_DEPTH_SIZE, 1, None};
     XVisualInfo* depthVisual = glXChooseVisual(display, DefaultScreen(display), withDepth);
     EXPECT_NE(depthVisual, nullptr) << "this display was meant to offer OpenGL visuals";
-    EXPECT_FALSE(offersAccumulationBuffer(server.name()))
-        << "this display was meant to offer no accumulation buffer";
     XFree(depthVisual);
     XCloseDisplay(display);
 
     const Finished run = runProgram({"-display", server.name()});
-    EXPECT_TRUE(failedCleanly(run));
-    EXPECT_NE(run.err.find("FBConfig with necessary capabilities not found"), std::string::npos)
-        << "expected GLUT's message that no visual fits; saw: " << run.err;
+    EXPECT_EQ(run.status, std::optional<int>(1)) << run.err;
+    const std::string line = std::string(JITTERSCENE_BINARY) +
+                             ": this display offers no accumulation buffer; "
+                             "JITTERSCENE_AVERAGING=auto averages in a framebuffer instead\n";
+    EXPECT_EQ(run.err.substr(0, line.size()), line)
+        << "expected first: " << line << "saw: " << run.err;
+    EXPECT_NE(run.err.find("FBConfig with necessary capabilities not found", line.size()),
+              std::string::npos)
+        << "expected GLUT's message that no visual fits after it; saw: " << run.err;
+    EXPECT_EQ(run.out, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoAccumulationVisualTest, testing::ValuesIn(kWithoutAccumulation),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The program on a display of its own without accumulation visuals; the display outlives the
 // fixture's connection to it.
