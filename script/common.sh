@@ -14,6 +14,42 @@ TEST_PACKAGES=(libgtest-dev libx11-dev libxtst-dev xvfb clang clang-format valgr
 
 say() { printf '%s: %s\n' "${0##*/}" "$*" >&2; }
 
+# The child a script is waiting for (its process group), and the temporary files it made:
+# end_common, on every way out, ends the one and removes the others.
+CHILD=
+TEMPORARY=()
+
+# Runs a command in a session of its own and waits for it in the background, so that a signal
+# to the script runs its trap at once, and end_common ends the command with all it started.
+run_child() {
+  local status=0
+  setsid -w "$@" &
+  CHILD=$!
+  wait "$CHILD" || status=$?
+  CHILD=
+  return "$status"
+}
+
+# Ends `target` (a process id, or minus a process group's), even a stopped one: SIGTERM and
+# SIGCONT, up to 5 s to go, then SIGKILL.
+end_process() {
+  local target=$1
+  kill -0 -- "$target" 2>/dev/null || return 0
+  kill -TERM -- "$target" 2>/dev/null || true
+  kill -CONT -- "$target" 2>/dev/null || true
+  for _ in $(seq 50); do
+    kill -0 -- "$target" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL -- "$target" 2>/dev/null || true
+}
+
+end_common() {
+  [ -z "$CHILD" ] || end_process "-$CHILD"
+  CHILD=
+  [ ${#TEMPORARY[@]} -eq 0 ] || rm -f "${TEMPORARY[@]}"
+}
+
 # Installs whichever of the named Debian packages are missing; nothing when none is, or when
 # JITTERSCENE_SKIP_INSTALL=1 says the user has seen to it.
 install_packages() {
@@ -48,8 +84,9 @@ install_packages() {
 build() {
   local preset=$1 log
   log=$(mktemp)
-  if ! { cmake --preset "$preset" && cmake --build --preset "$preset" --parallel "$(nproc)"; } \
-      >"$log" 2>&1; then
+  TEMPORARY+=("$log")
+  if ! { run_child cmake --preset "$preset" &&
+         run_child cmake --build --preset "$preset" --parallel "$(nproc)"; } >"$log" 2>&1; then
     cat "$log" >&2
     rm -f "$log"
     say "the $preset build failed"
@@ -73,6 +110,7 @@ build_programs() {
 start_xvfb() {
   local fifo number=
   fifo=$(mktemp -u) && mkfifo "$fifo" || return 1
+  TEMPORARY+=("$fifo")
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   read -r -t 20 number <"$fifo" || true

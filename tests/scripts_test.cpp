@@ -106,6 +106,7 @@ struct WayOut {
     const char* name;
     bool ownDisplay;
     int signal;
+    bool programStopped = false;  // SIGSTOP first: the script must not wait on it for ever
 };
 
 void PrintTo(const WayOut& c, std::ostream* out)
@@ -118,6 +119,8 @@ const WayOut kWaysOut[] = {
     {"InterruptedOnTheGivenDisplay", false, SIGINT},
     {"TerminatedInItsOwnDisplay", true, SIGTERM},
     {"HungUpInItsOwnDisplay", true, SIGHUP},
+    {"TerminatedOnTheGivenDisplayWithItsProgramStopped", false, SIGTERM, true},
+    {"TerminatedInItsOwnDisplayWithItsProgramStopped", true, SIGTERM, true},
 };
 
 class RunScriptEndTest : public testing::TestWithParam<WayOut> {};
@@ -149,6 +152,9 @@ TEST_P(RunScriptEndTest, LeavesNoProgramOfItsOwnRunning)
     if (!c.ownDisplay) {
         std::this_thread::sleep_for(1s);
     }
+    if (c.programStopped) {
+        kill(program[0], SIGSTOP);
+    }
 
     kill(script, c.signal);
     const std::optional<int> status = reap(script, 10s);
@@ -170,6 +176,195 @@ TEST_P(RunScriptEndTest, LeavesNoProgramOfItsOwnRunning)
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunScriptEndTest, testing::ValuesIn(kWaysOut),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A folder whose commands are those on PATH, less `missing`.
+std::string pathWithout(const std::string& missing)
+{
+    const fs::path folder = freshFolder("-path");
+    const std::string path = std::getenv("PATH");
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find(':', start), path.size());
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(path.substr(start, end - start), error)) {
+            const fs::path link = folder / entry.path().filename();
+            if (entry.path().filename() != missing && !fs::exists(link)) {
+                fs::create_symlink(entry.path(), link, error);
+            }
+        }
+        start = end + 1;
+    }
+    return folder.string();
+}
+
+// script/run in its own display where something it needs is not there: a line naming it.
+struct Missing {
+    const char* name;
+    const char* tool;    // taken off PATH; null: none
+    const char* driver;  // GALLIUM_DRIVER; null: the default
+    const char* averaging;
+    int status;
+    const char* says;  // the start of the line
+};
+
+void PrintTo(const Missing& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const Missing kMissing[] = {
+    {"NoXdotool", "xdotool", nullptr, "auto", 1,
+     "run: xdotool is not installed (Debian: xdotool); it is needed"},
+    {"NoGlxinfo", "glxinfo", nullptr, "auto", 0,
+     "run: glxinfo is not installed (Debian: mesa-utils), so this script cannot tell"},
+    // Softpipe shows nothing from an accumulation visual's window on this Mesa.
+    {"ABlackWindow", nullptr, "softpipe", "accumulation", 1,
+     "run: the window stayed black for 20 s: this OpenGL showed no frame"},
+};
+
+class RunScriptMissingTest : public testing::TestWithParam<Missing> {};
+
+TEST_P(RunScriptMissingTest, SaysWhatIsMissingInALine)
+{
+    const Missing& c = GetParam();
+    useThisBuild();
+    unsetenv("DISPLAY");
+    setenv("JITTERSCENE_AVERAGING", c.averaging, 1);
+    if (c.driver != nullptr) {
+        const bool accumulation = offersAccumulationBuffer(usePrivateDisplay());
+        unsetenv("DISPLAY");
+        if (!accumulation) {
+            GTEST_SKIP() << "no accumulation visual here: the window never opens";
+        }
+        setenv("GALLIUM_DRIVER", c.driver, 1);
+    }
+    if (c.tool != nullptr) {
+        const std::string path = pathWithout(c.tool);
+        setenv("PATH", path.c_str(), 1);
+    }
+    const Finished run = runToEnd({kSource + "/script/run"}, 60s);
+    EXPECT_EQ(run.status, std::optional<int>(c.status)) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos)
+        << "expected: " << c.says << "\nsaw: " << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunScriptMissingTest, testing::ValuesIn(kMissing),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The program dying with its window open: the script says so and ends, never waiting on a
+// window that has gone.
+TEST(RunScriptProgramDiesTest, WithItsWindowOpenTheScriptEndsWithALineAndItsStatus)
+{
+    useThisBuild();
+    unsetenv("DISPLAY");
+    const std::string err = testFileName(".stderr");
+    const pid_t script =
+        startProcess(kSource + "/script/run", {"script/run"}, testFileName(".stdout"), err);
+    ASSERT_GT(script, 0);
+    std::vector<pid_t> program;
+    ASSERT_TRUE(waitUntil(
+        [&] { return !(program = childrenOf(script, "jitterscene")).empty() || hasEnded(script); },
+        20s));
+    ASSERT_EQ(program.size(), 1u) << readFile(err);
+    // Its display, from its environment, to see its window come.
+    std::string environment = readFile("/proc/" + std::to_string(program[0]) + "/environ");
+    std::replace(environment.begin(), environment.end(), '\0', '\n');
+    const size_t at = environment.find("\nDISPLAY=");
+    ASSERT_NE(at, std::string::npos);
+    const std::string name = environment.substr(at + 9, environment.find('\n', at + 1) - at - 9);
+    Display* display = XOpenDisplay(name.c_str());
+    ASSERT_NE(display, nullptr) << name;
+    auto mapped = [&] {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        bool found = false;
+        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            found = found || (XGetWindowAttributes(display, children[i], &attributes) &&
+                              attributes.map_state == IsViewable);
+        }
+        XFree(children);
+        return found;
+    };
+    EXPECT_TRUE(waitUntil(mapped, 20s)) << "no window came";
+    XCloseDisplay(display);
+    kill(program[0], SIGKILL);
+
+    const std::optional<int> status = reap(script, 30s);
+    ASSERT_TRUE(status) << "it did not end once its program was gone";
+    EXPECT_EQ(*status, 128 + SIGKILL) << readFile(err);
+    // Before or after the script saw the window come, it names the status.
+    EXPECT_EQ(lastLine(readFile(err)).rfind("run: the program ended with status 137 ", 0), 0u)
+        << readFile(err);
+}
+
+// A build the script waits for: a stand-in cmake that runs until it is ended, with a child.
+TEST(RunScriptBuildTest, TerminatedDuringTheBuildItEndsAtOnceAndTheBuildWithIt)
+{
+    useThisBuild();
+    unsetenv("JITTERSCENE_BUILD_DIR");
+    unsetenv("DISPLAY");
+    const fs::path tools = freshFolder("-tools");
+    std::ofstream(tools / "cmake") << "#!/bin/sh\n"
+                                      "[ \"$1\" = --child ] || \"$0\" --child &\n"
+                                      "while :; do sleep 0.2; done\n";
+    fs::permissions(tools / "cmake", fs::perms::owner_all);
+    const std::string path = tools.string() + ":" + std::getenv("PATH");
+    setenv("PATH", path.c_str(), 1);
+    const pid_t script = startProcess(kSource + "/script/run", {"script/run"},
+                                      testFileName(".stdout"), testFileName(".stderr"));
+    ASSERT_GT(script, 0);
+    const std::string cmake = (tools / "cmake").string();
+    ASSERT_TRUE(waitUntil([&] { return processesMentioning(cmake).size() == 2; }, 20s))
+        << "the build never started";
+    kill(script, SIGTERM);
+    EXPECT_EQ(reap(script, 10s), std::optional<int>(128 + SIGTERM));
+    EXPECT_TRUE(waitUntil([&] { return processesMentioning(cmake).empty(); }, 5s))
+        << "the build still runs";
+    for (const pid_t pid : processesMentioning(cmake)) {
+        kill(pid, SIGKILL);
+    }
+}
+
+TEST(MakePicturesTest, TerminatedDuringTheBenchmarkEndsAtOnceLeavingNothing)
+{
+    useThisBuild();
+    unsetenv("DISPLAY");
+    const fs::path into = freshFolder("-docs");
+    std::ofstream(into / "bench.txt") << "the committed bench.txt\n";
+    const std::string err = testFileName(".stderr");
+    const pid_t script =
+        startProcess(kSource + "/docs/make-pictures",
+                     {"docs/make-pictures", "--frames", "5", "--into", into.string()},
+                     testFileName(".stdout"), err);
+    ASSERT_GT(script, 0);
+    std::vector<pid_t> bench;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !(bench = childrenOf(script, "jitterscene-ben")).empty() || hasEnded(script);
+        },
+        60s))
+        << readFile(err);
+    ASSERT_EQ(bench.size(), 1u) << readFile(err);
+    const std::vector<pid_t> display = childrenOf(script, "Xvfb");
+    std::this_thread::sleep_for(1s);
+    kill(script, SIGTERM);
+    EXPECT_EQ(reap(script, 10s), std::optional<int>(128 + SIGTERM)) << readFile(err);
+    EXPECT_TRUE(waitUntil([&] { return hasEnded(bench[0]); }, 5s)) << "the benchmark still runs";
+    for (const pid_t pid : display) {
+        EXPECT_TRUE(waitUntil([&] { return hasEnded(pid); }, 5s)) << "its Xvfb still runs";
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(into)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"bench.txt"});
+    EXPECT_EQ(readFile((into / "bench.txt").string()), "the committed bench.txt\n");
+    for (const pid_t pid : processesMentioning(into.string())) {
+        kill(pid, SIGKILL);
+    }
+}
 
 TEST(MakePicturesTest, DisplayKilledMidRunLeavesTheFilesAsTheyWere)
 {
