@@ -30,6 +30,28 @@ Averaging chosenAveraging()
     return Averaging::Unknown;
 }
 
+// Whether the current context has the fixed-function pipeline the scene is drawn with: a
+// forward-compatible or core-profile context of OpenGL 3 or later has none.
+bool hasFixedFunction()
+{
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0;
+    int minor = 0;
+    if (version == nullptr || std::sscanf(version, "%d.%d", &major, &minor) != 2 || major < 3) {
+        return true;
+    }
+    GLint flags = 0;
+    glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
+    if ((flags & GL_CONTEXT_FLAG_FORWARD_COMPATIBLE_BIT) != 0) {
+        return false;
+    }
+    GLint profile = 0;
+    if (major > 3 || minor >= 2) {
+        glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    }
+    return (profile & GL_CONTEXT_CORE_PROFILE_BIT) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -65,6 +87,13 @@ int main(int argc, char** argv)
     glutCreateWindow(argv[0]);
 
     // The window's context is current from here on.
+    if (!hasFixedFunction()) {
+        std::fprintf(stderr,
+                     "%s: this OpenGL context (%s) has no fixed-function pipeline to draw the "
+                     "scene with\n",
+                     argv[0], glGetString(GL_VERSION));
+        return 1;
+    }
     initRenderState();
     if (inFramebuffer) {
         if (const char* missing = useFrameAveraging(FrameAveraging::Framebuffer)) {

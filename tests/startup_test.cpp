@@ -236,4 +236,33 @@ TEST(AveragingVariableTest, AFramebufferWithoutFloatingPointColourEndsWithOneLin
     EXPECT_EQ(run.err, line);
 }
 
+// A context without the fixed-function pipeline (forward-compatible, core profile) would draw
+// black: on either path the program says so in one line and ends with status 1.
+TEST(AveragingVariableTest, AContextWithoutFixedFunctionEndsWithOneLineAndStatusOne)
+{
+    setenv("DISPLAY", usePrivateDisplay().c_str(), 1);
+    setenv("MESA_GL_VERSION_OVERRIDE", "3.3FC", 1);
+    for (const char* averaging : {static_cast<const char*>(nullptr), "framebuffer", "auto"}) {
+        if (averaging == nullptr) {
+            unsetenv("JITTERSCENE_AVERAGING");
+        } else {
+            setenv("JITTERSCENE_AVERAGING", averaging, 1);
+        }
+        const std::string label = averaging ? averaging : "unset";
+        if (averaging == nullptr && !offersAccumulationBuffer(getenv("DISPLAY"))) {
+            // Without an accumulation visual the default ends at its window, before any GL.
+            continue;
+        }
+        const Finished run = runProgram({});
+        EXPECT_EQ(run.status, std::optional<int>(1)) << label << ": " << run.err;
+        const std::string start = std::string(JITTERSCENE_BINARY) + ": this OpenGL context (3.3";
+        const std::string end = ") has no fixed-function pipeline to draw the scene with\n";
+        EXPECT_EQ(run.err.substr(0, start.size()), start) << label << ": " << run.err;
+        EXPECT_TRUE(run.err.size() > end.size() &&
+                    run.err.compare(run.err.size() - end.size(), end.size(), end) == 0 &&
+                    run.err.find('\n') == run.err.size() - 1)
+            << label << ": expected one line ending \"" << end << "\"; saw: " << run.err;
+    }
+}
+
 }  // namespace
