@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -198,17 +199,17 @@ TEST(BenchOutputTest, FilesAndFoldersFollowTheUmask)
     const Finished run = runBenchAfter(
         "umask 027", {"--size", "32x32", "--frames", "1", "--images", images.string()});
     ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
+    // In octal, as ls -l and umask speak of them.
     const auto permissions = [](const fs::path& path) {
-        return fs::status(path).permissions() & fs::perms::all;
+        std::ostringstream octal;
+        octal << std::oct << static_cast<unsigned>(fs::status(path).permissions() & fs::perms::all);
+        return octal.str();
     };
-    using fs::perms;
-    EXPECT_EQ(permissions(images), perms::owner_all | perms::group_read | perms::group_exec);
+    EXPECT_EQ(permissions(images), "750");
     const std::vector<std::string> pictures = filesIn(images);
     EXPECT_FALSE(pictures.empty());
     for (const std::string& picture : pictures) {
-        EXPECT_EQ(permissions(images / picture),
-                  perms::owner_read | perms::owner_write | perms::group_read)
-            << picture;
+        EXPECT_EQ(permissions(images / picture), "640") << picture;
     }
 }
 
@@ -228,8 +229,17 @@ TEST(BenchOutputTest, ClosedStandardStreamsAreMetBeforeAnyDisplay)
         {"2>&-", 0, ""},
     };
     for (const auto& c : cases) {
-        const Finished run =
-            runBenchAfter("exec " + c.closes, {"--size", "32x32", "--frames", "1", "--json"});
+        // A run that hangs fails here, within the time ctest gives the test.
+        std::vector<std::string> words{"bash",
+                                       "-c",
+                                       "exec " + c.closes + " \"$0\" \"$@\"",
+                                       JITTERSCENE_BENCH,
+                                       "--size",
+                                       "32x32",
+                                       "--frames",
+                                       "1",
+                                       "--json"};
+        const Finished run = runToEnd(words, std::chrono::seconds(30));
         EXPECT_EQ(run.status, std::optional<int>(c.status)) << c.closes << "; stderr:\n" << run.err;
         if (c.closes == "2>&-") {
             EXPECT_NE(run.out.find("\"accumulation_buffer\""), std::string::npos) << run.out;
@@ -242,20 +252,26 @@ TEST(BenchOutputTest, ClosedStandardStreamsAreMetBeforeAnyDisplay)
 TEST(BenchOutputTest, ImagesFolderLikeAnOptionIsABadArgument)
 {
     unsetenv("DISPLAY");
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--images", "--json"}, {"--images=-x", "--size", "32x32"}}) {
+    const struct {
+        std::vector<std::string> args;
+        std::string folder;
+    } cases[] = {
+        {{"--images", "--json"}, "--json"},
+        {{"--images=-x", "--size", "32x32"}, "-x"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(c.folder);
         std::vector<std::string> words{JITTERSCENE_BENCH};
-        words.insert(words.end(), args.begin(), args.end());
+        words.insert(words.end(), c.args.begin(), c.args.end());
         const Finished run = runToEnd(words, kGiveUpAfter);
-        const std::string folder = args[0] == "--images" ? args[1] : "-x";
         EXPECT_EQ(run.status, std::optional<int>(2)) << run.err;
-        EXPECT_EQ(run.err.rfind("jitterscene-bench: --images: " + folder +
+        EXPECT_EQ(run.err.rfind("jitterscene-bench: --images: " + c.folder +
                                     " is an option, not a folder; a folder of that name is ./" +
-                                    folder + "\n",
+                                    c.folder + "\n",
                                 0),
                   0u)
             << run.err;
-        EXPECT_FALSE(fs::exists(folder));
+        EXPECT_FALSE(fs::exists(c.folder)) << "a folder named " << c.folder << " was made";
     }
 }
 
