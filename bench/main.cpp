@@ -67,6 +67,7 @@ void resizeTo(WindowSize size)
 [[noreturn]] void usageError(const std::string& message)
 {
     closeWindow();
+    removeOutput();
     std::fprintf(stderr, "jitterscene-bench: %s\n%s", message.c_str(), usage().c_str());
     std::exit(2);
 }
@@ -286,6 +287,13 @@ void measure(int& argc, char** argv, const Options& options)
 
 int main(int argc, char** argv)
 {
+    // Before anything can open a descriptor in place of a closed one.
+    try {
+        startOutput("jitterscene-bench");
+    } catch (const OutputError& error) {
+        std::fprintf(stderr, "jitterscene-bench: %s\n", error.what());
+        return 1;
+    }
     // All of the command line first: help and mistakes need no display.
     Options options;
     try {
@@ -305,11 +313,13 @@ int main(int argc, char** argv)
         usageError(error.what());
     } catch (const std::bad_alloc&) {
         closeWindow();
+        removeOutput();
         std::fprintf(stderr, "jitterscene-bench: out of memory at %s\n", currentStep.c_str());
         return 1;
     } catch (const std::exception& error) {
         // A refusal, a file that could not be written, or anything else that ends the run.
         closeWindow();
+        removeOutput();
         std::fprintf(stderr, "jitterscene-bench: %s\n", error.what());
         return 1;
     }

@@ -166,6 +166,12 @@ Options parseOptions(int argc, const char* const* argv)
     if (line.app.count("--images") > 0 && options.imagesDir.empty()) {
         throw UsageError("--images: the folder's name is empty");
     }
+    // Most likely an option that lost its way, as in --images --json.
+    if (options.imagesDir.rfind('-', 0) == 0) {
+        throw UsageError("--images: " + options.imagesDir +
+                         " is an option, not a folder; a folder of that name is ./" +
+                         options.imagesDir);
+    }
     if (options.sizes.empty()) {
         options.sizes = options.sweep
                             ? std::vector<WindowSize>{{250, 250}, {1000, 1000}}

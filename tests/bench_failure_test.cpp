@@ -1,6 +1,7 @@
 // The benchmark where it cannot write or cannot measure: one line naming the file or what is
 // wrong, status 1, and no file left half-written.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,19 +123,156 @@ TEST(BenchOutputTest, ImagesFolderThatCannotBeMadeIsRefusedBeforeAnyDisplay)
     EXPECT_EQ(filesIn(folder), std::vector<std::string>{"a-file"});
 }
 
-TEST(BenchOutputTest, PictureThatCannotBeWrittenWholeLeavesNoFile)
+TEST(BenchOutputTest, PictureThatCannotBeWrittenWholeLeavesNothingOfTheRun)
 {
     usePrivateDisplay();
     const fs::path folder = freshFolder("-images");
-    // Files may grow to 8 KiB: a full disk, as far as the pictures are concerned, while the
-    // short lines on stderr still fit. Ignored, SIGXFSZ lets the write fail with EFBIG.
-    const Finished run =
-        runBenchAfter("trap '' XFSZ; ulimit -f 8",
-                      {"--size", "250x250", "--frames", "1", "--images", folder.string()});
+    {
+        std::ofstream((folder / "before").string()) << "there before the run";
+    }
+    const fs::path images = folder / "made" / "by-the-run";
+    // Files may grow to 8 KiB: a full disk for the second size's pictures, while the first
+    // size's and the short lines on stderr still fit. SIGXFSZ is left as it comes, to end the
+    // benchmark unless it lets the write fail.
+    const Finished run = runBenchAfter(
+        "ulimit -f 8",
+        {"--size", "32x32", "--size", "250x250", "--frames", "1", "--images", images.string()});
     EXPECT_TRUE(refusedSaying(
-        run, "cannot write " + folder.string() + "/250x250-ground-truth.png: File too large"));
-    EXPECT_EQ(filesIn(folder), std::vector<std::string>{}) << "a half-written file was left";
+        run, "cannot write " + images.string() + "/250x250-ground-truth.png: File too large"));
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"before"})
+        << "the failed run left what it wrote, or a half-written file";
     EXPECT_EQ(run.out, "");
+}
+
+TEST(BenchOutputTest, SignalDuringAWriteLeavesNothingOfTheRun)
+{
+    usePrivateDisplay();
+    for (const int signal : {SIGTERM, SIGINT}) {
+        const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+        const fs::path folder = freshFolder("-" + name);
+        const fs::path images = folder / "made";
+        const std::string err = testFileName("-" + name + ".stderr");
+        // Large enough that a picture takes a while to encode.
+        const pid_t pid = startProcess(
+            JITTERSCENE_BENCH,
+            {JITTERSCENE_BENCH, "--size", "500x500", "--frames", "1", "--images", images.string()},
+            "/dev/null", err);
+        ASSERT_GT(pid, 0);
+        // Stopped while a temporary file is there, so that the signal comes in the write.
+        const auto deadline = std::chrono::steady_clock::now() + kGiveUpAfter;
+        bool inWrite = false;
+        while (!inWrite && !hasEnded(pid) && std::chrono::steady_clock::now() < deadline) {
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(images, error)) {
+                if (entry.path().filename().string().rfind('.', 0) != 0) {
+                    continue;
+                }
+                kill(pid, SIGSTOP);
+                inWrite = fs::exists(entry.path());
+                if (!inWrite) {
+                    kill(pid, SIGCONT);
+                }
+                break;
+            }
+        }
+        kill(pid, signal);
+        kill(pid, SIGCONT);
+        const Finished run{waitForExit(pid, kGiveUpAfter), "", readFile(err)};
+        if (!run.status) {
+            kill(pid, SIGKILL);
+            waitForExit(pid, kGiveUpAfter);
+        }
+        EXPECT_TRUE(inWrite) << name << " never caught a picture being written; stderr:\n"
+                             << run.err;
+        EXPECT_EQ(run.status, std::optional<int>(128 + signal)) << name << "; stderr:\n" << run.err;
+        EXPECT_EQ(lastLine(run.err),
+                  "jitterscene-bench: ended by " + name + "; the files it wrote are removed");
+        EXPECT_EQ(filesIn(folder), std::vector<std::string>{})
+            << name << " left a temporary file, a picture or the folder it made";
+    }
+}
+
+TEST(BenchOutputTest, FilesAndFoldersFollowTheUmask)
+{
+    usePrivateDisplay();
+    const fs::path images = freshFolder("-images") / "made";
+    const Finished run = runBenchAfter(
+        "umask 027", {"--size", "32x32", "--frames", "1", "--images", images.string()});
+    ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
+    // In octal, as ls -l and umask speak of them.
+    const auto permissions = [](const fs::path& path) {
+        std::ostringstream octal;
+        octal << std::oct << static_cast<unsigned>(fs::status(path).permissions() & fs::perms::all);
+        return octal.str();
+    };
+    EXPECT_EQ(permissions(images), "750");
+    const std::vector<std::string> pictures = filesIn(images);
+    EXPECT_FALSE(pictures.empty());
+    for (const std::string& picture : pictures) {
+        EXPECT_EQ(permissions(images / picture), "640") << picture;
+    }
+}
+
+TEST(BenchOutputTest, ClosedStandardStreamsAreMetBeforeAnyDisplay)
+{
+    // With a display, where the connection to it would take a closed stream's descriptor.
+    usePrivateDisplay();
+    const struct {
+        std::string closes;
+        int status;
+        std::string says;  // on stderr; empty: nothing to check
+    } cases[] = {
+        {">&-", 1,
+         "jitterscene-bench: standard output is closed; the report would have nowhere to go\n"},
+        {">&- 2>&-", 1, ""},
+        // The report still reaches standard output whole.
+        {"2>&-", 0, ""},
+    };
+    for (const auto& c : cases) {
+        // A run that hangs fails here, within the time ctest gives the test.
+        std::vector<std::string> words{"bash",
+                                       "-c",
+                                       "exec " + c.closes + " \"$0\" \"$@\"",
+                                       JITTERSCENE_BENCH,
+                                       "--size",
+                                       "32x32",
+                                       "--frames",
+                                       "1",
+                                       "--json"};
+        const Finished run = runToEnd(words, std::chrono::seconds(30));
+        EXPECT_EQ(run.status, std::optional<int>(c.status)) << c.closes << "; stderr:\n" << run.err;
+        if (c.closes == "2>&-") {
+            EXPECT_NE(run.out.find("\"accumulation_buffer\""), std::string::npos) << run.out;
+        } else {
+            EXPECT_EQ(run.err, c.says) << c.closes;
+        }
+    }
+}
+
+TEST(BenchOutputTest, ImagesFolderLikeAnOptionIsABadArgument)
+{
+    unsetenv("DISPLAY");
+    const struct {
+        std::vector<std::string> args;
+        std::string folder;
+    } cases[] = {
+        {{"--images", "--json"}, "--json"},
+        {{"--images=-x", "--size", "32x32"}, "-x"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(c.folder);
+        std::vector<std::string> words{JITTERSCENE_BENCH};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        const Finished run = runToEnd(words, kGiveUpAfter);
+        EXPECT_EQ(run.status, std::optional<int>(2)) << run.err;
+        EXPECT_EQ(run.err.rfind("jitterscene-bench: --images: " + c.folder +
+                                    " is an option, not a folder; a folder of that name is ./" +
+                                    c.folder + "\n",
+                                0),
+                  0u)
+            << run.err;
+        EXPECT_FALSE(fs::exists(c.folder)) << "a folder named " << c.folder << " was made";
+    }
 }
 
 TEST(BenchRefusalTest, WindowWithoutEightBitsAChannelIsRefused)
