@@ -106,7 +106,7 @@ Picture groundTruth(WindowSize size)
     const double aspect = aspectOf(size);
     Picture truth =
         supersampled(size.width, size.height, kSupersampling, std::min(maxRenderbuffer, 4096),
-                     Averaging::LinearLight,
+                     AveragingSpace::LinearLight,
                      [aspect](const Region& region) { drawSceneRegion(aspect, region); });
     checkGl();
     return truth;
@@ -148,7 +148,7 @@ CostResult measureCost(const Options& options, const RunInfo& run, int samples, 
     }
     useFrameAveraging(run.framePath);
     checkGl();
-    result.plainPass = timeIt(options.frames, [&] { drawPass(aspect, {}); });
+    result.plainPass = timeIt(options.frames, [&] { drawJitteredPass(aspect, 0.0, 0.0); });
     if (run.accumulation) {
         glClear(GL_ACCUM_BUFFER_BIT);
         result.accumulate = timeIt(options.frames, [] { glAccum(GL_ACCUM, 0.125f); });
@@ -156,7 +156,7 @@ CostResult measureCost(const Options& options, const RunInfo& run, int samples, 
     }
     checkGl();
 
-    drawPass(aspect, {});
+    drawJitteredPass(aspect, 0.0, 0.0);
     const Picture plain = readPicture(size.width, size.height);
     renderFrame();
     const Picture frame = readPicture(size.width, size.height);
@@ -170,7 +170,7 @@ CostResult measureCost(const Options& options, const RunInfo& run, int samples, 
     if (samples > 0) {
         progress(name + ": " + std::to_string(samples) + "x multisampling");
         MultisampleFramebuffer multisample(size.width, size.height, samples,
-                                           Averaging::StoredValues);
+                                           AveragingSpace::StoredValues);
         checkGl();
         result.multisamples = samples;
         result.multisamplePass =
@@ -226,7 +226,7 @@ void measure(int& argc, char** argv, const Options& options)
         }
         run.noFramebufferPath = missing;
     } else {
-        paths.push_back({FrameAveraging::Framebuffer, Averaging::LinearLight});
+        paths.push_back({FrameAveraging::Framebuffer, AveragingSpace::LinearLight});
     }
     progress(std::string("the program's frame: the ") + pathName(run.framePath) + " path" +
              (run.noFramebufferPath.empty() ? "" : "; the framebuffer path is not available"));

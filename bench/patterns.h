@@ -20,8 +20,8 @@ inline Jitter samplePosition(Jitter jitter)
     return {-jitter.x, -jitter.y};
 }
 
-// The program's eight offsets in pass order, as single-precision values widened, the way
-// renderFrame passes its table on.
+// The program's table, jitterPattern8, in pass order, its single-precision values widened as
+// renderFrame passes them on.
 const JitterPattern& programPattern();
 
 // Whether the generated pattern exists for `passes`: a power of two from 1 up.

@@ -5,15 +5,13 @@
 
 #include <functional>
 
+#include "antialias/antialias.h"
 #include "bench/picture.h"
-
-// How colours are averaged: as the values stored, or decoded from sRGB to linear light.
-enum class Averaging { StoredValues, LinearLight };
 
 // How this GL's accumulation buffer averages the colour buffer, found by averaging white
 // and black in it; only a label for its figures, never the ground truth's choice. Needs an
 // accumulation buffer; leaves the colour buffer cleared to black.
-Averaging accumulationAveraging();
+AveragingSpace accumulationAveraging();
 
 // Part of a picture, as fractions of its width and height from the lower-left corner.
 struct Region {
@@ -36,7 +34,7 @@ SupersampledTruth supersampledBoth(int width, int height, int factor, int maxTil
                                    const std::function<void(const Region&)>& draw);
 
 // One of the two.
-Picture supersampled(int width, int height, int factor, int maxTile, Averaging averaging,
+Picture supersampled(int width, int height, int factor, int maxTile, AveragingSpace averaging,
                      const std::function<void(const Region&)>& draw);
 
 // The scene with the frame's projection, unjittered, restricted to `region` of a window of

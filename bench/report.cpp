@@ -50,9 +50,9 @@ nlohmann::json json(const PictureError& e)
     return {{"rmse", e.rmse}, {"worst", e.worst}};
 }
 
-const char* spaceOf(Averaging averaging)
+const char* spaceOf(AveragingSpace averaging)
 {
-    return averaging == Averaging::LinearLight ? "linear light" : "stored values";
+    return averaging == AveragingSpace::LinearLight ? "linear light" : "stored values";
 }
 
 nlohmann::json header(const RunInfo& run)

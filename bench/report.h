@@ -18,10 +18,10 @@
 struct RunInfo {
     std::string renderer;
     std::string version;
-    std::string threads;                            // LP_NUM_THREADS as set, empty when unset
-    int cpus = 0;                                   // the CPUs this process may run on
-    bool accumulation = false;                      // whether the window has the buffer
-    Averaging averaging = Averaging::StoredValues;  // the accumulation buffer's
+    std::string threads;        // LP_NUM_THREADS as set, empty when unset
+    int cpus = 0;               // the CPUs this process may run on
+    bool accumulation = false;  // whether the window has the buffer
+    AveragingSpace averaging = AveragingSpace::StoredValues;  // the accumulation buffer's
     // The program's frame is measured where JITTERSCENE_AVERAGING=auto would average it: in
     // the accumulation buffer where the window has one, else in a framebuffer object.
     FrameAveraging framePath = FrameAveraging::Accumulation;

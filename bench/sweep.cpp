@@ -35,9 +35,9 @@ std::string figures(const ErrorSpread& e)
 const char* const kLinear = "linear light";
 const char* const kStored = "stored values";
 
-const char* spaceName(Averaging space)
+const char* spaceName(AveragingSpace space)
 {
-    return space == Averaging::LinearLight ? kLinear : kStored;
+    return space == AveragingSpace::LinearLight ? kLinear : kStored;
 }
 
 std::string passesName(int passes)
@@ -169,14 +169,20 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
 
     // No anti-aliasing: one pass sampling each pixel's centre.
     plan.push_back({describe("plain-pass", "plain", "", "", 1, 1), nullptr,
-                    [aspect](Jitter view) { drawPass(aspect, view); }});
+                    [aspect](Jitter view) { drawJitteredPass(aspect, view.x, view.y); }});
 
     // The program's own frame on each path it has. Nothing moves renderFrame's scene, so it is
     // drawn in the unshifted view only; its table through the other points has every view.
     SweepPoint frame = describe("program-frame-accumulation", "program-frame", gl.accumulationSpace,
                                 "program", 8, 1, gl.noAccumulation);
     frame.manyViews = false;
-    plan.push_back({frame, [] { useFrameAveraging(FrameAveraging::Accumulation); },
+    // Leaving the framebuffer path releases the framebuffer mean's objects, which the points
+    // below share with it: they are made again here, untimed.
+    plan.push_back({frame,
+                    [] {
+                        useFrameAveraging(FrameAveraging::Accumulation);
+                        readyFramebufferAverage();
+                    },
                     [](Jitter) { renderFrame(); }});
     frame = describe("program-frame-framebuffer", "program-frame", kLinear, "program", 8, 1,
                      gl.noFramebufferFrame);
@@ -189,13 +195,9 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
                     },
                     [](Jitter) { renderFrame(); }});
 
-    // Jittered passes through the accumulation buffer, and through a float framebuffer in
-    // linear light (sampling alone, without the accumulation buffer's truncation); the
+    // Jittered passes through the accumulation buffer, and through the renderer's framebuffer
+    // mean in linear light (sampling alone, without the accumulation buffer's truncation); the
     // program's table also averaged as stored values, as a naive port would.
-    const auto linear =
-        std::make_shared<FramebufferAverager>(width, height, Averaging::LinearLight);
-    const auto stored =
-        std::make_shared<FramebufferAverager>(width, height, Averaging::StoredValues);
     auto jittered = [&](const std::string& pattern, const JitterPattern& offsets) {
         const int n = static_cast<int>(offsets.size());
         const std::string suffix = pattern + "-" + passesName(n);
@@ -206,8 +208,9 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
                         }});
         plan.push_back({describe("framebuffer-linear-" + suffix, "framebuffer", kLinear,
                                  pattern.c_str(), n, 1),
-                        nullptr, [aspect, offsets, linear](Jitter view) {
-                            linear->render(aspect, shifted(offsets, view));
+                        nullptr, [aspect, offsets](Jitter view) {
+                            averagePassesInFramebuffer(aspect, shifted(offsets, view),
+                                                       AveragingSpace::LinearLight);
                         }});
     };
     for (const int n : passes) {
@@ -237,8 +240,9 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
     }
     plan.push_back(
         {describe("framebuffer-stored-program-8-passes", "framebuffer", kStored, "program", 8, 1),
-         nullptr, [aspect, stored](Jitter view) {
-             stored->render(aspect, shifted(programPattern(), view));
+         nullptr, [aspect](Jitter view) {
+             averagePassesInFramebuffer(aspect, shifted(programPattern(), view),
+                                        AveragingSpace::StoredValues);
          }});
 
     // Multisampling with each resolve, alone and over jittered passes averaged the same way, up
@@ -253,16 +257,16 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
     }
     const int mostPasses = *std::max_element(passes.begin(), passes.end());
     for (const int samples : counts) {
-        for (const Averaging space : {Averaging::LinearLight, Averaging::StoredValues}) {
+        for (const AveragingSpace space :
+             {AveragingSpace::LinearLight, AveragingSpace::StoredValues}) {
             const auto buffer =
                 std::make_shared<MultisampleFramebuffer>(width, height, samples, space);
             const std::string name = "multisampling-" + std::to_string(samples) + "x-" +
-                                     (space == Averaging::LinearLight ? "linear" : "stored");
+                                     (space == AveragingSpace::LinearLight ? "linear" : "stored");
             plan.push_back(
                 {describe(name, "multisampling", spaceName(space), "", 1, samples,
-                          space == Averaging::LinearLight ? gl.noSrgbWindow : std::string()),
+                          space == AveragingSpace::LinearLight ? gl.noSrgbWindow : std::string()),
                  nullptr, [aspect, buffer](Jitter view) { buffer->drawResolved(aspect, view); }});
-            const auto sum = space == Averaging::LinearLight ? linear : stored;
             for (const int n : passes) {
                 if (n < 2 || n * samples > mostPasses) {
                     continue;
@@ -271,10 +275,12 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
                                             spaceName(space), "hammersley", n, samples);
                 point.jitterScale = 1.0 / std::sqrt(samples);
                 const JitterPattern offsets = scaled(hammersleyPattern(n), point.jitterScale);
-                plan.push_back({point, nullptr, [aspect, buffer, sum, offsets](Jitter view) {
-                                    sum->render(shifted(offsets, view), [&](Jitter jitter) {
-                                        buffer->drawResolved(aspect, jitter);
-                                    });
+                // Each pass resolved into the framebuffer the mean binds for it.
+                plan.push_back({point, nullptr, [aspect, buffer, space, offsets](Jitter view) {
+                                    averageInFramebuffer(shifted(offsets, view), space,
+                                                         [&](Jitter jitter) {
+                                                             buffer->drawResolved(aspect, jitter);
+                                                         });
                                 }});
             }
         }
@@ -284,10 +290,11 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
     // it, each in both spaces.
     const bool fourSamples = std::find(counts.begin(), counts.end(), 4) != counts.end();
     for (const int samples : {1, 4}) {
-        for (const Averaging space : {Averaging::LinearLight, Averaging::StoredValues}) {
+        for (const AveragingSpace space :
+             {AveragingSpace::LinearLight, AveragingSpace::StoredValues}) {
             const std::string name = std::string(samples > 1 ? "multisampling-4x-" : "") +
                                      "post-filter-" +
-                                     (space == Averaging::LinearLight ? "linear" : "stored");
+                                     (space == AveragingSpace::LinearLight ? "linear" : "stored");
             std::string why = samples > 1 && !fourSamples
                                   ? "needs 4x multisampling, which this GL does not offer"
                                   : "";
@@ -362,7 +369,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
         const Jitter view = pan[v];
         const Picture truth = supersampled(
             size.width, size.height, kSupersampling, std::min(maxRenderbuffer, 4096),
-            Averaging::LinearLight,
+            AveragingSpace::LinearLight,
             [&](const Region& region) { drawSceneRegion(aspect, moved(region, view, size)); });
         for (size_t i = 0; i < plan.size(); ++i) {
             const SweepEntry& entry = plan[i];
@@ -472,14 +479,13 @@ std::vector<PrecisionResult> measurePrecision(const SweepGl& gl, const std::vect
 
     PrecisionResult accumulation{"accumulation", gl.noAccumulation, {}};
     PrecisionResult framebuffer{"framebuffer", "", {}};
-    FramebufferAverager sum(16, 16, Averaging::LinearLight);
     for (const int n : passes) {
         const JitterPattern unmoved(static_cast<size_t>(n));
         if (accumulation.unavailable.empty()) {
             accumulate(unmoved, drawCodes);
             accumulation.shifts.push_back(shiftOf(n));
         }
-        sum.render(unmoved, drawCodes);
+        averageInFramebuffer(unmoved, AveragingSpace::LinearLight, drawCodes);
         framebuffer.shifts.push_back(shiftOf(n));
     }
     glClear(GL_COLOR_BUFFER_BIT);

@@ -43,10 +43,10 @@ int fromLinear(double c)
 }
 
 // The mean of `pictures`, averaged as `averaging` says.
-Picture meanOf(const std::vector<Picture>& pictures, Averaging averaging)
+Picture meanOf(const std::vector<Picture>& pictures, AveragingSpace averaging)
 {
     Picture mean = pictures.front();
-    const bool linear = averaging == Averaging::LinearLight;
+    const bool linear = averaging == AveragingSpace::LinearLight;
     for (size_t i = 0; i < mean.rgb.size(); ++i) {
         double sum = 0.0;
         for (const Picture& picture : pictures) {
@@ -65,9 +65,9 @@ Picture offscreenPass(double aspect, Jitter jitter)
 {
     GLint maxRenderbuffer = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
-    return supersampled(kFirstSize.width, kFirstSize.height, 1, maxRenderbuffer,
-                        Averaging::StoredValues,
-                        [aspect, jitter](const Region&) { drawPass(aspect, jitter); });
+    return supersampled(
+        kFirstSize.width, kFirstSize.height, 1, maxRenderbuffer, AveragingSpace::StoredValues,
+        [aspect, jitter](const Region&) { drawJitteredPass(aspect, jitter.x, jitter.y); });
 }
 
 // Pixels lit in `drawn` that `seen` shows black.
@@ -191,7 +191,7 @@ std::optional<std::string> whyUnmeasurable(const std::vector<FramePath>& paths)
     if (litPixels(drawn) == 0) {
         return "a plain pass draws nothing, even offscreen";
     }
-    drawPass(aspect, {});
+    drawJitteredPass(aspect, 0.0, 0.0);
     const Picture seen = readPicture(width, height);
     if (blackWhereLit(seen, drawn) == litPixels(drawn)) {
         return "this GL reads back its single-buffered window as black";

@@ -34,7 +34,7 @@ std::optional<std::string> sizeBeyondLimits(const std::vector<WindowSize>& sizes
 // averaged as `averaging` says for that path. Leaves the accumulation path in use.
 struct FramePath {
     FrameAveraging path;
-    Averaging averaging;
+    AveragingSpace averaging;
 };
 std::optional<std::string> whyUnmeasurable(const std::vector<FramePath>& paths);
 

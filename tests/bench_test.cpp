@@ -188,7 +188,7 @@ void drawHalfCoveredColumn(const Region& region)
 
 struct KnownAnswer {
     const char* name;
-    Averaging averaging;
+    AveragingSpace averaging;
     int halfCovered;  // half of white, averaged this way
 };
 
@@ -198,8 +198,8 @@ void PrintTo(const KnownAnswer& c, std::ostream* out)
 }
 
 const KnownAnswer kKnownAnswers[] = {
-    {"StoredValues", Averaging::StoredValues, 128},
-    {"LinearLight", Averaging::LinearLight, 188},
+    {"StoredValues", AveragingSpace::StoredValues, 128},
+    {"LinearLight", AveragingSpace::LinearLight, 188},
 };
 
 class GroundTruthTest : public SceneWindowTest, public testing::WithParamInterface<KnownAnswer> {};
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GroundTruthTest, testing::ValuesIn(kKnownAnswers
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The scene's ground truth in a square window `size` pixels wide, averaged as `averaging` says.
-Picture sceneTruth(int size, Averaging averaging)
+Picture sceneTruth(int size, AveragingSpace averaging)
 {
     return supersampled(size, size, 16, 4096, averaging,
                         [](const Region& region) { drawSceneRegion(1.0, region); });
@@ -242,7 +242,7 @@ TEST_F(QualityTest, EightPassesComeMuchCloserToTheGroundTruthThanOnePlainPass)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawSceneRegion(1.0, {0.0, 1.0, 0.0, 1.0});
     const Picture plain = readPicture(kSize, kSize);
-    const Picture truth = sceneTruth(kSize, Averaging::LinearLight);
+    const Picture truth = sceneTruth(kSize, AveragingSpace::LinearLight);
     keep("ground-truth", truth);
     keep("plain", plain);
     keep("frame", frame);
@@ -263,11 +263,11 @@ TEST_F(QualityTest, GroundTruthIsTheSameWhicheverWayTheFrameIsAveraged)
     ASSERT_EQ(useFrameAveraging(FrameAveraging::Accumulation), nullptr);
     renderFrame();
     const Picture& afterAccumulation =
-        keep("truth-accumulation", sceneTruth(kSize, Averaging::LinearLight));
+        keep("truth-accumulation", sceneTruth(kSize, AveragingSpace::LinearLight));
     ASSERT_EQ(useFrameAveraging(FrameAveraging::Framebuffer), nullptr);
     renderFrame();
     const Picture& afterFramebuffer =
-        keep("truth-framebuffer", sceneTruth(kSize, Averaging::LinearLight));
+        keep("truth-framebuffer", sceneTruth(kSize, AveragingSpace::LinearLight));
     useFrameAveraging(FrameAveraging::Accumulation);
     EXPECT_TRUE(picturesMatch(afterFramebuffer, afterAccumulation, 0));
     // And the two averagings of the same samples are told apart: one truth is not the other.
@@ -286,9 +286,10 @@ TEST_F(QualityTest, GroundTruthAveragesAsTheAccumulationBufferDoes)
     // accumulation buffer averages than with one averaged the other way.
     renderFrame();
     const Picture& frame = keep("frame", readPicture(kSize, kSize));
-    const Averaging probed = accumulationAveraging();
-    const Averaging other =
-        probed == Averaging::LinearLight ? Averaging::StoredValues : Averaging::LinearLight;
+    const AveragingSpace probed = accumulationAveraging();
+    const AveragingSpace other = probed == AveragingSpace::LinearLight
+                                     ? AveragingSpace::StoredValues
+                                     : AveragingSpace::LinearLight;
     const Picture probedTruth = sceneTruth(kSize, probed);
     const Picture otherTruth = sceneTruth(kSize, other);
     EXPECT_LT(compare(frame, probedTruth).rmse, compare(frame, otherTruth).rmse);
@@ -442,7 +443,7 @@ TEST_F(SweepTest, ErrorFallsClearlyAsPassesAreAdded)
     const Picture& one = keep("1", draw([] { accumulatePasses(1.0, hammersleyPattern(1)); }));
     const Picture& eight = keep("8", draw([] { accumulatePasses(1.0, hammersleyPattern(8)); }));
     const Picture& many = keep("64", draw([] { accumulatePasses(1.0, hammersleyPattern(64)); }));
-    const Picture& truth = keep("ground-truth", sceneTruth(kSize, Averaging::LinearLight));
+    const Picture& truth = keep("ground-truth", sceneTruth(kSize, AveragingSpace::LinearLight));
     const double oneError = compare(one, truth).rmse;
     const double eightError = compare(eight, truth).rmse;
     const double manyError = compare(many, truth).rmse;
@@ -454,7 +455,7 @@ TEST_F(SweepTest, ErrorFallsClearlyAsPassesAreAdded)
 // A float framebuffer's mean of the program's passes, and the tests' own mean of them.
 struct FramebufferCase {
     const char* name;
-    Averaging space;
+    AveragingSpace space;
     double (*decode)(double);
     double (*encode)(double);
 };
@@ -465,8 +466,8 @@ void PrintTo(const FramebufferCase& c, std::ostream* out)
 }
 
 const FramebufferCase kFramebufferCases[] = {
-    {"StoredValues", Averaging::StoredValues, unchanged, unchanged},
-    {"LinearLight", Averaging::LinearLight, srgbToLinear, linearToSrgb},
+    {"StoredValues", AveragingSpace::StoredValues, unchanged, unchanged},
+    {"LinearLight", AveragingSpace::LinearLight, srgbToLinear, linearToSrgb},
 };
 
 class FramebufferAveragingTest : public SweepTest,
@@ -478,13 +479,12 @@ TEST_P(FramebufferAveragingTest, PictureIsTheMeanOfItsPasses)
     std::vector<const Picture*> passes;
     for (const Jitter& jitter : programPattern()) {
         passes.push_back(&keep("pass" + std::to_string(passes.size()),
-                               draw([jitter] { drawPass(1.0, jitter); })));
+                               draw([jitter] { drawJitteredPass(1.0, jitter.x, jitter.y); })));
     }
-    FramebufferAverager averager(kSize, kSize, c.space);
     // The second frame: each must start from a cleared sum, as the sweep's timed frames do.
-    averager.render(1.0, programPattern());
+    averagePassesInFramebuffer(1.0, programPattern(), c.space);
     const Picture& averaged =
-        keep("averaged", draw([&] { averager.render(1.0, programPattern()); }));
+        keep("averaged", draw([&] { averagePassesInFramebuffer(1.0, programPattern(), c.space); }));
     // Summed in 32-bit floating point and rounded once.
     EXPECT_TRUE(picturesMatch(averaged, keep("mean", meanOf(passes, c.decode, c.encode)),
                               kFilteredChannelTolerance));
@@ -500,8 +500,10 @@ TEST_F(SweepTest, LinearBlendLandsOnTheAccumulationPictureOfTheSameOffsets)
     }
     const Picture& accumulated =
         keep("accumulated", draw([] { accumulatePasses(1.0, programPattern()); }));
-    FramebufferAverager linear(kSize, kSize, Averaging::LinearLight);
-    const Picture& blended = keep("blended", draw([&] { linear.render(1.0, programPattern()); }));
+    const Picture& blended =
+        keep("blended", draw([] {
+                 averagePassesInFramebuffer(1.0, programPattern(), AveragingSpace::LinearLight);
+             }));
     EXPECT_TRUE(picturesMatch(blended, accumulated, kFilteredChannelTolerance));
 }
 
@@ -522,7 +524,7 @@ TEST_F(SweepTest, SrgbResolveLandsOnTheAccumulationPictureOfItsSamplePositions)
         atSamples.push_back({-at.x, -at.y});
     }
     const Picture& passes = keep("sample-passes", draw([&] { accumulatePasses(1.0, atSamples); }));
-    MultisampleFramebuffer multisample(kSize, kSize, samples, Averaging::LinearLight);
+    MultisampleFramebuffer multisample(kSize, kSize, samples, AveragingSpace::LinearLight);
     const Picture& resolved =
         keep("srgb-resolve", draw([&] { multisample.drawResolved(1.0, {}); }));
     EXPECT_TRUE(picturesMatch(resolved, passes, kFilteredChannelTolerance))
