@@ -17,13 +17,13 @@
 #include "antialias/antialias.h"
 #include "bench/options.h"
 #include "bench/output.h"
-#include "bench/picture.h"
 #include "bench/quality.h"
 #include "bench/report.h"
 #include "bench/sweep.h"
 #include "bench/techniques.h"
 #include "bench/timing.h"
 #include "bench/window.h"
+#include "picture/picture.h"
 #include "scene/scene.h"
 
 namespace {

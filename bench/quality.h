@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "antialias/antialias.h"
-#include "bench/picture.h"
+#include "picture/picture.h"
 
 // How this GL's accumulation buffer averages the colour buffer, found by averaging white
 // and black in it; only a label for its figures, never the ground truth's choice. Needs an

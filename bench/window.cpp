@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "bench/picture.h"
 #include "bench/techniques.h"
+#include "picture/picture.h"
 #include "scene/scene.h"
 
 namespace {
