@@ -101,13 +101,10 @@ Picture groundTruth(WindowSize size)
 {
     progress(sizeName(size) + ": ground truth, " + std::to_string(kSupersampling) + "x" +
              std::to_string(kSupersampling) + " samples per pixel, averaged in linear light");
-    GLint maxRenderbuffer = 0;
-    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
     const double aspect = aspectOf(size);
-    Picture truth =
-        supersampled(size.width, size.height, kSupersampling, std::min(maxRenderbuffer, 4096),
-                     AveragingSpace::LinearLight,
-                     [aspect](const Region& region) { drawSceneRegion(aspect, region); });
+    Picture truth = supersampled(
+        size.width, size.height, kSupersampling, truthTileSize(), AveragingSpace::LinearLight,
+        [aspect](const Region& region) { drawSceneRegion(aspect, region); });
     checkGl();
     return truth;
 }
@@ -141,7 +138,7 @@ CostResult measureCost(const Options& options, const RunInfo& run, int samples, 
                           },
                           renderFrame});
     }
-    const std::vector<Timing> frameTimes = timeInterleaved(options.frames, frames);
+    const std::vector<Timing> frameTimes = timeInterleaved(options.frames, kWarmUpRuns, frames);
     for (size_t i = 0; i < paths.size(); ++i) {
         (paths[i] == FrameAveraging::Accumulation ? result.accumulationFrame
                                                   : result.framebufferFrame) = frameTimes[i];

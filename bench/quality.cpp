@@ -17,31 +17,15 @@
 
 namespace {
 
-double srgbToLinear(double c)
-{
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double linearToSrgb(double c)
-{
-    return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
-}
-
 // The value each 8-bit code contributes to an average.
 std::array<double, 256> decodingTable(AveragingSpace averaging)
 {
     std::array<double, 256> table{};
     for (int code = 0; code < 256; ++code) {
         const double c = code / 255.0;
-        table[code] = averaging == AveragingSpace::LinearLight ? srgbToLinear(c) : c;
+        table[code] = averaging == AveragingSpace::LinearLight ? linearFromSrgb(c) : c;
     }
     return table;
-}
-
-unsigned char encode(double mean, AveragingSpace averaging)
-{
-    const double c = averaging == AveragingSpace::LinearLight ? linearToSrgb(mean) : mean;
-    return static_cast<unsigned char>(std::lround(255.0 * std::clamp(c, 0.0, 1.0)));
 }
 
 // An offscreen colour and depth buffer of one tile's size, bound while it lives.
@@ -78,6 +62,34 @@ class TileFramebuffer {
 };
 
 }  // namespace
+
+double linearFromSrgb(double encoded)
+{
+    return encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
+}
+
+double srgbFromLinear(double linear)
+{
+    return linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
+}
+
+unsigned char codeOf(double mean, AveragingSpace space)
+{
+    const double c = space == AveragingSpace::LinearLight ? srgbFromLinear(mean) : mean;
+    return static_cast<unsigned char>(std::lround(255.0 * std::clamp(c, 0.0, 1.0)));
+}
+
+const char* spaceName(AveragingSpace space)
+{
+    return space == AveragingSpace::LinearLight ? "linear light" : "stored values";
+}
+
+int truthTileSize()
+{
+    GLint maxRenderbuffer = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
+    return std::min(maxRenderbuffer, 4096);
+}
 
 AveragingSpace accumulationAveraging()
 {
@@ -138,9 +150,9 @@ SupersampledTruth supersampledBoth(int width, int height, int factor, int maxTil
                             {width, height, std::vector<unsigned char>(channels)}};
     const double samplesPerPixel = static_cast<double>(factor) * factor;
     for (size_t i = 0; i < channels; ++i) {
-        truth.linear.rgb[i] = encode(linearSums[i] / samplesPerPixel, AveragingSpace::LinearLight);
+        truth.linear.rgb[i] = codeOf(linearSums[i] / samplesPerPixel, AveragingSpace::LinearLight);
         truth.stored.rgb[i] =
-            encode(storedSums[i] / samplesPerPixel / 255.0, AveragingSpace::StoredValues);
+            codeOf(storedSums[i] / samplesPerPixel / 255.0, AveragingSpace::StoredValues);
     }
     return truth;
 }

@@ -8,6 +8,17 @@
 #include "antialias/antialias.h"
 #include "picture/picture.h"
 
+// sRGB's transfer function each way, on values from 0 to 1.
+double linearFromSrgb(double encoded);
+double srgbFromLinear(double linear);
+
+// The 8-bit code of a mean of values 0-1 averaged in `space`: encoded back to sRGB from linear
+// light, as it is when stored.
+unsigned char codeOf(double mean, AveragingSpace space);
+
+// "linear light" or "stored values".
+const char* spaceName(AveragingSpace space);
+
 // How this GL's accumulation buffer averages the colour buffer, found by averaging white
 // and black in it; only a label for its figures, never the ground truth's choice. Needs an
 // accumulation buffer; leaves the colour buffer cleared to black.
@@ -32,6 +43,10 @@ struct SupersampledTruth {
 // width x height.
 SupersampledTruth supersampledBoth(int width, int height, int factor, int maxTile,
                                    const std::function<void(const Region&)>& draw);
+
+// The largest tile the ground truth draws in on this GL: its largest renderbuffer, and no more
+// than 4096 pixels a side.
+int truthTileSize();
 
 // One of the two.
 Picture supersampled(int width, int height, int factor, int maxTile, AveragingSpace averaging,

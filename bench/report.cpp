@@ -50,11 +50,6 @@ nlohmann::json json(const PictureError& e)
     return {{"rmse", e.rmse}, {"worst", e.worst}};
 }
 
-const char* spaceOf(AveragingSpace averaging)
-{
-    return averaging == AveragingSpace::LinearLight ? "linear light" : "stored values";
-}
-
 nlohmann::json header(const RunInfo& run)
 {
     return {
@@ -71,7 +66,7 @@ nlohmann::json header(const RunInfo& run)
         {"accumulation_buffer", run.accumulation},
         {"frame_averaging", pathName(run.framePath)},
         {"accumulation_averages",
-         run.accumulation ? nlohmann::json(spaceOf(run.averaging)) : nlohmann::json()},
+         run.accumulation ? nlohmann::json(spaceName(run.averaging)) : nlohmann::json()},
         {"supersampling", run.supersampling},
         {"frames", run.frames}};
 }
@@ -91,7 +86,7 @@ void printHeader(const RunInfo& run)
         std::printf(
             "The accumulation buffer averages in %s; the program's frame is averaged "
             "there, as JITTERSCENE_AVERAGING=auto does here.\n",
-            spaceOf(run.averaging));
+            spaceName(run.averaging));
     } else {
         std::printf(
             "This GL's window has no accumulation buffer: the program's frame is averaged "

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <random>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -30,14 +30,6 @@ std::string figures(const ErrorSpread& e)
     char text[64];
     std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f) / %d", e.mean, e.min, e.max, e.worst);
     return text;
-}
-
-const char* const kLinear = "linear light";
-const char* const kStored = "stored values";
-
-const char* spaceName(AveragingSpace space)
-{
-    return space == AveragingSpace::LinearLight ? kLinear : kStored;
 }
 
 std::string passesName(int passes)
@@ -87,15 +79,6 @@ std::shared_ptr<Technique> madeOrSaidWhy(std::string& why, Arguments... argument
     } catch (const std::runtime_error& error) {
         why = error.what();
         return nullptr;
-    }
-}
-
-// The same shuffle from every standard library: std::shuffle's algorithm is the library's own.
-void shuffle(std::vector<size_t>& order, std::mt19937& random)
-{
-    for (size_t i = order.size(); i > 1; --i) {
-        const size_t j = random() % i;
-        std::swap(order[i - 1], order[j]);
     }
 }
 
@@ -184,8 +167,9 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
                         readyFramebufferAverage();
                     },
                     [](Jitter) { renderFrame(); }});
-    frame = describe("program-frame-framebuffer", "program-frame", kLinear, "program", 8, 1,
-                     gl.noFramebufferFrame);
+    frame =
+        describe("program-frame-framebuffer", "program-frame",
+                 spaceName(AveragingSpace::LinearLight), "program", 8, 1, gl.noFramebufferFrame);
     frame.manyViews = false;
     // Choosing the path sizes its buffers afresh at the next frame: one frame, untimed, does it.
     plan.push_back({frame,
@@ -206,8 +190,8 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
                         nullptr, [aspect, offsets](Jitter view) {
                             accumulatePasses(aspect, shifted(offsets, view));
                         }});
-        plan.push_back({describe("framebuffer-linear-" + suffix, "framebuffer", kLinear,
-                                 pattern.c_str(), n, 1),
+        plan.push_back({describe("framebuffer-linear-" + suffix, "framebuffer",
+                                 spaceName(AveragingSpace::LinearLight), pattern.c_str(), n, 1),
                         nullptr, [aspect, offsets](Jitter view) {
                             averagePassesInFramebuffer(aspect, shifted(offsets, view),
                                                        AveragingSpace::LinearLight);
@@ -233,17 +217,18 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
         const auto supersampling =
             why.empty() ? madeOrSaidWhy<OrderedSupersampling>(why, width, height, k) : nullptr;
         SweepPoint point = describe("supersampling-" + std::to_string(k) + "x" + std::to_string(k),
-                                    "supersampling", kLinear, "ordered-grid", 1, k * k, why);
+                                    "supersampling", spaceName(AveragingSpace::LinearLight),
+                                    "ordered-grid", 1, k * k, why);
         plan.push_back({point, nullptr, [aspect, supersampling](Jitter view) {
                             supersampling->draw(aspect, view);
                         }});
     }
-    plan.push_back(
-        {describe("framebuffer-stored-program-8-passes", "framebuffer", kStored, "program", 8, 1),
-         nullptr, [aspect](Jitter view) {
-             averagePassesInFramebuffer(aspect, shifted(programPattern(), view),
-                                        AveragingSpace::StoredValues);
-         }});
+    plan.push_back({describe("framebuffer-stored-program-8-passes", "framebuffer",
+                             spaceName(AveragingSpace::StoredValues), "program", 8, 1),
+                    nullptr, [aspect](Jitter view) {
+                        averagePassesInFramebuffer(aspect, shifted(programPattern(), view),
+                                                   AveragingSpace::StoredValues);
+                    }});
 
     // Multisampling with each resolve, alone and over jittered passes averaged the same way, up
     // to as many samples a pixel as the most passes. Each sample stands for 1/s of the pixel,
@@ -315,8 +300,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
 {
     const double aspect = static_cast<double>(size.width) / size.height;
     const JitterPattern views = sweepViews(kSweepViews);
-    GLint maxRenderbuffer = 0;
-    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
+    const int tile = truthTileSize();
 
     // Each view's ground truth, and every point drawn in it.
     std::vector<std::vector<PictureError>> errors(plan.size()), storedErrors(plan.size());
@@ -326,7 +310,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
                  ", its ground truth and the points");
         const Jitter view = views[v];
         const SupersampledTruth truth = supersampledBoth(
-            size.width, size.height, kSupersampling, std::min(maxRenderbuffer, 4096),
+            size.width, size.height, kSupersampling, tile,
             [&](const Region& region) { drawSceneRegion(aspect, moved(region, view, size)); });
         if (v == 0) {
             pictures("ground-truth", truth.linear);
@@ -368,8 +352,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
                  ", for shimmer");
         const Jitter view = pan[v];
         const Picture truth = supersampled(
-            size.width, size.height, kSupersampling, std::min(maxRenderbuffer, 4096),
-            AveragingSpace::LinearLight,
+            size.width, size.height, kSupersampling, tile, AveragingSpace::LinearLight,
             [&](const Region& region) { drawSceneRegion(aspect, moved(region, view, size)); });
         for (size_t i = 0; i < plan.size(); ++i) {
             const SweepEntry& entry = plan[i];
@@ -386,28 +369,24 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
     }
 
     // Every point once a round, in an order shuffled afresh each round, the same every run.
-    std::vector<size_t> order;
+    std::vector<size_t> measured;
+    std::vector<Contender> contenders;
     for (size_t i = 0; i < plan.size(); ++i) {
         if (plan[i].point.unavailable.empty()) {
-            order.push_back(i);
+            measured.push_back(i);
+            contenders.push_back(
+                {plan[i].prepare, [&entry = plan[i], &views] { entry.draw(views[0]); }});
         }
     }
-    std::mt19937 random(14);
-    std::vector<std::vector<double>> ms(plan.size());
-    for (int round = 0; round < kWarmUpRounds + rounds; ++round) {
-        progress((round < kWarmUpRounds ? "warm-up round " + std::to_string(round + 1)
-                                        : "round " + std::to_string(round - kWarmUpRounds + 1) +
-                                              " of " + std::to_string(rounds)));
-        shuffle(order, random);
-        for (const size_t i : order) {
-            if (plan[i].prepare) {
-                plan[i].prepare();
-            }
-            const double took = timeOnce([&] { plan[i].draw(views[0]); });
-            if (round >= kWarmUpRounds) {
-                ms[i].push_back(took);
-            }
-        }
+    const std::vector<Timing> times =
+        timeInterleaved(rounds, kWarmUpRounds, contenders, [&](int round) {
+            progress(round < kWarmUpRounds ? "warm-up round " + std::to_string(round + 1)
+                                           : "round " + std::to_string(round - kWarmUpRounds + 1) +
+                                                 " of " + std::to_string(rounds));
+        });
+    std::vector<std::optional<Timing>> timeOf(plan.size());
+    for (size_t m = 0; m < measured.size(); ++m) {
+        timeOf[measured[m]] = times[m];
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
@@ -416,7 +395,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
     for (size_t i = 0; i < plan.size(); ++i) {
         SweepPoint point = plan[i].point;
         if (point.unavailable.empty()) {
-            point.time = summarize(ms[i]);
+            point.time = *timeOf[i];
             point.error = spreadOf(errors[i]);
             point.storedError = spreadOf(storedErrors[i]);
             char time[64];

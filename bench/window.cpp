@@ -30,18 +30,6 @@ void noteReshape(int width, int height)
 // Frames are drawn when the benchmark says so, not on GLUT's redisplays.
 void ignoreRedisplay() {}
 
-double toLinear(int code)
-{
-    const double c = code / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-int fromLinear(double c)
-{
-    const double encoded = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
-    return static_cast<int>(std::lround(255.0 * std::clamp(encoded, 0.0, 1.0)));
-}
-
 // The mean of `pictures`, averaged as `averaging` says.
 Picture meanOf(const std::vector<Picture>& pictures, AveragingSpace averaging)
 {
@@ -50,11 +38,11 @@ Picture meanOf(const std::vector<Picture>& pictures, AveragingSpace averaging)
     for (size_t i = 0; i < mean.rgb.size(); ++i) {
         double sum = 0.0;
         for (const Picture& picture : pictures) {
-            sum += linear ? toLinear(picture.rgb[i]) : picture.rgb[i];
+            sum += linear ? linearFromSrgb(picture.rgb[i] / 255.0) : picture.rgb[i];
         }
         sum /= static_cast<double>(pictures.size());
-        mean.rgb[i] = static_cast<unsigned char>(linear ? fromLinear(sum)
-                                                        : static_cast<int>(std::lround(sum)));
+        mean.rgb[i] = linear ? codeOf(sum, AveragingSpace::LinearLight)
+                             : static_cast<unsigned char>(std::lround(sum));
     }
     return mean;
 }
@@ -63,10 +51,8 @@ Picture meanOf(const std::vector<Picture>& pictures, AveragingSpace averaging)
 // read back.
 Picture offscreenPass(double aspect, Jitter jitter)
 {
-    GLint maxRenderbuffer = 0;
-    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
     return supersampled(
-        kFirstSize.width, kFirstSize.height, 1, maxRenderbuffer, AveragingSpace::StoredValues,
+        kFirstSize.width, kFirstSize.height, 1, truthTileSize(), AveragingSpace::StoredValues,
         [aspect, jitter](const Region&) { drawJitteredPass(aspect, jitter.x, jitter.y); });
 }
 
