@@ -317,7 +317,7 @@ JitterPattern searchPattern(int n)
     return best;
 }
 
-const JitterPattern& generatedPattern(int n)
+const JitterPattern& searchedPattern(int n)
 {
     static std::map<int, JitterPattern> found;
     auto place = found.find(n);

@@ -42,9 +42,9 @@ JitterPattern orderedGridPattern(int n);
 // grid, by 0.2 % to 2.4 % where the grid is near square (n = 4, 6, 9, 12, 16, 20, 25, 30, 36,
 // 42, 48, 49, 56, 63, 64: there the grid is hard to beat) and by 3.8 % to 90 % elsewhere. The
 // search takes about 0.2 s for n = 8 and 2 s for n = 64 on one core, and is done once for each n.
-const JitterPattern& generatedPattern(int n);
+const JitterPattern& searchedPattern(int n);
 
-// The search generatedPattern keeps the result of, run afresh.
+// The search searchedPattern keeps the result of, run afresh.
 JitterPattern searchPattern(int n);
 
 #endif

@@ -1,4 +1,4 @@
-// The program's offsets, the generated set, and the views.
+// The program's offsets, the Hammersley set, and the views.
 #include "bench/patterns.h"
 
 #include <cmath>

@@ -24,7 +24,7 @@ inline Jitter samplePosition(Jitter jitter)
 // renderFrame passes them on.
 const JitterPattern& programPattern();
 
-// Whether the generated pattern exists for `passes`: a power of two from 1 up.
+// Whether the Hammersley set exists for `passes`: a power of two from 1 up.
 bool isPowerOfTwo(int passes);
 
 // The centred Hammersley set of N = `passes` points, N a power of two (anything else throws

@@ -98,36 +98,33 @@ void printHeader(const RunInfo& run)
 // What a point is, in words.
 std::string describe(const SweepPoint& p)
 {
-    const std::string table = p.pattern == "program"     ? "the program's table"
-                              : p.pattern == "generated" ? "generated"
-                                                         : "Hammersley";
+    const std::string table = p.pattern == "program"    ? "the program's table"
+                              : p.pattern == "searched" ? "searched"
+                                                        : "Hammersley";
     const std::string multi = std::to_string(p.samples) + "x multisampling";
-    if (p.technique == "plain") {
-        return "one plain pass";
+    switch (p.technique) {
+        case Technique::Plain:
+            return "one plain pass";
+        case Technique::ProgramFrame:
+            return "renderFrame, " + std::string(p.name == "program-frame-framebuffer"
+                                                     ? "framebuffer"
+                                                     : "accumulation");
+        case Technique::Accumulation:
+            return "accumulated passes, " + table;
+        case Technique::Framebuffer:
+            return "float framebuffer, " + table;
+        case Technique::Multisampling:
+            return multi;
+        case Technique::MultisamplingFramebuffer:
+            return multi + ", float framebuffer";
+        case Technique::Supersampling:
+            return "ordered-grid supersampling";
+        case Technique::PostFilter:
+            return "post-process filter";
+        case Technique::MultisamplingPostFilter:
+            return multi + ", post-process filter";
     }
-    if (p.technique == "program-frame") {
-        return "renderFrame, " +
-               std::string(p.name == "program-frame-framebuffer" ? "framebuffer" : "accumulation");
-    }
-    if (p.technique == "accumulation") {
-        return "accumulated passes, " + table;
-    }
-    if (p.technique == "framebuffer") {
-        return "float framebuffer, " + table;
-    }
-    if (p.technique == "multisampling") {
-        return multi;
-    }
-    if (p.technique == "supersampling") {
-        return "ordered-grid supersampling";
-    }
-    if (p.technique == "post-filter") {
-        return "post-process filter";
-    }
-    if (p.technique == "multisampling+post-filter") {
-        return multi + ", post-process filter";
-    }
-    return multi + ", float framebuffer";
+    return "";
 }
 
 std::string spaceCell(const SweepPoint& p)
@@ -343,8 +340,8 @@ nlohmann::json sweepJson(const RunInfo& run, const SweepRun& sweep)
         {"program", programPattern()},
         {"hammersley-8", hammersleyPattern(8)},
         {"hammersley-16", hammersleyPattern(16)},
-        {"generated-8", generatedPattern(8)},
-        {"generated-16", generatedPattern(16)}};
+        {"searched-8", searchedPattern(8)},
+        {"searched-16", searchedPattern(16)}};
     for (const auto& [name, pattern] : patterns) {
         nlohmann::json positions = nlohmann::json::array();
         for (const Jitter& jitter : pattern) {
@@ -385,7 +382,7 @@ nlohmann::json sweepJson(const RunInfo& run, const SweepRun& sweep)
         nlohmann::json points = nlohmann::json::array();
         for (const SweepPoint& p : r.points) {
             nlohmann::json point = {{"name", p.name},
-                                    {"technique", p.technique},
+                                    {"technique", techniqueName(p.technique)},
                                     {"space", p.space},
                                     {"pattern", p.pattern},
                                     {"passes", p.passes},

@@ -37,7 +37,7 @@ std::string passesName(int passes)
     return std::to_string(passes) + (passes == 1 ? "-pass" : "-passes");
 }
 
-SweepPoint describe(const std::string& name, const char* technique, const std::string& space,
+SweepPoint describe(const std::string& name, Technique technique, const std::string& space,
                     const char* pattern, int passes, int samples,
                     const std::string& unavailable = "")
 {
@@ -83,6 +83,31 @@ std::shared_ptr<Technique> madeOrSaidWhy(std::string& why, Arguments... argument
 }
 
 }  // namespace
+
+const char* techniqueName(Technique technique)
+{
+    switch (technique) {
+        case Technique::Plain:
+            return "plain";
+        case Technique::ProgramFrame:
+            return "program-frame";
+        case Technique::Accumulation:
+            return "accumulation";
+        case Technique::Framebuffer:
+            return "framebuffer";
+        case Technique::Multisampling:
+            return "multisampling";
+        case Technique::MultisamplingFramebuffer:
+            return "multisampling+framebuffer";
+        case Technique::Supersampling:
+            return "supersampling";
+        case Technique::PostFilter:
+            return "post-filter";
+        case Technique::MultisamplingPostFilter:
+            return "multisampling+post-filter";
+    }
+    return "";
+}
 
 ErrorSpread spreadOf(const std::vector<PictureError>& errors)
 {
@@ -151,13 +176,13 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
     std::vector<SweepEntry> plan;
 
     // No anti-aliasing: one pass sampling each pixel's centre.
-    plan.push_back({describe("plain-pass", "plain", "", "", 1, 1), nullptr,
+    plan.push_back({describe("plain-pass", Technique::Plain, "", "", 1, 1), nullptr,
                     [aspect](Jitter view) { drawJitteredPass(aspect, view.x, view.y); }});
 
     // The program's own frame on each path it has. Nothing moves renderFrame's scene, so it is
     // drawn in the unshifted view only; its table through the other points has every view.
-    SweepPoint frame = describe("program-frame-accumulation", "program-frame", gl.accumulationSpace,
-                                "program", 8, 1, gl.noAccumulation);
+    SweepPoint frame = describe("program-frame-accumulation", Technique::ProgramFrame,
+                                gl.accumulationSpace, "program", 8, 1, gl.noAccumulation);
     frame.manyViews = false;
     // Leaving the framebuffer path releases the framebuffer mean's objects, which the points
     // below share with it: they are made again here, untimed.
@@ -168,7 +193,7 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
                     },
                     [](Jitter) { renderFrame(); }});
     frame =
-        describe("program-frame-framebuffer", "program-frame",
+        describe("program-frame-framebuffer", Technique::ProgramFrame,
                  spaceName(AveragingSpace::LinearLight), "program", 8, 1, gl.noFramebufferFrame);
     frame.manyViews = false;
     // Choosing the path sizes its buffers afresh at the next frame: one frame, untimed, does it.
@@ -185,12 +210,12 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
     auto jittered = [&](const std::string& pattern, const JitterPattern& offsets) {
         const int n = static_cast<int>(offsets.size());
         const std::string suffix = pattern + "-" + passesName(n);
-        plan.push_back({describe("accumulation-" + suffix, "accumulation", gl.accumulationSpace,
-                                 pattern.c_str(), n, 1, gl.noAccumulation),
+        plan.push_back({describe("accumulation-" + suffix, Technique::Accumulation,
+                                 gl.accumulationSpace, pattern.c_str(), n, 1, gl.noAccumulation),
                         nullptr, [aspect, offsets](Jitter view) {
                             accumulatePasses(aspect, shifted(offsets, view));
                         }});
-        plan.push_back({describe("framebuffer-linear-" + suffix, "framebuffer",
+        plan.push_back({describe("framebuffer-linear-" + suffix, Technique::Framebuffer,
                                  spaceName(AveragingSpace::LinearLight), pattern.c_str(), n, 1),
                         nullptr, [aspect, offsets](Jitter view) {
                             averagePassesInFramebuffer(aspect, shifted(offsets, view),
@@ -200,13 +225,13 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
     for (const int n : passes) {
         jittered("hammersley", hammersleyPattern(n));
     }
-    // The generated sets at every count asked for, and at 9 beside 3 x 3 supersampling.
-    std::vector<int> generated = passes;
-    generated.push_back(9);
-    std::sort(generated.begin(), generated.end());
-    generated.erase(std::unique(generated.begin(), generated.end()), generated.end());
-    for (const int n : generated) {
-        jittered("generated", generatedPattern(n));
+    // The searched sets at every count asked for, and at 9 beside 3 x 3 supersampling.
+    std::vector<int> searched = passes;
+    searched.push_back(9);
+    std::sort(searched.begin(), searched.end());
+    searched.erase(std::unique(searched.begin(), searched.end()), searched.end());
+    for (const int n : searched) {
+        jittered("searched", searchedPattern(n));
     }
     jittered("program", programPattern());
 
@@ -216,14 +241,15 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
         std::string why = supersamplingLimit(width, height, k);
         const auto supersampling =
             why.empty() ? madeOrSaidWhy<OrderedSupersampling>(why, width, height, k) : nullptr;
-        SweepPoint point = describe("supersampling-" + std::to_string(k) + "x" + std::to_string(k),
-                                    "supersampling", spaceName(AveragingSpace::LinearLight),
-                                    "ordered-grid", 1, k * k, why);
+        SweepPoint point =
+            describe("supersampling-" + std::to_string(k) + "x" + std::to_string(k),
+                     Technique::Supersampling, spaceName(AveragingSpace::LinearLight),
+                     "ordered-grid", 1, k * k, why);
         plan.push_back({point, nullptr, [aspect, supersampling](Jitter view) {
                             supersampling->draw(aspect, view);
                         }});
     }
-    plan.push_back({describe("framebuffer-stored-program-8-passes", "framebuffer",
+    plan.push_back({describe("framebuffer-stored-program-8-passes", Technique::Framebuffer,
                              spaceName(AveragingSpace::StoredValues), "program", 8, 1),
                     nullptr, [aspect](Jitter view) {
                         averagePassesInFramebuffer(aspect, shifted(programPattern(), view),
@@ -236,7 +262,7 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
     // spread and the passes' would add up to a filter wider than the pixel.
     const std::vector<int> counts = multisampleCounts();
     if (counts.empty()) {
-        plan.push_back({describe("multisampling", "multisampling", "", "", 1, 1,
+        plan.push_back({describe("multisampling", Technique::Multisampling, "", "", 1, 1,
                                  "this GL offers no multisampled colour buffer"),
                         nullptr, nullptr});
     }
@@ -249,15 +275,16 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
             const std::string name = "multisampling-" + std::to_string(samples) + "x-" +
                                      (space == AveragingSpace::LinearLight ? "linear" : "stored");
             plan.push_back(
-                {describe(name, "multisampling", spaceName(space), "", 1, samples,
+                {describe(name, Technique::Multisampling, spaceName(space), "", 1, samples,
                           space == AveragingSpace::LinearLight ? gl.noSrgbWindow : std::string()),
                  nullptr, [aspect, buffer](Jitter view) { buffer->drawResolved(aspect, view); }});
             for (const int n : passes) {
                 if (n < 2 || n * samples > mostPasses) {
                     continue;
                 }
-                SweepPoint point = describe(name + "-" + passesName(n), "multisampling+framebuffer",
-                                            spaceName(space), "hammersley", n, samples);
+                SweepPoint point =
+                    describe(name + "-" + passesName(n), Technique::MultisamplingFramebuffer,
+                             spaceName(space), "hammersley", n, samples);
                 point.jitterScale = 1.0 / std::sqrt(samples);
                 const JitterPattern offsets = scaled(hammersleyPattern(n), point.jitterScale);
                 // Each pass resolved into the framebuffer the mean binds for it.
@@ -287,7 +314,8 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
                                     ? madeOrSaidWhy<PostFilter>(why, width, height, samples, space)
                                     : nullptr;
             plan.push_back(
-                {describe(name, samples > 1 ? "multisampling+post-filter" : "post-filter",
+                {describe(name,
+                          samples > 1 ? Technique::MultisamplingPostFilter : Technique::PostFilter,
                           spaceName(space), "", 1, samples, why),
                  nullptr, [aspect, filter](Jitter view) { filter->draw(aspect, view); }});
         }

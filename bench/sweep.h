@@ -38,13 +38,31 @@ struct ErrorSpread {
 
 ErrorSpread spreadOf(const std::vector<PictureError>& errors);
 
+// How a point of the sweep draws its frame.
+enum class Technique {
+    Plain,                     // one pass, unjittered
+    ProgramFrame,              // renderFrame itself
+    Accumulation,              // jittered passes in the accumulation buffer
+    Framebuffer,               // jittered passes through the renderer's framebuffer mean
+    Multisampling,             // one multisampled pass
+    MultisamplingFramebuffer,  // multisampled jittered passes through the framebuffer mean
+    Supersampling,             // one pass k times the size each way, box-filtered
+    PostFilter,                // one plain pass through the post-process filter
+    MultisamplingPostFilter,   // one multisampled pass through the post-process filter
+};
+
+// Its name in the JSON: "plain", "program-frame", "accumulation", "framebuffer",
+// "multisampling", "multisampling+framebuffer", "supersampling", "post-filter",
+// "multisampling+post-filter".
+const char* techniqueName(Technique technique);
+
 // One point of the sweep: a technique, how it averages, at a number of samples a pixel.
 struct SweepPoint {
-    std::string name;       // unique at its size, and its picture's file name
-    std::string technique;  // "plain", "program-frame", "accumulation", "framebuffer",
-                            // "multisampling", "multisampling+framebuffer"
-    std::string space;      // "linear light", "stored values"; empty for one plain pass
-    std::string pattern;    // "program", "hammersley"; empty for no jitter
+    std::string name;  // unique at its size, and its picture's file name
+    Technique technique = Technique::Plain;
+    std::string space;    // "linear light", "stored values"; empty for one plain pass
+    std::string pattern;  // "program", "hammersley", "searched", "ordered-grid"; empty for
+                          // no jitter
     int passes = 1;
     int samples = 1;           // multisamples in each pass
     double jitterScale = 1.0;  // the pattern's jitters times this (less than 1 over multisampling)

@@ -295,10 +295,10 @@ TEST_F(QualityTest, GroundTruthAveragesAsTheAccumulationBufferDoes)
     EXPECT_LT(compare(frame, probedTruth).rmse, compare(frame, otherTruth).rmse);
 }
 
-// The generated patterns, for the numbers of passes the sweep runs and a few it may be given.
-class GeneratedPatternTest : public testing::TestWithParam<int> {};
+// The Hammersley patterns, for the numbers of passes the sweep runs and a few it may be given.
+class HammersleyPatternTest : public testing::TestWithParam<int> {};
 
-TEST_P(GeneratedPatternTest, IsDeterministicInsideThePixelAndOneSampleToEachCellOfEveryGrid)
+TEST_P(HammersleyPatternTest, IsDeterministicInsideThePixelAndOneSampleToEachCellOfEveryGrid)
 {
     const int passes = GetParam();
     const JitterPattern pattern = hammersleyPattern(passes);
@@ -325,7 +325,8 @@ TEST_P(GeneratedPatternTest, IsDeterministicInsideThePixelAndOneSampleToEachCell
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Passes, GeneratedPatternTest, testing::Values(1, 2, 4, 8, 16, 32, 64, 128),
+INSTANTIATE_TEST_SUITE_P(Passes, HammersleyPatternTest,
+                         testing::Values(1, 2, 4, 8, 16, 32, 64, 128),
                          [](const auto& info) { return std::to_string(info.param); });
 
 TEST(PatternTest, SamplesWhereTheHeaderSays)
@@ -411,7 +412,7 @@ TEST(PatternTest, OnePassIsUnjitteredAndNoTwoPatternsAreTheSame)
     for (const Jitter& offset : programPattern()) {
         program.emplace_back(offset.x, offset.y);
     }
-    EXPECT_EQ(seen.count(program), 0u) << "a generated pattern is the program's table";
+    EXPECT_EQ(seen.count(program), 0u) << "a Hammersley pattern is the program's table";
 }
 
 // The sweep's ways of drawing a frame, each against what it claims to compute.
@@ -707,8 +708,8 @@ TEST(BenchProgramTest, SweepReportsEveryPointInBothSpacesWithSpreadOverViewsAndR
           // searched patterns at every count and at 9.
           "supersampling-2x2", "supersampling-3x3", "supersampling-4x4", "post-filter-linear",
           "post-filter-stored", "multisampling-4x-post-filter-linear",
-          "multisampling-4x-post-filter-stored", "accumulation-generated-1-pass",
-          "framebuffer-linear-generated-2-passes", "framebuffer-linear-generated-9-passes"}) {
+          "multisampling-4x-post-filter-stored", "accumulation-searched-1-pass",
+          "framebuffer-linear-searched-2-passes", "framebuffer-linear-searched-9-passes"}) {
         EXPECT_EQ(available.count(name) + missing.count(name), 1u) << name << " missing from\n"
                                                                    << json.dump(1);
     }
@@ -735,10 +736,10 @@ TEST(BenchProgramTest, SweepReportsEveryPointInBothSpacesWithSpreadOverViewsAndR
         return -1.0;
     };
     EXPECT_GT(shimmerOf("plain-pass"), 1.5 * shimmerOf("supersampling-4x4"));
-    for (const char* pattern : {"program", "hammersley-8", "generated-8"}) {
+    for (const char* pattern : {"program", "hammersley-8", "searched-8"}) {
         EXPECT_GT(json["coverage_error"][pattern].get<double>(), 0.0) << pattern;
     }
-    EXPECT_LT(json["coverage_error"]["generated-8"].get<double>(),
+    EXPECT_LT(json["coverage_error"]["searched-8"].get<double>(),
               json["coverage_error"]["hammersley-8"].get<double>());
     ASSERT_EQ(json["precision"].size(), 2u);
     // Every count --passes may take, whichever the sweep was given.
