@@ -17,6 +17,8 @@
 #include "antialias/antialias.h"
 #include "bench/options.h"
 #include "bench/output.h"
+#include "bench/pattern_search.h"
+#include "bench/precision.h"
 #include "bench/quality.h"
 #include "bench/report.h"
 #include "bench/sweep.h"
@@ -244,6 +246,7 @@ void measure(int& argc, char** argv, const Options& options)
             allPasses.push_back(passes);
         }
         sweep.precision = measurePrecision(sweep.gl, allPasses);
+        sweep.patterns = judgedPatterns();
         checkGl();
         for (size_t i = 0; i < options.sizes.size(); ++i) {
             const WindowSize size = options.sizes[i];

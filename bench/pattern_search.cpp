@@ -326,3 +326,16 @@ const JitterPattern& searchedPattern(int n)
     }
     return place->second;
 }
+
+std::vector<JudgedPattern> judgedPatterns()
+{
+    std::vector<JudgedPattern> judged = {{"program", programPattern()},
+                                         {"hammersley-8", hammersleyPattern(8)},
+                                         {"hammersley-16", hammersleyPattern(16)},
+                                         {"searched-8", searchedPattern(8)},
+                                         {"searched-16", searchedPattern(16)}};
+    for (JudgedPattern& set : judged) {
+        set.coverageError = coverageError(set.pattern);
+    }
+    return judged;
+}

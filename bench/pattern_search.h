@@ -4,6 +4,9 @@
 #ifndef JITTERSCENE_BENCH_PATTERN_SEARCH_H
 #define JITTERSCENE_BENCH_PATTERN_SEARCH_H
 
+#include <string>
+#include <vector>
+
 #include "bench/patterns.h"
 
 // How many random edges coverageError measures over, and the seed that places them. The
@@ -46,5 +49,15 @@ const JitterPattern& searchedPattern(int n);
 
 // The search searchedPattern keeps the result of, run afresh.
 JitterPattern searchPattern(int n);
+
+// A set the sweep's report shows, with its coverageError.
+struct JudgedPattern {
+    std::string name;  // "program", "hammersley-8", "hammersley-16", "searched-8", "searched-16"
+    JitterPattern pattern;
+    double coverageError = 0.0;
+};
+
+// The program's table, and the Hammersley and searched sets of 8 and 16, each judged.
+std::vector<JudgedPattern> judgedPatterns();
 
 #endif

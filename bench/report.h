@@ -10,6 +10,8 @@
 
 #include "antialias/antialias.h"
 #include "bench/options.h"
+#include "bench/pattern_search.h"
+#include "bench/precision.h"
 #include "bench/quality.h"
 #include "bench/sweep.h"
 #include "bench/timing.h"
@@ -43,11 +45,13 @@ struct CostResult {
     Timing multisamplePass;
 };
 
-// What the sweep adds to the header: the GL's part, and the precision of each averaging.
+// What the sweep adds to the header: the GL's part, the precision of each averaging, and the
+// sample sets it shows with their coverage error.
 struct SweepRun {
     SweepGl gl;
     int rounds = 0;
     std::vector<PrecisionResult> precision;
+    std::vector<JudgedPattern> patterns;
     std::vector<SweepResult> sizes;
 };
 

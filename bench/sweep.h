@@ -93,20 +93,6 @@ struct SweepResult {
     std::vector<SweepComparison> comparisons;
 };
 
-// How far averaging N passes of the same picture moves its codes: each code 0-255 through N
-// passes of weight 1/N, how many come back lower and by how much at most, and higher.
-struct CodeShift {
-    int passes = 0;
-    int fell = 0, mostFell = 0;
-    int rose = 0, mostRose = 0;
-};
-
-struct PrecisionResult {
-    std::string averaging;    // "accumulation", "framebuffer"
-    std::string unavailable;  // why not measured here
-    std::vector<CodeShift> shifts;
-};
-
 // What the GL offers the sweep, found once its window is open.
 struct SweepGl {
     std::string noAccumulation;      // why there is no accumulation buffer; empty when there is one
@@ -134,9 +120,5 @@ using SweepPictures = std::function<void(const std::string& name, const Picture&
 // `rounds` interleaved rounds of timing after the warm-up.
 SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int rounds,
                          const SweepProgress& progress, const SweepPictures& pictures);
-
-// Codes 0-255 averaged over each number of passes in the accumulation buffer and in a linear-light
-// float framebuffer, in a 16 x 16 corner of the window (which must be at least that large).
-std::vector<PrecisionResult> measurePrecision(const SweepGl& gl, const std::vector<int>& passes);
 
 #endif
