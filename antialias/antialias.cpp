@@ -6,19 +6,10 @@
 
 #include <cmath>
 
-#include "antialias/framebuffer_sum.h"
 #include "scene/scene.h"
 
-namespace {
-
-// One sub-pixel offset, in window pixels.
-struct JitterOffset {
-    float x;
-    float y;
-};
-
 // Eight well-spread sample positions inside one pixel, in the order the passes use them.
-constexpr JitterOffset jitterPattern8[] = {
+const JitterOffset jitterPattern8[8] = {
     {-0.334818f, 0.435331f},   // pass 0
     {0.286438f, -0.393495f},   // pass 1
     {0.459462f, 0.141540f},    // pass 2
@@ -28,6 +19,8 @@ constexpr JitterOffset jitterPattern8[] = {
     {0.102254f, 0.299133f},    // pass 6
     {0.164216f, -0.054399f},   // pass 7
 };
+
+namespace {
 
 FrameAveraging frameAveraging = FrameAveraging::Accumulation;
 
@@ -68,6 +61,14 @@ void jitteredPerspective(double fovyDegrees, double aspect, double zNear, double
     jitteredFrustum(left, right, bottom, top, zNear, zFar, pixelDx, pixelDy, eyeDx, eyeDy, focus);
 }
 
+void drawJitteredPass(double aspect, double pixelDx, double pixelDy)
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    jitteredPerspective(passFovyDegrees, aspect, passNear, passFar, pixelDx, pixelDy, 0.0, 0.0,
+                        1.0);
+    drawSolids();
+}
+
 void renderFrame()
 {
     GLint viewport[4];
@@ -82,22 +83,24 @@ void renderFrame()
     // The same passes either way; only where they are added up differs.
     const bool inFramebuffer = frameAveraging == FrameAveraging::Framebuffer;
     if (inFramebuffer) {
-        clearFramebufferSum(viewport);
+        // Buffers this GL cannot make at this size leave the window as it was.
+        if (beginFramebufferAverage(viewport, 8, AveragingSpace::LinearLight) != nullptr) {
+            return;
+        }
     } else {
         glClear(GL_ACCUM_BUFFER_BIT);
     }
-    for (const JitterOffset& jitter : jitterPattern8) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        jitteredPerspective(50.0, aspect, 1.0, 15.0, jitter.x, jitter.y, 0.0, 0.0, 1.0);
-        drawSolids();
+    for (int pass = 0; pass < 8; ++pass) {
         if (inFramebuffer) {
-            addToFramebufferSum(0.125f);
-        } else {
+            beginFramebufferPass(pass);
+        }
+        drawJitteredPass(aspect, jitterPattern8[pass].x, jitterPattern8[pass].y);
+        if (!inFramebuffer) {
             glAccum(GL_ACCUM, 0.125f);
         }
     }
     if (inFramebuffer) {
-        returnFramebufferSum();
+        endFramebufferAverage();
     } else {
         glAccum(GL_RETURN, 1.0f);
     }
@@ -108,12 +111,12 @@ void renderFrame()
 const char* useFrameAveraging(FrameAveraging averaging)
 {
     if (averaging == FrameAveraging::Framebuffer) {
-        if (const char* missing = prepareFramebufferSum()) {
-            releaseFramebufferSum();
+        if (const char* missing = prepareFramebufferAverage()) {
+            releaseFramebufferAverage();
             return missing;
         }
     } else {
-        releaseFramebufferSum();
+        releaseFramebufferAverage();
     }
     frameAveraging = averaging;
     return nullptr;

@@ -17,13 +17,15 @@
 #include "antialias/antialias.h"
 #include "bench/options.h"
 #include "bench/output.h"
-#include "bench/picture.h"
+#include "bench/pattern_search.h"
+#include "bench/precision.h"
 #include "bench/quality.h"
 #include "bench/report.h"
 #include "bench/sweep.h"
 #include "bench/techniques.h"
 #include "bench/timing.h"
 #include "bench/window.h"
+#include "picture/picture.h"
 #include "scene/scene.h"
 
 namespace {
@@ -102,13 +104,10 @@ Picture groundTruth(WindowSize size)
 {
     progress(sizeName(size) + ": ground truth, " + std::to_string(kSupersampling) + "x" +
              std::to_string(kSupersampling) + " samples per pixel, averaged in linear light");
-    GLint maxRenderbuffer = 0;
-    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
     const double aspect = aspectOf(size);
-    Picture truth =
-        supersampled(size.width, size.height, kSupersampling, std::min(maxRenderbuffer, 4096),
-                     Averaging::LinearLight,
-                     [aspect](const Region& region) { drawSceneRegion(aspect, region); });
+    Picture truth = supersampled(
+        size.width, size.height, kSupersampling, truthTileSize(), AveragingSpace::LinearLight,
+        [aspect](const Region& region) { drawSceneRegion(aspect, region); });
     checkGl();
     return truth;
 }
@@ -142,14 +141,14 @@ CostResult measureCost(const Options& options, const RunInfo& run, int samples, 
                           },
                           renderFrame});
     }
-    const std::vector<Timing> frameTimes = timeInterleaved(options.frames, frames);
+    const std::vector<Timing> frameTimes = timeInterleaved(options.frames, kWarmUpRuns, frames);
     for (size_t i = 0; i < paths.size(); ++i) {
         (paths[i] == FrameAveraging::Accumulation ? result.accumulationFrame
                                                   : result.framebufferFrame) = frameTimes[i];
     }
     useFrameAveraging(run.framePath);
     checkGl();
-    result.plainPass = timeIt(options.frames, [&] { drawPass(aspect, {}); });
+    result.plainPass = timeIt(options.frames, [&] { drawJitteredPass(aspect, 0.0, 0.0); });
     if (run.accumulation) {
         glClear(GL_ACCUM_BUFFER_BIT);
         result.accumulate = timeIt(options.frames, [] { glAccum(GL_ACCUM, 0.125f); });
@@ -157,7 +156,7 @@ CostResult measureCost(const Options& options, const RunInfo& run, int samples, 
     }
     checkGl();
 
-    drawPass(aspect, {});
+    drawJitteredPass(aspect, 0.0, 0.0);
     const Picture plain = readPicture(size.width, size.height);
     renderFrame();
     const Picture frame = readPicture(size.width, size.height);
@@ -171,7 +170,7 @@ CostResult measureCost(const Options& options, const RunInfo& run, int samples, 
     if (samples > 0) {
         progress(name + ": " + std::to_string(samples) + "x multisampling");
         MultisampleFramebuffer multisample(size.width, size.height, samples,
-                                           Averaging::StoredValues);
+                                           AveragingSpace::StoredValues);
         checkGl();
         result.multisamples = samples;
         result.multisamplePass =
@@ -227,7 +226,7 @@ void measure(int& argc, char** argv, const Options& options)
         }
         run.noFramebufferPath = missing;
     } else {
-        paths.push_back({FrameAveraging::Framebuffer, Averaging::LinearLight});
+        paths.push_back({FrameAveraging::Framebuffer, AveragingSpace::LinearLight});
     }
     progress(std::string("the program's frame: the ") + pathName(run.framePath) + " path" +
              (run.noFramebufferPath.empty() ? "" : "; the framebuffer path is not available"));
@@ -248,6 +247,7 @@ void measure(int& argc, char** argv, const Options& options)
             allPasses.push_back(passes);
         }
         sweep.precision = measurePrecision(sweep.gl, allPasses);
+        sweep.patterns = judgedPatterns();
         checkGl();
         for (size_t i = 0; i < options.sizes.size(); ++i) {
             const WindowSize size = options.sizes[i];

@@ -7,6 +7,29 @@
 
 #include "bench/techniques.h"
 
+namespace {
+
+// Which of the window's colour buffers is drawn to: the front one when single-buffered.
+GLenum windowColourBuffer()
+{
+    GLint drawBuffer = GL_FRONT;
+    glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+    return drawBuffer == GL_BACK || drawBuffer == GL_BACK_LEFT ? GL_BACK_LEFT : GL_FRONT_LEFT;
+}
+
+}  // namespace
+
+const char* srgbWindowUnavailable()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint encoding = GL_LINEAR;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, windowColourBuffer(),
+                                          GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
+    return encoding == GL_SRGB ? nullptr
+                               : "the window's colour buffer is not sRGB-capable, so a resolve "
+                                 "in linear light cannot be encoded into it";
+}
+
 std::vector<int> multisampleCounts()
 {
     GLint most = 0;
@@ -49,15 +72,16 @@ Jitter multisamplePosition(int samples, int index)
     return {position[0] - 0.5, position[1] - 0.5};
 }
 
-MultisampleFramebuffer::MultisampleFramebuffer(int width, int height, int samples, Averaging space)
+MultisampleFramebuffer::MultisampleFramebuffer(int width, int height, int samples,
+                                               AveragingSpace space)
     : width_(width), height_(height), space_(space)
 {
     glGenFramebuffers(1, &framebuffer_);
     glGenRenderbuffers(2, renderbuffers_);
     glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[0]);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples,
-                                     space == Averaging::LinearLight ? GL_SRGB8_ALPHA8 : GL_RGBA8,
-                                     width, height);
+    glRenderbufferStorageMultisample(
+        GL_RENDERBUFFER, samples, space == AveragingSpace::LinearLight ? GL_SRGB8_ALPHA8 : GL_RGBA8,
+        width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[1]);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
     GLint bound = 0;
@@ -82,10 +106,10 @@ void MultisampleFramebuffer::drawResolved(double aspect, Jitter jitter)
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
     // Written raw: GL_FRAMEBUFFER_SRGB is off while the pass draws.
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    drawPass(aspect, jitter);
+    drawJitteredPass(aspect, jitter.x, jitter.y);
     // Blitting from a multisampled buffer to a single-sampled one averages each pixel's samples.
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
-    if (space_ == Averaging::LinearLight) {
+    if (space_ == AveragingSpace::LinearLight) {
         glEnable(GL_FRAMEBUFFER_SRGB);
     }
     glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,

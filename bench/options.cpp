@@ -52,11 +52,11 @@ std::vector<int> parsePasses(const std::vector<std::string>& lists)
             if (item.empty()) {
                 throw UsageError("--passes: " + list + " has an empty element");
             }
-            // The generated pattern is stratified only for a power of two.
+            // The Hammersley set is stratified only for a power of two.
             if (!parseCount(item, kMaxPasses, value) || (value & (value - 1)) != 0) {
                 throw UsageError("--passes: " + item + " is not a power of two from 1 to " +
                                  std::to_string(kMaxPasses) +
-                                 " (1, 2, 4, ...): the generated pattern is stratified only for "
+                                 " (1, 2, 4, ...): the Hammersley set is stratified only for "
                                  "those");
             }
             if (std::find(passes.begin(), passes.end(), value) == passes.end()) {

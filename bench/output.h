@@ -1,38 +1,10 @@
-// The benchmark's output: files that appear whole or not at all, and a report that is known
-// to have reached standard output.
+// The benchmark's report, known to have reached standard output.
 #ifndef JITTERSCENE_BENCH_OUTPUT_H
 #define JITTERSCENE_BENCH_OUTPUT_H
 
-#include <cstdio>
-#include <functional>
-#include <stdexcept>
 #include <string>
 
-// Output that could not be written; the message names the file or stream and the reason.
-struct OutputError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// Gets the process ready to write, before anything else: refuses a closed standard output (the
-// display's connection would take its place), reads the umask new files follow, lets a write
-// beyond `ulimit -f` fail with EFBIG rather than end the process, and has SIGINT, SIGTERM and
-// SIGHUP remove what the run has written and end it with a line naming `program`. From here on,
-// the files and folders made are remembered for removeOutput. Throws OutputError.
-void startOutput(const std::string& program);
-
-// Removes what this run has written since startOutput: its files, whole or not, and the folders
-// it created for them, newest first; nothing that was there before. For a run that failed.
-void removeOutput();
-
-// Writes `path` through `write` into a new file beside it, and renames that over `path` only
-// once it is complete and closed, so `path` is either the old file or the whole new one. The
-// file's mode follows the umask, as a file opened anew would.
-// `write` returns false on a failure that left errno set. Throws OutputError, leaving nothing.
-void writeFileWhole(const std::string& path, const std::function<bool(std::FILE*)>& write);
-
-// Creates `folder` and its parents where missing, and proves that a file can be made in it.
-// Throws OutputError.
-void prepareFolder(const std::string& folder);
+#include "picture/picture.h"
 
 // Writes all of `text` to standard output and flushes it. Throws OutputError.
 void writeStandardOutput(const std::string& text);

@@ -317,7 +317,7 @@ JitterPattern searchPattern(int n)
     return best;
 }
 
-const JitterPattern& generatedPattern(int n)
+const JitterPattern& searchedPattern(int n)
 {
     static std::map<int, JitterPattern> found;
     auto place = found.find(n);
@@ -325,4 +325,17 @@ const JitterPattern& generatedPattern(int n)
         place = found.emplace(n, searchPattern(n)).first;
     }
     return place->second;
+}
+
+std::vector<JudgedPattern> judgedPatterns()
+{
+    std::vector<JudgedPattern> judged = {{"program", programPattern()},
+                                         {"hammersley-8", hammersleyPattern(8)},
+                                         {"hammersley-16", hammersleyPattern(16)},
+                                         {"searched-8", searchedPattern(8)},
+                                         {"searched-16", searchedPattern(16)}};
+    for (JudgedPattern& set : judged) {
+        set.coverageError = coverageError(set.pattern);
+    }
+    return judged;
 }

@@ -4,6 +4,9 @@
 #ifndef JITTERSCENE_BENCH_PATTERN_SEARCH_H
 #define JITTERSCENE_BENCH_PATTERN_SEARCH_H
 
+#include <string>
+#include <vector>
+
 #include "bench/patterns.h"
 
 // How many random edges coverageError measures over, and the seed that places them. The
@@ -37,14 +40,20 @@ JitterPattern orderedGridPattern(int n);
 // search finds from two starts, the ordered grid and the rotated grid (which also has one
 // offset in each of n columns and n rows, and keeps that), moving offsets within their cells,
 // the one of least coverage error over edges of its own, not coverageError's. The same every
-// time. n = 1 is the centre. By coverageError, measured: 0.0525 at n = 8 against 0.0549 for
-// the program's table and 0.0594 for the 4 x 2 grid; at every n from 4 to 64 below the ordered
-// grid, by 0.2 % to 2.4 % where the grid is near square (n = 4, 6, 9, 12, 16, 20, 25, 30, 36,
-// 42, 48, 49, 56, 63, 64: there the grid is hard to beat) and by 3.8 % to 90 % elsewhere. The
-// search takes about 0.2 s for n = 8 and 2 s for n = 64 on one core, and is done once for each n.
-const JitterPattern& generatedPattern(int n);
+// time. n = 1 is the centre. The search is done once for each n.
+const JitterPattern& searchedPattern(int n);
 
-// The search generatedPattern keeps the result of, run afresh.
+// The search searchedPattern keeps the result of, run afresh.
 JitterPattern searchPattern(int n);
+
+// A set the sweep's report shows, with its coverageError.
+struct JudgedPattern {
+    std::string name;  // "program", "hammersley-8", "hammersley-16", "searched-8", "searched-16"
+    JitterPattern pattern;
+    double coverageError = 0.0;
+};
+
+// The program's table, and the Hammersley and searched sets of 8 and 16, each judged.
+std::vector<JudgedPattern> judgedPatterns();
 
 #endif

@@ -1,9 +1,11 @@
-// The program's offsets, the generated set, and the views.
+// The program's offsets, the Hammersley set, and the views.
 #include "bench/patterns.h"
 
 #include <cmath>
 #include <stdexcept>
 #include <string>
+
+#include "antialias/antialias.h"
 
 namespace {
 
@@ -28,17 +30,10 @@ double wrapped(double value)
 
 const JitterPattern& programPattern()
 {
-    // antialias.cpp's jitterPattern8; bench_test proves that these passes give renderFrame's
-    // picture exactly.
-    static const float table[8][2] = {
-        {-0.334818f, 0.435331f},  {0.286438f, -0.393495f}, {0.459462f, 0.141540f},
-        {-0.414498f, -0.192829f}, {-0.183790f, 0.082102f}, {-0.079263f, -0.317383f},
-        {0.102254f, 0.299133f},   {0.164216f, -0.054399f},
-    };
     static const JitterPattern pattern = [] {
         JitterPattern offsets;
-        for (const auto& [x, y] : table) {
-            offsets.push_back({x, y});
+        for (const JitterOffset& offset : jitterPattern8) {
+            offsets.push_back({offset.x, offset.y});
         }
         return offsets;
     }();

@@ -20,11 +20,11 @@ inline Jitter samplePosition(Jitter jitter)
     return {-jitter.x, -jitter.y};
 }
 
-// The program's eight offsets in pass order, as single-precision values widened, the way
-// renderFrame passes its table on.
+// The program's table, jitterPattern8, in pass order, its single-precision values widened as
+// renderFrame passes them on.
 const JitterPattern& programPattern();
 
-// Whether the generated pattern exists for `passes`: a power of two from 1 up.
+// Whether the Hammersley set exists for `passes`: a power of two from 1 up.
 bool isPowerOfTwo(int passes);
 
 // The centred Hammersley set of N = `passes` points, N a power of two (anything else throws

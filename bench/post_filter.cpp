@@ -22,7 +22,7 @@ std::string refusal(const std::string& why)
 
 }  // namespace
 
-PostFilter::PostFilter(int width, int height, int samples, Averaging averaging)
+PostFilter::PostFilter(int width, int height, int samples, AveragingSpace averaging)
     : width_(width), height_(height), samples_(samples), averaging_(averaging)
 {
     GLint most = 0;
@@ -39,12 +39,12 @@ PostFilter::PostFilter(int width, int height, int samples, Averaging averaging)
     glUniform1i(program_->uniform("picture"), 0);
     glUniform2f(program_->uniform("texel"), 1.0f / static_cast<GLfloat>(width),
                 1.0f / static_cast<GLfloat>(height));
-    glUniform1i(program_->uniform("linearLight"), averaging == Averaging::LinearLight);
+    glUniform1i(program_->uniform("linearLight"), averaging == AveragingSpace::LinearLight);
     glUseProgram(0);
 
     // In linear light the texture decodes what the passes wrote raw (GL_FRAMEBUFFER_SRGB off),
     // so its bilinear blend mixes light, not stored values.
-    const GLenum format = averaging == Averaging::LinearLight ? GL_SRGB8_ALPHA8 : GL_RGBA8;
+    const GLenum format = averaging == AveragingSpace::LinearLight ? GL_SRGB8_ALPHA8 : GL_RGBA8;
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -104,7 +104,7 @@ void PostFilter::release()
 
 void PostFilter::draw(double aspect, Jitter view)
 {
-    filter([aspect, view] { drawPass(aspect, view); });
+    filter([aspect, view] { drawJitteredPass(aspect, view.x, view.y); });
 }
 
 void PostFilter::filter(const std::function<void()>& drawInput)
@@ -116,7 +116,7 @@ void PostFilter::filter(const std::function<void()>& drawInput)
         // With GL_FRAMEBUFFER_SRGB on, the resolve decodes the samples, averages them in
         // linear light and encodes the mean.
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers_[0]);
-        if (averaging_ == Averaging::LinearLight) {
+        if (averaging_ == AveragingSpace::LinearLight) {
             glEnable(GL_FRAMEBUFFER_SRGB);
         }
         glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,

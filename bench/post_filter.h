@@ -20,7 +20,7 @@ class PostFilter {
     // pass), resolved and blended `averaging`'s way: as stored, or in linear light through
     // sRGB textures. Needs a current context with framebuffer objects and GLSL 1.30; throws
     // std::runtime_error naming what the GL refuses.
-    PostFilter(int width, int height, int samples, Averaging averaging);
+    PostFilter(int width, int height, int samples, AveragingSpace averaging);
     ~PostFilter();
     PostFilter(const PostFilter&) = delete;
     PostFilter& operator=(const PostFilter&) = delete;
@@ -38,7 +38,7 @@ class PostFilter {
     void release();
 
     int width_, height_, samples_;
-    Averaging averaging_;
+    AveragingSpace averaging_;
     GLuint texture_ = 0;
     GLuint framebuffers_[2] = {0, 0};      // the filter's input; the multisampled picture
     GLuint renderbuffers_[3] = {0, 0, 0};  // the input's depth; the multisampled colour, depth

@@ -17,31 +17,15 @@
 
 namespace {
 
-double srgbToLinear(double c)
-{
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double linearToSrgb(double c)
-{
-    return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
-}
-
 // The value each 8-bit code contributes to an average.
-std::array<double, 256> decodingTable(Averaging averaging)
+std::array<double, 256> decodingTable(AveragingSpace averaging)
 {
     std::array<double, 256> table{};
     for (int code = 0; code < 256; ++code) {
         const double c = code / 255.0;
-        table[code] = averaging == Averaging::LinearLight ? srgbToLinear(c) : c;
+        table[code] = averaging == AveragingSpace::LinearLight ? linearFromSrgb(c) : c;
     }
     return table;
-}
-
-unsigned char encode(double mean, Averaging averaging)
-{
-    const double c = averaging == Averaging::LinearLight ? linearToSrgb(mean) : mean;
-    return static_cast<unsigned char>(std::lround(255.0 * std::clamp(c, 0.0, 1.0)));
 }
 
 // An offscreen colour and depth buffer of one tile's size, bound while it lives.
@@ -79,7 +63,35 @@ class TileFramebuffer {
 
 }  // namespace
 
-Averaging accumulationAveraging()
+double linearFromSrgb(double encoded)
+{
+    return encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
+}
+
+double srgbFromLinear(double linear)
+{
+    return linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
+}
+
+unsigned char codeOf(double mean, AveragingSpace space)
+{
+    const double c = space == AveragingSpace::LinearLight ? srgbFromLinear(mean) : mean;
+    return static_cast<unsigned char>(std::lround(255.0 * std::clamp(c, 0.0, 1.0)));
+}
+
+const char* spaceName(AveragingSpace space)
+{
+    return space == AveragingSpace::LinearLight ? "linear light" : "stored values";
+}
+
+int truthTileSize()
+{
+    GLint maxRenderbuffer = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
+    return std::min(maxRenderbuffer, 4096);
+}
+
+AveragingSpace accumulationAveraging()
 {
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -91,13 +103,13 @@ Averaging accumulationAveraging()
     const Picture mean = readPicture(1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     // Half of white is 128 as stored, and about 188 when encoded back from linear light.
-    return mean.rgb[0] > 160 ? Averaging::LinearLight : Averaging::StoredValues;
+    return mean.rgb[0] > 160 ? AveragingSpace::LinearLight : AveragingSpace::StoredValues;
 }
 
 SupersampledTruth supersampledBoth(int width, int height, int factor, int maxTile,
                                    const std::function<void(const Region&)>& draw)
 {
-    const std::array<double, 256> linear = decodingTable(Averaging::LinearLight);
+    const std::array<double, 256> linear = decodingTable(AveragingSpace::LinearLight);
     const int fullWidth = width * factor;
     const int fullHeight = height * factor;
     // Whole output pixels per tile, so no output pixel straddles two tiles.
@@ -138,28 +150,29 @@ SupersampledTruth supersampledBoth(int width, int height, int factor, int maxTil
                             {width, height, std::vector<unsigned char>(channels)}};
     const double samplesPerPixel = static_cast<double>(factor) * factor;
     for (size_t i = 0; i < channels; ++i) {
-        truth.linear.rgb[i] = encode(linearSums[i] / samplesPerPixel, Averaging::LinearLight);
+        truth.linear.rgb[i] = codeOf(linearSums[i] / samplesPerPixel, AveragingSpace::LinearLight);
         truth.stored.rgb[i] =
-            encode(storedSums[i] / samplesPerPixel / 255.0, Averaging::StoredValues);
+            codeOf(storedSums[i] / samplesPerPixel / 255.0, AveragingSpace::StoredValues);
     }
     return truth;
 }
 
-Picture supersampled(int width, int height, int factor, int maxTile, Averaging averaging,
+Picture supersampled(int width, int height, int factor, int maxTile, AveragingSpace averaging,
                      const std::function<void(const Region&)>& draw)
 {
     SupersampledTruth truth = supersampledBoth(width, height, factor, maxTile, draw);
-    return averaging == Averaging::LinearLight ? std::move(truth.linear) : std::move(truth.stored);
+    return averaging == AveragingSpace::LinearLight ? std::move(truth.linear)
+                                                    : std::move(truth.stored);
 }
 
 void drawSceneRegion(double aspect, const Region& region)
 {
-    // The frame's unjittered frustum: 50 degrees high, near plane 1, far plane 15.
-    const double top = std::tan(25.0 * M_PI / 180.0);
+    // The passes' unjittered frustum, its bounds at the near plane.
+    const double top = passNear * std::tan(passFovyDegrees / 2.0 * M_PI / 180.0);
     const double right = top * aspect;
     jitteredFrustum(-right + 2.0 * right * region.left, -right + 2.0 * right * region.right,
-                    -top + 2.0 * top * region.bottom, -top + 2.0 * top * region.top, 1.0, 15.0, 0.0,
-                    0.0, 0.0, 0.0, 1.0);
+                    -top + 2.0 * top * region.bottom, -top + 2.0 * top * region.top, passNear,
+                    passFar, 0.0, 0.0, 0.0, 0.0, 1.0);
     drawSolids();
 }
 

@@ -5,15 +5,24 @@
 
 #include <functional>
 
-#include "bench/picture.h"
+#include "antialias/antialias.h"
+#include "picture/picture.h"
 
-// How colours are averaged: as the values stored, or decoded from sRGB to linear light.
-enum class Averaging { StoredValues, LinearLight };
+// sRGB's transfer function each way, on values from 0 to 1.
+double linearFromSrgb(double encoded);
+double srgbFromLinear(double linear);
+
+// The 8-bit code of a mean of values 0-1 averaged in `space`: encoded back to sRGB from linear
+// light, as it is when stored.
+unsigned char codeOf(double mean, AveragingSpace space);
+
+// "linear light" or "stored values".
+const char* spaceName(AveragingSpace space);
 
 // How this GL's accumulation buffer averages the colour buffer, found by averaging white
 // and black in it; only a label for its figures, never the ground truth's choice. Needs an
 // accumulation buffer; leaves the colour buffer cleared to black.
-Averaging accumulationAveraging();
+AveragingSpace accumulationAveraging();
 
 // Part of a picture, as fractions of its width and height from the lower-left corner.
 struct Region {
@@ -35,8 +44,12 @@ struct SupersampledTruth {
 SupersampledTruth supersampledBoth(int width, int height, int factor, int maxTile,
                                    const std::function<void(const Region&)>& draw);
 
+// The largest tile the ground truth draws in on this GL: its largest renderbuffer, and no more
+// than 4096 pixels a side.
+int truthTileSize();
+
 // One of the two.
-Picture supersampled(int width, int height, int factor, int maxTile, Averaging averaging,
+Picture supersampled(int width, int height, int factor, int maxTile, AveragingSpace averaging,
                      const std::function<void(const Region&)>& draw);
 
 // The scene with the frame's projection, unjittered, restricted to `region` of a window of

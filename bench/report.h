@@ -10,6 +10,8 @@
 
 #include "antialias/antialias.h"
 #include "bench/options.h"
+#include "bench/pattern_search.h"
+#include "bench/precision.h"
 #include "bench/quality.h"
 #include "bench/sweep.h"
 #include "bench/timing.h"
@@ -18,10 +20,10 @@
 struct RunInfo {
     std::string renderer;
     std::string version;
-    std::string threads;                            // LP_NUM_THREADS as set, empty when unset
-    int cpus = 0;                                   // the CPUs this process may run on
-    bool accumulation = false;                      // whether the window has the buffer
-    Averaging averaging = Averaging::StoredValues;  // the accumulation buffer's
+    std::string threads;        // LP_NUM_THREADS as set, empty when unset
+    int cpus = 0;               // the CPUs this process may run on
+    bool accumulation = false;  // whether the window has the buffer
+    AveragingSpace averaging = AveragingSpace::StoredValues;  // the accumulation buffer's
     // The program's frame is measured where JITTERSCENE_AVERAGING=auto would average it: in
     // the accumulation buffer where the window has one, else in a framebuffer object.
     FrameAveraging framePath = FrameAveraging::Accumulation;
@@ -43,11 +45,13 @@ struct CostResult {
     Timing multisamplePass;
 };
 
-// What the sweep adds to the header: the GL's part, and the precision of each averaging.
+// What the sweep adds to the header: the GL's part, the precision of each averaging, and the
+// sample sets it shows with their coverage error.
 struct SweepRun {
     SweepGl gl;
     int rounds = 0;
     std::vector<PrecisionResult> precision;
+    std::vector<JudgedPattern> patterns;
     std::vector<SweepResult> sizes;
 };
 

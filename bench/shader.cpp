@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench/glsl/pass_through_glsl.h"
+
 namespace {
 
 // GLSL 1.30 (OpenGL 3.0) has texelFetch and textureLodOffset; a GL without it refuses the
@@ -33,6 +35,23 @@ std::string programLog(GLuint program)
     return log.c_str();
 }
 
+// A compiled shader of `type` from `parts`, or std::runtime_error naming `name` and carrying
+// the compiler's log.
+GLuint compiled(GLenum type, const std::vector<const char*>& parts, const std::string& name)
+{
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, static_cast<GLsizei>(parts.size()), parts.data(), nullptr);
+    glCompileShader(shader);
+    GLint status = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (status != GL_TRUE) {
+        const std::string log = shaderLog(shader);
+        glDeleteShader(shader);
+        throw std::runtime_error(name + ": the GL does not compile its shader: " + log);
+    }
+    return shader;
+}
+
 }  // namespace
 
 FragmentProgram::FragmentProgram(const std::string& name,
@@ -41,17 +60,15 @@ FragmentProgram::FragmentProgram(const std::string& name,
 {
     std::vector<const char*> parts{kVersion};
     parts.insert(parts.end(), sources.begin(), sources.end());
-    shader_ = glCreateShader(GL_FRAGMENT_SHADER);
-    glShaderSource(shader_, static_cast<GLsizei>(parts.size()), parts.data(), nullptr);
-    glCompileShader(shader_);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader_, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE) {
-        const std::string log = shaderLog(shader_);
+    shader_ = compiled(GL_FRAGMENT_SHADER, parts, name);
+    try {
+        vertexShader_ = compiled(GL_VERTEX_SHADER, {kVersion, kPassThroughGlsl}, name);
+    } catch (const std::runtime_error&) {
         glDeleteShader(shader_);
-        throw std::runtime_error(name + ": the GL does not compile its shader: " + log);
+        throw;
     }
     program_ = glCreateProgram();
+    glAttachShader(program_, vertexShader_);
     glAttachShader(program_, shader_);
     glLinkProgram(program_);
     GLint linked = GL_FALSE;
@@ -59,6 +76,7 @@ FragmentProgram::FragmentProgram(const std::string& name,
     if (linked != GL_TRUE) {
         const std::string log = programLog(program_);
         glDeleteProgram(program_);
+        glDeleteShader(vertexShader_);
         glDeleteShader(shader_);
         throw std::runtime_error(name + ": the GL does not link its shader: " + log);
     }
@@ -67,6 +85,7 @@ FragmentProgram::FragmentProgram(const std::string& name,
 FragmentProgram::~FragmentProgram()
 {
     glDeleteProgram(program_);
+    glDeleteShader(vertexShader_);
     glDeleteShader(shader_);
 }
 
@@ -84,18 +103,8 @@ void FragmentProgram::drawOverViewport() const
     glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
     glUseProgram(program_);
     glRectf(-1.0f, -1.0f, 1.0f, 1.0f);
     glUseProgram(0);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
     glPopAttrib();
 }

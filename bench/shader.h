@@ -1,5 +1,5 @@
 // Post-processing passes in GLSL on the compatibility profile: one fragment shader drawn over
-// the viewport, its vertices left to the fixed-function pipeline.
+// the viewport by a quad whose corners pass through untransformed.
 #ifndef JITTERSCENE_BENCH_SHADER_H
 #define JITTERSCENE_BENCH_SHADER_H
 
@@ -9,8 +9,8 @@
 #include <string>
 
 // A linked program of one fragment shader, compiled from `sources` in order after a version
-// line (GLSL 1.30). Throws std::runtime_error carrying `name` and the compiler's log when
-// the GL refuses it.
+// line (GLSL 1.30), and the pass-through vertex shader of its quad. Throws std::runtime_error
+// carrying `name` and the compiler's log when the GL refuses it.
 class FragmentProgram {
   public:
     FragmentProgram(const std::string& name, std::initializer_list<const char*> sources);
@@ -30,6 +30,7 @@ class FragmentProgram {
   private:
     std::string name_;
     GLuint shader_ = 0;
+    GLuint vertexShader_ = 0;
     GLuint program_ = 0;
 };
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "bench/picture.h"
 #include "bench/quality.h"
+#include "picture/picture.h"
 
 // Pictures of consecutive views, each a neighbouring sub-pixel shift of the last, taken one
 // view at a time: the technique's picture and the truth's. For each step from one view to the

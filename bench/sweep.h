@@ -38,13 +38,31 @@ struct ErrorSpread {
 
 ErrorSpread spreadOf(const std::vector<PictureError>& errors);
 
+// How a point of the sweep draws its frame.
+enum class Technique {
+    Plain,                     // one pass, unjittered
+    ProgramFrame,              // renderFrame itself
+    Accumulation,              // jittered passes in the accumulation buffer
+    Framebuffer,               // jittered passes through the renderer's framebuffer mean
+    Multisampling,             // one multisampled pass
+    MultisamplingFramebuffer,  // multisampled jittered passes through the framebuffer mean
+    Supersampling,             // one pass k times the size each way, box-filtered
+    PostFilter,                // one plain pass through the post-process filter
+    MultisamplingPostFilter,   // one multisampled pass through the post-process filter
+};
+
+// Its name in the JSON: "plain", "program-frame", "accumulation", "framebuffer",
+// "multisampling", "multisampling+framebuffer", "supersampling", "post-filter",
+// "multisampling+post-filter".
+const char* techniqueName(Technique technique);
+
 // One point of the sweep: a technique, how it averages, at a number of samples a pixel.
 struct SweepPoint {
-    std::string name;       // unique at its size, and its picture's file name
-    std::string technique;  // "plain", "program-frame", "accumulation", "framebuffer",
-                            // "multisampling", "multisampling+framebuffer"
-    std::string space;      // "linear light", "stored values"; empty for one plain pass
-    std::string pattern;    // "program", "hammersley"; empty for no jitter
+    std::string name;  // unique at its size, and its picture's file name
+    Technique technique = Technique::Plain;
+    std::string space;    // "linear light", "stored values"; empty for one plain pass
+    std::string pattern;  // "program", "hammersley", "searched", "ordered-grid"; empty for
+                          // no jitter
     int passes = 1;
     int samples = 1;           // multisamples in each pass
     double jitterScale = 1.0;  // the pattern's jitters times this (less than 1 over multisampling)
@@ -75,20 +93,6 @@ struct SweepResult {
     std::vector<SweepComparison> comparisons;
 };
 
-// How far averaging N passes of the same picture moves its codes: each code 0-255 through N
-// passes of weight 1/N, how many come back lower and by how much at most, and higher.
-struct CodeShift {
-    int passes = 0;
-    int fell = 0, mostFell = 0;
-    int rose = 0, mostRose = 0;
-};
-
-struct PrecisionResult {
-    std::string averaging;    // "accumulation", "framebuffer"
-    std::string unavailable;  // why not measured here
-    std::vector<CodeShift> shifts;
-};
-
 // What the GL offers the sweep, found once its window is open.
 struct SweepGl {
     std::string noAccumulation;      // why there is no accumulation buffer; empty when there is one
@@ -116,9 +120,5 @@ using SweepPictures = std::function<void(const std::string& name, const Picture&
 // `rounds` interleaved rounds of timing after the warm-up.
 SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int rounds,
                          const SweepProgress& progress, const SweepPictures& pictures);
-
-// Codes 0-255 averaged over each number of passes in the accumulation buffer and in a linear-light
-// float framebuffer, in a 16 x 16 corner of the window (which must be at least that large).
-std::vector<PrecisionResult> measurePrecision(const SweepGl& gl, const std::vector<int>& passes);
 
 #endif

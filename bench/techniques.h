@@ -1,5 +1,5 @@
 // The ways the benchmark anti-aliases the scene: jittered passes averaged in the accumulation
-// buffer or in a floating-point framebuffer object, multisampling, and the two together. Each
+// buffer or by the renderer's framebuffer mean, multisampling, and the two together. Each
 // averages either in linear light or as the values are stored, and leaves its picture in the
 // framebuffer that was bound for drawing when it began (the window, unless said otherwise).
 #ifndef JITTERSCENE_BENCH_TECHNIQUES_H
@@ -16,10 +16,7 @@
 // Draws one pass with the jitter it is given into the framebuffer bound for drawing.
 using PassDrawing = std::function<void(Jitter)>;
 
-// One pass as the program draws it, cleared first: its projection moved by `jitter`.
-void drawPass(double aspect, Jitter jitter);
-
-// accumulation.cpp: whether the window has an accumulation buffer at all.
+// jittered_passes.cpp: whether the window has an accumulation buffer at all.
 bool hasAccumulationBuffer();
 
 // The passes of `pattern`, each drawn into the window by `draw`, averaged in the accumulation
@@ -30,35 +27,24 @@ void accumulate(const JitterPattern& pattern, const PassDrawing& draw);
 // renderFrame's frame, for any pattern.
 void accumulatePasses(double aspect, const JitterPattern& pattern);
 
-// framebuffer_averaging.cpp: null when the window's colour buffer takes sRGB-encoded writes
+// The passes of `pattern` averaged over the viewport by the renderer's framebuffer mean in
+// `space`, each drawn by `draw` into the framebuffer that is bound when it is called, the mean
+// written to the window. Throws std::runtime_error with the renderer's line when it cannot.
+void averageInFramebuffer(const JitterPattern& pattern, AveragingSpace space,
+                          const PassDrawing& draw);
+
+// renderFrame's passes, for any pattern, through the framebuffer mean in `space`.
+void averagePassesInFramebuffer(double aspect, const JitterPattern& pattern, AveragingSpace space);
+
+// Makes the framebuffer mean's objects and sizes them to the viewport in both spaces, untimed,
+// so that the next mean measures only its passes; leaves the window cleared.
+void readyFramebufferAverage();
+
+// multisampling.cpp: null when the window's colour buffer takes sRGB-encoded writes
 // (GL_FRAMEBUFFER_SRGB), which a linear-light resolve straight into it needs; else why not.
 const char* srgbWindowUnavailable();
 
-// Averaging without an accumulation buffer: each pass drawn into an 8-bit framebuffer object,
-// added into a 32-bit floating-point one by blending with weight 1/N, and the sum written to the
-// window. In linear light the pass's buffer is sRGB (written raw, decoded when read) and the sum
-// is encoded into it on the way out, then copied raw; as stored, neither. The float sum loses
-// nothing a pass adds.
-class FramebufferAverager {
-  public:
-    FramebufferAverager(int width, int height, Averaging space);
-    ~FramebufferAverager();
-    FramebufferAverager(const FramebufferAverager&) = delete;
-    FramebufferAverager& operator=(const FramebufferAverager&) = delete;
-
-    // `draw` draws each pass into the pass's framebuffer, which is bound when it is called.
-    void render(const JitterPattern& pattern, const PassDrawing& draw);
-    void render(double aspect, const JitterPattern& pattern);
-
-  private:
-    int width_, height_;
-    Averaging space_;
-    GLuint framebuffers_[2] = {0, 0};  // the pass, the sum
-    GLuint passTexture_ = 0;
-    GLuint renderbuffers_[2] = {0, 0};  // the pass's depth, the sum's colour
-};
-
-// multisampling.cpp: the sample counts from 2 to GL_MAX_SAMPLES this GL grants, each once.
+// The sample counts from 2 to GL_MAX_SAMPLES this GL grants, each once.
 std::vector<int> multisampleCounts();
 
 // Where multisample `index` of `samples` lies in a pixel, from its centre, as this GL places it.
@@ -71,7 +57,7 @@ Jitter multisamplePosition(int samples, int index);
 // (llvmpipe among them) read such a window back unresolved.
 class MultisampleFramebuffer {
   public:
-    MultisampleFramebuffer(int width, int height, int samples, Averaging space);
+    MultisampleFramebuffer(int width, int height, int samples, AveragingSpace space);
     ~MultisampleFramebuffer();
     MultisampleFramebuffer(const MultisampleFramebuffer&) = delete;
     MultisampleFramebuffer& operator=(const MultisampleFramebuffer&) = delete;
@@ -81,7 +67,7 @@ class MultisampleFramebuffer {
 
   private:
     int width_, height_;
-    Averaging space_;
+    AveragingSpace space_;
     GLuint framebuffer_ = 0;
     GLuint renderbuffers_[2] = {0, 0};
 };

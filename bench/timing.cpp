@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <random>
+#include <utility>
 
 namespace {
-
-constexpr int kWarmUpRuns = 3;
 
 // The value a fraction `p` of the way through sorted `ms`, interpolated between neighbours.
 double quantile(const std::vector<double>& ms, double p)
@@ -18,6 +18,15 @@ double quantile(const std::vector<double>& ms, double p)
     const size_t below = static_cast<size_t>(std::floor(at));
     const size_t above = std::min(below + 1, ms.size() - 1);
     return ms[below] + (at - static_cast<double>(below)) * (ms[above] - ms[below]);
+}
+
+// The same shuffle from every standard library: std::shuffle's algorithm is the library's own.
+void shuffle(std::vector<size_t>& order, std::mt19937& random)
+{
+    for (size_t i = order.size(); i > 1; --i) {
+        const size_t j = random() % i;
+        std::swap(order[i - 1], order[j]);
+    }
 }
 
 }  // namespace
@@ -51,14 +60,27 @@ Timing timeIt(int runs, const std::function<void()>& work)
     return summarize(ms);
 }
 
-std::vector<Timing> timeInterleaved(int runs, const std::vector<Contender>& contenders)
+std::vector<Timing> timeInterleaved(int rounds, int warmUpRounds,
+                                    const std::vector<Contender>& contenders,
+                                    const std::function<void(int round)>& beforeRound)
 {
+    std::vector<size_t> order;
+    for (size_t c = 0; c < contenders.size(); ++c) {
+        order.push_back(c);
+    }
+    std::mt19937 random(14);
     std::vector<std::vector<double>> ms(contenders.size());
-    for (int i = 0; i < kWarmUpRuns + runs; ++i) {
-        for (size_t c = 0; c < contenders.size(); ++c) {
-            contenders[c].prepare();
+    for (int round = 0; round < warmUpRounds + rounds; ++round) {
+        if (beforeRound) {
+            beforeRound(round);
+        }
+        shuffle(order, random);
+        for (const size_t c : order) {
+            if (contenders[c].prepare) {
+                contenders[c].prepare();
+            }
             const double took = timeOnce(contenders[c].work);
-            if (i >= kWarmUpRuns) {
+            if (round >= warmUpRounds) {
                 ms[c].push_back(took);
             }
         }

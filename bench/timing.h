@@ -18,20 +18,28 @@ struct Timing {
 // The median, quartiles and range of `ms`, at least one value.
 Timing summarize(std::vector<double> ms);
 
+// Untimed runs before the timed ones of timeIt.
+inline constexpr int kWarmUpRuns = 3;
+
 // Milliseconds `work` takes, bounded by glFinish before and after.
 double timeOnce(const std::function<void()>& work);
 
-// Times `work` over `runs` runs after three untimed ones.
+// Times `work` over `runs` runs after kWarmUpRuns untimed ones.
 Timing timeIt(int runs, const std::function<void()>& work);
 
-// Work to compare with other work: `prepare`, untimed, before each timed run of `work`.
+// Work to compare with other work: `prepare`, untimed, before each timed run of `work`; it may
+// be empty.
 struct Contender {
     std::function<void()> prepare;
     std::function<void()> work;
 };
 
-// Times each contender over `runs` rounds after three untimed ones, each round running every
-// contender once in turn, so that a slow moment of the machine falls on all of them.
-std::vector<Timing> timeInterleaved(int runs, const std::vector<Contender>& contenders);
+// Times each contender over `rounds` rounds after `warmUpRounds` untimed ones. Each round runs
+// every contender once, in an order shuffled afresh each round (the same every run), so that
+// a slow moment of the machine falls on none of them alone. `beforeRound`, when given, is told
+// each round's number from 0, the warm-up rounds first.
+std::vector<Timing> timeInterleaved(int rounds, int warmUpRounds,
+                                    const std::vector<Contender>& contenders,
+                                    const std::function<void(int round)>& beforeRound = nullptr);
 
 #endif

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "bench/picture.h"
 #include "bench/techniques.h"
+#include "picture/picture.h"
 #include "scene/scene.h"
 
 namespace {
@@ -30,31 +30,19 @@ void noteReshape(int width, int height)
 // Frames are drawn when the benchmark says so, not on GLUT's redisplays.
 void ignoreRedisplay() {}
 
-double toLinear(int code)
-{
-    const double c = code / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-int fromLinear(double c)
-{
-    const double encoded = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
-    return static_cast<int>(std::lround(255.0 * std::clamp(encoded, 0.0, 1.0)));
-}
-
 // The mean of `pictures`, averaged as `averaging` says.
-Picture meanOf(const std::vector<Picture>& pictures, Averaging averaging)
+Picture meanOf(const std::vector<Picture>& pictures, AveragingSpace averaging)
 {
     Picture mean = pictures.front();
-    const bool linear = averaging == Averaging::LinearLight;
+    const bool linear = averaging == AveragingSpace::LinearLight;
     for (size_t i = 0; i < mean.rgb.size(); ++i) {
         double sum = 0.0;
         for (const Picture& picture : pictures) {
-            sum += linear ? toLinear(picture.rgb[i]) : picture.rgb[i];
+            sum += linear ? linearFromSrgb(picture.rgb[i] / 255.0) : picture.rgb[i];
         }
         sum /= static_cast<double>(pictures.size());
-        mean.rgb[i] = static_cast<unsigned char>(linear ? fromLinear(sum)
-                                                        : static_cast<int>(std::lround(sum)));
+        mean.rgb[i] = linear ? codeOf(sum, AveragingSpace::LinearLight)
+                             : static_cast<unsigned char>(std::lround(sum));
     }
     return mean;
 }
@@ -63,11 +51,9 @@ Picture meanOf(const std::vector<Picture>& pictures, Averaging averaging)
 // read back.
 Picture offscreenPass(double aspect, Jitter jitter)
 {
-    GLint maxRenderbuffer = 0;
-    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
-    return supersampled(kFirstSize.width, kFirstSize.height, 1, maxRenderbuffer,
-                        Averaging::StoredValues,
-                        [aspect, jitter](const Region&) { drawPass(aspect, jitter); });
+    return supersampled(
+        kFirstSize.width, kFirstSize.height, 1, truthTileSize(), AveragingSpace::StoredValues,
+        [aspect, jitter](const Region&) { drawJitteredPass(aspect, jitter.x, jitter.y); });
 }
 
 // Pixels lit in `drawn` that `seen` shows black.
@@ -191,7 +177,7 @@ std::optional<std::string> whyUnmeasurable(const std::vector<FramePath>& paths)
     if (litPixels(drawn) == 0) {
         return "a plain pass draws nothing, even offscreen";
     }
-    drawPass(aspect, {});
+    drawJitteredPass(aspect, 0.0, 0.0);
     const Picture seen = readPicture(width, height);
     if (blackWhereLit(seen, drawn) == litPixels(drawn)) {
         return "this GL reads back its single-buffered window as black";

@@ -28,14 +28,16 @@ bool resizeWindow(WindowSize size);
 // The first of `sizes` that this GL cannot draw, with the limit it exceeds.
 std::optional<std::string> sizeBeyondLimits(const std::vector<WindowSize>& sizes);
 
+// One of renderFrame's paths, and the space its mean is expected in.
+struct FramePath {
+    FrameAveraging path;
+    AveragingSpace averaging;
+};
+
 // Why the window cannot be measured, in one line, or nothing when it can: it must have 8 bits
 // a channel, read back a plain pass as the same pass drawn offscreen, and read back the
 // program's frame on each of `paths` as the mean of its eight passes drawn offscreen,
-// averaged as `averaging` says for that path. Leaves the accumulation path in use.
-struct FramePath {
-    FrameAveraging path;
-    Averaging averaging;
-};
+// averaged in that path's space. Leaves the last of `paths` in use.
 std::optional<std::string> whyUnmeasurable(const std::vector<FramePath>& paths);
 
 #endif

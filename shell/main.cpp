@@ -13,21 +13,21 @@
 namespace {
 
 // Where the frames are averaged: JITTERSCENE_AVERAGING's choice.
-enum class Averaging { Accumulation, Framebuffer, Automatic, Unknown };
+enum class AveragingChoice { Accumulation, Framebuffer, Automatic, Unknown };
 
-Averaging chosenAveraging()
+AveragingChoice chosenAveraging()
 {
     const char* setting = std::getenv("JITTERSCENE_AVERAGING");
     if (setting == nullptr || std::strcmp(setting, "accumulation") == 0) {
-        return Averaging::Accumulation;
+        return AveragingChoice::Accumulation;
     }
     if (std::strcmp(setting, "framebuffer") == 0) {
-        return Averaging::Framebuffer;
+        return AveragingChoice::Framebuffer;
     }
     if (std::strcmp(setting, "auto") == 0) {
-        return Averaging::Automatic;
+        return AveragingChoice::Automatic;
     }
-    return Averaging::Unknown;
+    return AveragingChoice::Unknown;
 }
 
 // Whether the current context has the fixed-function pipeline the scene is drawn with: a
@@ -56,8 +56,8 @@ bool hasFixedFunction()
 
 int main(int argc, char** argv)
 {
-    const Averaging averaging = chosenAveraging();
-    if (averaging == Averaging::Unknown) {
+    const AveragingChoice averaging = chosenAveraging();
+    if (averaging == AveragingChoice::Unknown) {
         std::fprintf(stderr,
                      "%s: JITTERSCENE_AVERAGING is \"%s\"; it may be accumulation (the default), "
                      "framebuffer or auto\n",
@@ -69,9 +69,9 @@ int main(int argc, char** argv)
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB | GLUT_ACCUM | GLUT_DEPTH);
     const bool inFramebuffer =
-        averaging == Averaging::Framebuffer ||
-        (averaging == Averaging::Automatic && !glutGet(GLUT_DISPLAY_MODE_POSSIBLE));
-    if (averaging == Averaging::Accumulation && !glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
+        averaging == AveragingChoice::Framebuffer ||
+        (averaging == AveragingChoice::Automatic && !glutGet(GLUT_DISPLAY_MODE_POSSIBLE));
+    if (averaging == AveragingChoice::Accumulation && !glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
         // GLUT's own message names no way out; the window is still asked for, and GLUT ends it.
         std::fprintf(stderr,
                      "%s: this display offers no accumulation buffer; JITTERSCENE_AVERAGING=auto "

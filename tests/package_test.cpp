@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,6 +83,30 @@ TEST_F(PackageTest, HoldsTheProgramAndAManualPageThatRendersCleanly)
     for (const char* section :
          {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "EXIT STATUS", "Escape"}) {
         EXPECT_NE(page.out.find(section), std::string::npos) << "the page has no " << section;
+    }
+}
+
+TEST_F(PackageTest, HoldsACopyrightFileThatNamesAndQuotesTheLicence)
+{
+    const fs::path copyright = root_ / "usr/share/doc/jitterscene/copyright";
+    std::ifstream file(copyright);
+    ASSERT_TRUE(file) << copyright << " is missing";
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0],
+              "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/");
+    const auto named = std::find(lines.begin(), lines.end(), "License: Expat");
+    ASSERT_NE(named, lines.end()) << "no License: Expat in " << copyright;
+    // Every line of LICENSE follows, indented by one space, an empty one as " .".
+    std::ifstream license(JITTERSCENE_LICENSE);
+    ASSERT_TRUE(license) << JITTERSCENE_LICENSE;
+    auto quoted = named + 1;
+    for (std::string line; std::getline(license, line); ++quoted) {
+        ASSERT_NE(quoted, lines.end()) << "the licence's text ends early in " << copyright;
+        EXPECT_EQ(*quoted, line.empty() ? " ." : " " + line);
     }
 }
 

@@ -1,4 +1,4 @@
-// The generated sample patterns and the coverage error they are chosen by: stratified, inside
+// The searched sample patterns and the coverage error they are chosen by: stratified, inside
 // the pixel, unbiased, the same every time, and at least as good as the ordered grid (and at
 // eight, as the program's own table) by a measure that does not look at the scene.
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 namespace {
 
-// The counts of offsets checked, and the coverage error each generated set must not exceed:
+// The counts of offsets checked, and the coverage error each searched set must not exceed:
 // what this search gives, with a little room for another compiler's rounding.
 struct Stated {
     int n;
@@ -29,12 +29,12 @@ const Stated kStated[] = {
     {9, 0.0487}, {12, 0.0401}, {16, 0.0309}, {25, 0.0227}, {32, 0.0187}, {36, 0.0170}, {64, 0.0112},
 };
 
-class GeneratedSetTest : public testing::TestWithParam<Stated> {};
+class SearchedSetTest : public testing::TestWithParam<Stated> {};
 
-TEST_P(GeneratedSetTest, IsStratifiedInsideThePixelUnbiasedAndTheSameEveryTime)
+TEST_P(SearchedSetTest, IsStratifiedInsideThePixelUnbiasedAndTheSameEveryTime)
 {
     const int n = GetParam().n;
-    const JitterPattern& pattern = generatedPattern(n);
+    const JitterPattern& pattern = searchedPattern(n);
     ASSERT_EQ(pattern.size(), static_cast<size_t>(n));
     const JitterPattern again = searchPattern(n);
     const GridShape shape = gridShape(n);
@@ -58,25 +58,25 @@ TEST_P(GeneratedSetTest, IsStratifiedInsideThePixelUnbiasedAndTheSameEveryTime)
     EXPECT_NEAR(sumY / n, 0.0, 1e-12);
 }
 
-TEST_P(GeneratedSetTest, MeetsItsCoverageErrorAndTheOrderedGrids)
+TEST_P(SearchedSetTest, MeetsItsCoverageErrorAndTheOrderedGrids)
 {
     const int n = GetParam().n;
-    const double generated = coverageError(generatedPattern(n));
+    const double searched = coverageError(searchedPattern(n));
     const double grid = coverageError(orderedGridPattern(n));
-    EXPECT_LE(generated, GetParam().coverageError) << "ordered grid " << grid;
+    EXPECT_LE(searched, GetParam().coverageError) << "ordered grid " << grid;
     if (n >= 4) {
-        EXPECT_LE(generated, grid) << n << " offsets";
+        EXPECT_LE(searched, grid) << n << " offsets";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, GeneratedSetTest, testing::ValuesIn(kStated),
+INSTANTIATE_TEST_SUITE_P(Offsets, SearchedSetTest, testing::ValuesIn(kStated),
                          [](const auto& info) { return std::to_string(info.param.n); });
 
-TEST(CoverageErrorTest, EightGeneratedOffsetsAreWithinFivePercentOfTheProgramsTable)
+TEST(CoverageErrorTest, EightSearchedOffsetsAreWithinFivePercentOfTheProgramsTable)
 {
-    const double generated = coverageError(generatedPattern(8));
+    const double searched = coverageError(searchedPattern(8));
     const double program = coverageError(programPattern());
-    EXPECT_LE(generated, 1.05 * program) << "generated " << generated << ", program " << program;
+    EXPECT_LE(searched, 1.05 * program) << "searched " << searched << ", program " << program;
 }
 
 TEST(CoverageErrorTest, FallsWithDenserGridsAndIsAQuarterForTheCentreAlone)
@@ -89,7 +89,7 @@ TEST(CoverageErrorTest, FallsWithDenserGridsAndIsAQuarterForTheCentreAlone)
     EXPECT_LT(dense, 0.002);
     EXPECT_LT(coverageError(orderedGridPattern(16)), coverageError(orderedGridPattern(4)));
     // Other edges, other figures, but close ones for a set this size.
-    const JitterPattern& eight = generatedPattern(8);
+    const JitterPattern& eight = searchedPattern(8);
     EXPECT_NEAR(coverageError(eight, 65536, 7), coverageError(eight), 0.002);
 }
 

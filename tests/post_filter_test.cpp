@@ -22,7 +22,7 @@ namespace {
 struct FilterCase {
     const char* name;
     int samples;
-    Averaging averaging;
+    AveragingSpace averaging;
 };
 
 void PrintTo(const FilterCase& c, std::ostream* out)
@@ -31,10 +31,10 @@ void PrintTo(const FilterCase& c, std::ostream* out)
 }
 
 const FilterCase kCases[] = {
-    {"AloneAsStored", 1, Averaging::StoredValues},
-    {"AloneInLinearLight", 1, Averaging::LinearLight},
-    {"After4xMultisamplingAsStored", 4, Averaging::StoredValues},
-    {"After4xMultisamplingInLinearLight", 4, Averaging::LinearLight},
+    {"AloneAsStored", 1, AveragingSpace::StoredValues},
+    {"AloneInLinearLight", 1, AveragingSpace::LinearLight},
+    {"After4xMultisamplingAsStored", 4, AveragingSpace::StoredValues},
+    {"After4xMultisamplingInLinearLight", 4, AveragingSpace::LinearLight},
 };
 
 // The edges' window: wider than high, so that a filter mixing up its rows and columns shows.
@@ -155,7 +155,7 @@ TEST_P(PostFilterTest, GivesTheSamePictureEveryTime)
     EXPECT_TRUE(picturesMatch(second, first, 0));
     EXPECT_TRUE(picturesMatch(third, first, 0));
     // It changed something: the scene's outlines are edges.
-    drawPass(1.0, {});
+    drawJitteredPass(1.0, 0.0, 0.0);
     EXPECT_GT(differingPixels(first, capture("plain")), 500);
 }
 
@@ -178,7 +178,7 @@ TEST_F(PostFilterLimitTest, MoreSamplesThanTheGlOffersAreRefusedSayingSo)
     glGetIntegerv(GL_MAX_SAMPLES, &most);
     const int asked = 2 * std::max(most, 2);
     try {
-        PostFilter refused(kSize, kSize, asked, Averaging::LinearLight);
+        PostFilter refused(kSize, kSize, asked, AveragingSpace::LinearLight);
         ADD_FAILURE() << asked << "x multisampling was accepted";
     } catch (const std::runtime_error& error) {
         const std::string said = error.what();

@@ -59,7 +59,7 @@ TEST_F(SupersamplingTest, OneSampleAPixelIsThePlainPassExactly)
     for (const Jitter view : {Jitter{}, kView}) {
         const std::string name = view.x == 0.0 ? "centre" : "moved";
         const Picture& supersampled = keep("supersampled-" + name, draw(one, view));
-        drawPass(1.0, view);
+        drawJitteredPass(1.0, view.x, view.y);
         const Picture& plain = capture("plain-" + name);
         EXPECT_TRUE(picturesMatch(supersampled, plain, 0)) << name;
     }
@@ -111,8 +111,7 @@ TEST_P(SupersamplingFactorTest, IsTheLinearMeanOfGridJitteredPassesInTheFloatFra
             grid.push_back({kView.x - ((i + 0.5) / k - 0.5), kView.y - ((j + 0.5) / k - 0.5)});
         }
     }
-    FramebufferAverager averager(GetParam().width, GetParam().height, Averaging::LinearLight);
-    averager.render(aspect(), grid);
+    averagePassesInFramebuffer(aspect(), grid, AveragingSpace::LinearLight);
     const Picture& passes = capture("passes");
     EXPECT_TRUE(nearlyMatch(supersampled, passes));
 }
@@ -124,7 +123,7 @@ TEST_P(SupersamplingFactorTest, IsTheBenchmarksCpuBoxFilterOfTheSameSamples)
     const double ratio = aspect();
     const Picture& cpu = keep(
         "cpu", supersampled(GetParam().width, GetParam().height, GetParam().k, 4096,
-                            Averaging::LinearLight,
+                            AveragingSpace::LinearLight,
                             [ratio](const Region& region) { drawSceneRegion(ratio, region); }));
     EXPECT_TRUE(picturesMatch(gpu, cpu, kFilteredChannelTolerance));
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/picture.h"
+#include "picture/picture.h"
 
 struct Rgb {
     int r = 0;

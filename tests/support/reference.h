@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "bench/picture.h"
+#include "picture/picture.h"
 
 // tests/reference/<name>.png.
 std::string referencePath(const std::string& name);

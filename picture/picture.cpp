@@ -1,5 +1,5 @@
 // Reading pictures back from GL, and PNG output through libpng.
-#include "bench/picture.h"
+#include "picture/picture.h"
 
 #include <GL/gl.h>
 #include <png.h>
@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-
-#include "bench/output.h"
 
 Picture readPicture(int width, int height)
 {

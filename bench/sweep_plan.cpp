@@ -1,0 +1,266 @@
+// The sweep's plan: every point it measures at one size, and how each draws a frame of a view.
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+#include "antialias/antialias.h"
+#include "bench/pattern_search.h"
+#include "bench/post_filter.h"
+#include "bench/supersampling.h"
+#include "bench/sweep.h"
+#include "bench/techniques.h"
+
+namespace {
+
+std::string passesName(int passes)
+{
+    return std::to_string(passes) + (passes == 1 ? "-pass" : "-passes");
+}
+
+SweepPoint describe(const std::string& name, Technique technique, const std::string& space,
+                    const char* pattern, int passes, int samples,
+                    const std::string& unavailable = "")
+{
+    SweepPoint point;
+    point.name = name;
+    point.technique = technique;
+    point.space = space;
+    point.pattern = pattern;
+    point.passes = passes;
+    point.samples = samples;
+    point.unavailable = unavailable;
+    return point;
+}
+
+// A technique's buffers and shaders, or none and why not when the GL refuses them (a shader it
+// does not compile, a framebuffer it cannot complete): the point is then listed as unavailable.
+template <typename Made, typename... Arguments>
+std::shared_ptr<Made> madeOrSaidWhy(std::string& why, Arguments... arguments)
+{
+    try {
+        return std::make_shared<Made>(arguments...);
+    } catch (const std::runtime_error& error) {
+        why = error.what();
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+const char* techniqueName(Technique technique)
+{
+    switch (technique) {
+        case Technique::Plain:
+            return "plain";
+        case Technique::ProgramFrame:
+            return "program-frame";
+        case Technique::Accumulation:
+            return "accumulation";
+        case Technique::Framebuffer:
+            return "framebuffer";
+        case Technique::Multisampling:
+            return "multisampling";
+        case Technique::MultisamplingFramebuffer:
+            return "multisampling+framebuffer";
+        case Technique::Supersampling:
+            return "supersampling";
+        case Technique::PostFilter:
+            return "post-filter";
+        case Technique::MultisamplingPostFilter:
+            return "multisampling+post-filter";
+    }
+    return "";
+}
+
+JitterPattern shimmerViews(int count)
+{
+    JitterPattern views;
+    for (int i = 0; i < count; ++i) {
+        const double t = (i + 0.5) / count - 0.5;
+        views.push_back({t, 0.5 * t});
+    }
+    return views;
+}
+
+SweepGl probeSweepGl()
+{
+    SweepGl gl;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (hasAccumulationBuffer()) {
+        gl.accumulationSpace = spaceName(accumulationAveraging());
+    } else {
+        gl.noAccumulation = "needs glAccum, and this GL's window has no accumulation buffer";
+    }
+    if (const char* why = srgbWindowUnavailable()) {
+        gl.noSrgbWindow = why;
+    }
+    if (const char* why = useFrameAveraging(FrameAveraging::Framebuffer)) {
+        gl.noFramebufferFrame = why;
+    }
+    // renderFrame stays on the framebuffer path only where there is no other.
+    if (gl.noAccumulation.empty()) {
+        useFrameAveraging(FrameAveraging::Accumulation);
+    }
+    return gl;
+}
+
+std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
+                                  const std::vector<int>& passes)
+{
+    const int width = size.width;
+    const int height = size.height;
+    const double aspect = static_cast<double>(width) / height;
+    std::vector<SweepEntry> plan;
+
+    // No anti-aliasing: one pass sampling each pixel's centre.
+    plan.push_back({describe("plain-pass", Technique::Plain, "", "", 1, 1), nullptr,
+                    [aspect](Jitter view) { drawJitteredPass(aspect, view.x, view.y); }});
+
+    // The program's own frame on each path it has. Nothing moves renderFrame's scene, so it is
+    // drawn in the unshifted view only; its table through the other points has every view.
+    SweepPoint frame = describe("program-frame-accumulation", Technique::ProgramFrame,
+                                gl.accumulationSpace, "program", 8, 1, gl.noAccumulation);
+    frame.manyViews = false;
+    // Leaving the framebuffer path releases the framebuffer mean's objects, which the points
+    // below share with it: they are made again here, untimed.
+    plan.push_back({frame,
+                    [] {
+                        useFrameAveraging(FrameAveraging::Accumulation);
+                        readyFramebufferAverage();
+                    },
+                    [](Jitter) { renderFrame(); }});
+    frame =
+        describe("program-frame-framebuffer", Technique::ProgramFrame,
+                 spaceName(AveragingSpace::LinearLight), "program", 8, 1, gl.noFramebufferFrame);
+    frame.manyViews = false;
+    // Choosing the path sizes its buffers afresh at the next frame: one frame, untimed, does it.
+    plan.push_back({frame,
+                    [] {
+                        useFrameAveraging(FrameAveraging::Framebuffer);
+                        renderFrame();
+                    },
+                    [](Jitter) { renderFrame(); }});
+
+    // Jittered passes through the accumulation buffer, and through the renderer's framebuffer
+    // mean in linear light (sampling alone, without the accumulation buffer's truncation); the
+    // program's table also averaged as stored values, as a naive port would.
+    auto jittered = [&](const std::string& pattern, const JitterPattern& offsets) {
+        const int n = static_cast<int>(offsets.size());
+        const std::string suffix = pattern + "-" + passesName(n);
+        plan.push_back({describe("accumulation-" + suffix, Technique::Accumulation,
+                                 gl.accumulationSpace, pattern.c_str(), n, 1, gl.noAccumulation),
+                        nullptr, [aspect, offsets](Jitter view) {
+                            accumulatePasses(aspect, shifted(offsets, view));
+                        }});
+        plan.push_back({describe("framebuffer-linear-" + suffix, Technique::Framebuffer,
+                                 spaceName(AveragingSpace::LinearLight), pattern.c_str(), n, 1),
+                        nullptr, [aspect, offsets](Jitter view) {
+                            averagePassesInFramebuffer(aspect, shifted(offsets, view),
+                                                       AveragingSpace::LinearLight);
+                        }});
+    };
+    for (const int n : passes) {
+        jittered("hammersley", hammersleyPattern(n));
+    }
+    // The searched sets at every count asked for, and at 9 beside 3 x 3 supersampling.
+    std::vector<int> searched = passes;
+    searched.push_back(9);
+    std::sort(searched.begin(), searched.end());
+    searched.erase(std::unique(searched.begin(), searched.end()), searched.end());
+    for (const int n : searched) {
+        jittered("searched", searchedPattern(n));
+    }
+    jittered("program", programPattern());
+
+    // Ordered-grid supersampling: one pass k times the size each way, box-filtered in linear
+    // light, k x k samples a pixel, beside k x k jittered passes.
+    for (const int k : {2, 3, 4}) {
+        std::string why = supersamplingLimit(width, height, k);
+        const auto supersampling =
+            why.empty() ? madeOrSaidWhy<OrderedSupersampling>(why, width, height, k) : nullptr;
+        SweepPoint point =
+            describe("supersampling-" + std::to_string(k) + "x" + std::to_string(k),
+                     Technique::Supersampling, spaceName(AveragingSpace::LinearLight),
+                     "ordered-grid", 1, k * k, why);
+        plan.push_back({point, nullptr, [aspect, supersampling](Jitter view) {
+                            supersampling->draw(aspect, view);
+                        }});
+    }
+    plan.push_back({describe("framebuffer-stored-program-8-passes", Technique::Framebuffer,
+                             spaceName(AveragingSpace::StoredValues), "program", 8, 1),
+                    nullptr, [aspect](Jitter view) {
+                        averagePassesInFramebuffer(aspect, shifted(programPattern(), view),
+                                                   AveragingSpace::StoredValues);
+                    }});
+
+    // Multisampling with each resolve, alone and over jittered passes averaged the same way, up
+    // to as many samples a pixel as the most passes. Each sample stands for 1/s of the pixel,
+    // so the passes jitter over 1/sqrt(s) of it each way: over the whole pixel, the s samples'
+    // spread and the passes' would add up to a filter wider than the pixel.
+    const std::vector<int> counts = multisampleCounts();
+    if (counts.empty()) {
+        plan.push_back({describe("multisampling", Technique::Multisampling, "", "", 1, 1,
+                                 "this GL offers no multisampled colour buffer"),
+                        nullptr, nullptr});
+    }
+    const int mostPasses = *std::max_element(passes.begin(), passes.end());
+    for (const int samples : counts) {
+        for (const AveragingSpace space :
+             {AveragingSpace::LinearLight, AveragingSpace::StoredValues}) {
+            const auto buffer =
+                std::make_shared<MultisampleFramebuffer>(width, height, samples, space);
+            const std::string name = "multisampling-" + std::to_string(samples) + "x-" +
+                                     (space == AveragingSpace::LinearLight ? "linear" : "stored");
+            plan.push_back(
+                {describe(name, Technique::Multisampling, spaceName(space), "", 1, samples,
+                          space == AveragingSpace::LinearLight ? gl.noSrgbWindow : std::string()),
+                 nullptr, [aspect, buffer](Jitter view) { buffer->drawResolved(aspect, view); }});
+            for (const int n : passes) {
+                if (n < 2 || n * samples > mostPasses) {
+                    continue;
+                }
+                SweepPoint point =
+                    describe(name + "-" + passesName(n), Technique::MultisamplingFramebuffer,
+                             spaceName(space), "hammersley", n, samples);
+                point.jitterScale = 1.0 / std::sqrt(samples);
+                const JitterPattern offsets = scaled(hammersleyPattern(n), point.jitterScale);
+                // Each pass resolved into the framebuffer the mean binds for it.
+                plan.push_back({point, nullptr, [aspect, buffer, space, offsets](Jitter view) {
+                                    averageInFramebuffer(shifted(offsets, view), space,
+                                                         [&](Jitter jitter) {
+                                                             buffer->drawResolved(aspect, jitter);
+                                                         });
+                                }});
+            }
+        }
+    }
+
+    // The post-process filter on one plain pass, and after 4x multisampling where the GL has
+    // it, each in both spaces.
+    const bool fourSamples = std::find(counts.begin(), counts.end(), 4) != counts.end();
+    for (const int samples : {1, 4}) {
+        for (const AveragingSpace space :
+             {AveragingSpace::LinearLight, AveragingSpace::StoredValues}) {
+            const std::string name = std::string(samples > 1 ? "multisampling-4x-" : "") +
+                                     "post-filter-" +
+                                     (space == AveragingSpace::LinearLight ? "linear" : "stored");
+            std::string why = samples > 1 && !fourSamples
+                                  ? "needs 4x multisampling, which this GL does not offer"
+                                  : "";
+            const auto filter = why.empty()
+                                    ? madeOrSaidWhy<PostFilter>(why, width, height, samples, space)
+                                    : nullptr;
+            plan.push_back(
+                {describe(name,
+                          samples > 1 ? Technique::MultisamplingPostFilter : Technique::PostFilter,
+                          spaceName(space), "", 1, samples, why),
+                 nullptr, [aspect, filter](Jitter view) { filter->draw(aspect, view); }});
+        }
+    }
+    return plan;
+}

@@ -1,0 +1,141 @@
+// The benchmark's ground truth: a known answer in both spaces, and the scene's truth against the
+// program's frame and a plain pass.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "antialias/antialias.h"
+#include "bench/quality.h"
+#include "picture/picture.h"
+#include "support/image.h"
+#include "support/scene_window.h"
+#include "support/tolerance.h"
+
+namespace {
+
+// A 16 x 4 picture whose left 10.5 columns are white: column 10 is half covered.
+void drawHalfCoveredColumn(const Region& region)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(16.0 * region.left, 16.0 * region.right, 4.0 * region.bottom, 4.0 * region.top, -1.0,
+            1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glRectd(0.0, 0.0, 10.5, 4.0);
+}
+
+struct KnownAnswer {
+    const char* name;
+    AveragingSpace averaging;
+    int halfCovered;  // half of white, averaged this way
+};
+
+void PrintTo(const KnownAnswer& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const KnownAnswer kKnownAnswers[] = {
+    {"StoredValues", AveragingSpace::StoredValues, 128},
+    {"LinearLight", AveragingSpace::LinearLight, 188},
+};
+
+class GroundTruthTest : public SceneWindowTest, public testing::WithParamInterface<KnownAnswer> {};
+
+TEST_P(GroundTruthTest, HalfCoveredColumnIsHalfWhiteAcrossTiles)
+{
+    // 16 samples a pixel each way in tiles of 64: four tiles across, so seams would show.
+    const Picture truth = supersampled(16, 4, 16, 64, GetParam().averaging, drawHalfCoveredColumn);
+    const Picture& seen = keep("ground-truth", truth);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 16);
+    EXPECT_EQ(viewport[3], 4);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const int expected = x < 10 ? 255 : x == 10 ? GetParam().halfCovered : 0;
+            EXPECT_TRUE(
+                probeRgb(seen, x, y, {expected, expected, expected}, kFilteredChannelTolerance));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GroundTruthTest, testing::ValuesIn(kKnownAnswers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The scene's ground truth in a square window `size` pixels wide, averaged as `averaging` says.
+Picture sceneTruth(int size, AveragingSpace averaging)
+{
+    return supersampled(size, size, 16, 4096, averaging,
+                        [](const Region& region) { drawSceneRegion(1.0, region); });
+}
+
+using QualityTest = SceneWindowTest;
+
+TEST_F(QualityTest, EightPassesComeMuchCloserToTheGroundTruthThanOnePlainPass)
+{
+    // The window's pictures first: the ground truth's framebuffer object comes after them.
+    renderFrame();
+    const Picture frame = readPicture(kSize, kSize);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawSceneRegion(1.0, {0.0, 1.0, 0.0, 1.0});
+    const Picture plain = readPicture(kSize, kSize);
+    const Picture truth = sceneTruth(kSize, AveragingSpace::LinearLight);
+    keep("ground-truth", truth);
+    keep("plain", plain);
+    keep("frame", frame);
+
+    const double plainRmse = compare(plain, truth).rmse;
+    const double frameRmse = compare(frame, truth).rmse;
+    EXPECT_LE(frameRmse, 0.7 * plainRmse)
+        << "eight-pass RMSE " << frameRmse << ", plain " << plainRmse;
+}
+
+TEST_F(QualityTest, GroundTruthIsTheSameWhicheverWayTheFrameIsAveraged)
+{
+    if (!hasAccumulationBuffer()) {
+        GTEST_SKIP() << kNoAccumulationBuffer;
+    }
+    // The truth is taken once in linear light and never from the GL's averaging: renderFrame
+    // on either path, before it, leaves it exactly as it was.
+    ASSERT_EQ(useFrameAveraging(FrameAveraging::Accumulation), nullptr);
+    renderFrame();
+    const Picture& afterAccumulation =
+        keep("truth-accumulation", sceneTruth(kSize, AveragingSpace::LinearLight));
+    ASSERT_EQ(useFrameAveraging(FrameAveraging::Framebuffer), nullptr);
+    renderFrame();
+    const Picture& afterFramebuffer =
+        keep("truth-framebuffer", sceneTruth(kSize, AveragingSpace::LinearLight));
+    useFrameAveraging(FrameAveraging::Accumulation);
+    EXPECT_TRUE(picturesMatch(afterFramebuffer, afterAccumulation, 0));
+    // And the two averagings of the same samples are told apart: one truth is not the other.
+    const SupersampledTruth both = supersampledBoth(
+        kSize, kSize, 16, 4096, [](const Region& region) { drawSceneRegion(1.0, region); });
+    EXPECT_TRUE(picturesMatch(both.linear, afterAccumulation, 0));
+    EXPECT_GT(differingPixels(both.linear, keep("truth-stored", both.stored)), 1000);
+}
+
+TEST_F(QualityTest, GroundTruthAveragesAsTheAccumulationBufferDoes)
+{
+    if (!hasAccumulationBuffer()) {
+        GTEST_SKIP() << kNoAccumulationBuffer;
+    }
+    // The frame agrees better with the ground truth averaged the way the probe says the
+    // accumulation buffer averages than with one averaged the other way.
+    renderFrame();
+    const Picture& frame = keep("frame", readPicture(kSize, kSize));
+    const AveragingSpace probed = accumulationAveraging();
+    const AveragingSpace other = probed == AveragingSpace::LinearLight
+                                     ? AveragingSpace::StoredValues
+                                     : AveragingSpace::LinearLight;
+    const Picture probedTruth = sceneTruth(kSize, probed);
+    const Picture otherTruth = sceneTruth(kSize, other);
+    EXPECT_LT(compare(frame, probedTruth).rmse, compare(frame, otherTruth).rmse);
+}
+
+}  // namespace

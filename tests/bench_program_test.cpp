@@ -1,0 +1,324 @@
+// jitterscene-bench as a process: its JSON, its sweep with and without an accumulation buffer,
+// its usage errors and its help.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/options.h"
+#include "bench/sweep.h"
+#include "support/private_display.h"
+#include "support/process.h"
+
+namespace {
+
+// Runs the benchmark in the test's display and collects what it prints.
+Finished runBench(const std::vector<std::string>& args)
+{
+    usePrivateDisplay();
+    std::vector<std::string> words{JITTERSCENE_BENCH};
+    words.insert(words.end(), args.begin(), args.end());
+    return runToEnd(words, std::chrono::seconds(100));
+}
+
+// Every number anywhere in a JSON value.
+void collectNumbers(const nlohmann::json& value, std::vector<double>& numbers)
+{
+    if (value.is_number()) {
+        numbers.push_back(value.get<double>());
+    }
+    for (const nlohmann::json& child : value) {
+        if (value.is_structured()) {
+            collectNumbers(child, numbers);
+        }
+    }
+}
+
+TEST(BenchProgramTest, SmokeRunPrintsJsonWithFinitePositiveNumbers)
+{
+    const Finished run = runBench({"--size", "64x48", "--frames", "3", "--json"});
+    ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
+    const nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << "not JSON:\n" << run.out;
+    std::vector<double> numbers;
+    collectNumbers(json, numbers);
+    EXPECT_GT(numbers.size(), 20u);
+    for (const double number : numbers) {
+        EXPECT_TRUE(std::isfinite(number) && number > 0.0) << number << " in\n" << run.out;
+    }
+    EXPECT_TRUE(json.contains("renderer"));
+    // Measured where JITTERSCENE_AVERAGING=auto would average, and on the framebuffer path
+    // beside it; without an accumulation buffer, glAccum's pieces are not available (null).
+    const bool accumulation = offersAccumulationBuffer(usePrivateDisplay());
+    EXPECT_EQ(json["frame_averaging"], accumulation ? "accumulation" : "framebuffer") << run.out;
+    EXPECT_EQ(json["accumulation_buffer"], accumulation) << run.out;
+    for (const nlohmann::json& size : json["sizes"]) {
+        const nlohmann::json& cost = size["cost_ms"];
+        EXPECT_TRUE(cost["render_frame"]["framebuffer"].is_object()) << size;
+        for (const char* piece : {"accum", "return"}) {
+            EXPECT_EQ(cost[piece].is_object(), accumulation) << piece << " in " << size;
+        }
+        EXPECT_EQ(cost["render_frame"]["accumulation"].is_object(), accumulation) << size;
+    }
+}
+
+// A small sweep's JSON, in the test's display or in another.
+nlohmann::json smallSweep(const std::vector<std::string>& extra, std::string& err)
+{
+    // 1 twice: measured once.
+    std::vector<std::string> args{"--sweep", "--passes", "1,2,1", "--size",
+                                  "40x30",   "--frames", "5",     "--json"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<std::string> words{JITTERSCENE_BENCH};
+    words.insert(words.end(), args.begin(), args.end());
+    const Finished run = runToEnd(words, std::chrono::seconds(100));
+    err = run.err;
+    EXPECT_EQ(run.status, std::optional<int>(0)) << run.err;
+    nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
+    EXPECT_FALSE(json.is_discarded()) << "not JSON:\n" << run.out << run.err;
+    return json;
+}
+
+// The points that average in the accumulation buffer.
+bool needsAccumulation(const std::string& name)
+{
+    return name.rfind("accumulation-", 0) == 0 || name == "program-frame-accumulation";
+}
+
+// Names of the points at the first size, the available and the rest.
+std::pair<std::set<std::string>, std::set<std::string>> pointNames(const nlohmann::json& json)
+{
+    std::set<std::string> available, missing;
+    for (const nlohmann::json& point : json["sizes"][0]["points"]) {
+        (point["available"].get<bool>() ? available : missing).insert(point["name"]);
+    }
+    return {available, missing};
+}
+
+TEST(BenchProgramTest, SweepReportsEveryPointInBothSpacesWithSpreadOverViewsAndRounds)
+{
+    usePrivateDisplay();
+    std::string err;
+    const nlohmann::json json = smallSweep({}, err);
+    ASSERT_TRUE(json.is_object());
+    EXPECT_EQ(json["ground_truth"]["averaging"], "linear light");
+    EXPECT_EQ(json["ground_truth"]["samples_per_pixel"], 256);
+    EXPECT_EQ(json["views"].size(), static_cast<size_t>(kSweepViews));
+    EXPECT_EQ(json["rounds"], 5);
+    EXPECT_TRUE(json.contains("lp_num_threads"));
+    ASSERT_EQ(json["program_offsets"].size(), 8u);
+    ASSERT_EQ(json["sizes"].size(), 1u);
+    std::set<std::string> names;
+    for (const nlohmann::json& point : json["sizes"][0]["points"]) {
+        const std::string name = point["name"].get<std::string>();
+        EXPECT_TRUE(names.insert(name).second) << name << " measured twice";
+        if (!point["available"].get<bool>()) {
+            continue;
+        }
+        // Its figures went to stderr as soon as they were measured.
+        EXPECT_NE(err.find("jitterscene-bench: 40x30 (size 1 of 1): " + name + ": error "),
+                  std::string::npos)
+            << name << " not on stderr:\n"
+            << err;
+        EXPECT_EQ(point["samples_per_pixel"],
+                  point["passes"].get<int>() * point["samples"].get<int>())
+            << point;
+        const nlohmann::json& time = point["time_ms"];
+        EXPECT_EQ(time["rounds"], 5) << point;
+        EXPECT_GT(time["min"].get<double>(), 0.0) << point;
+        EXPECT_LE(time["min"].get<double>(), time["q1"].get<double>()) << point;
+        EXPECT_LE(time["q1"].get<double>(), time["median"].get<double>()) << point;
+        EXPECT_LE(time["median"].get<double>(), time["q3"].get<double>()) << point;
+        EXPECT_LE(time["q3"].get<double>(), time["max"].get<double>()) << point;
+        // The program's own frame cannot be moved: one view. Everything else has all of them.
+        const bool frame = point["technique"] == "program-frame";
+        for (const char* error : {"error", "stored_error"}) {
+            const nlohmann::json& e = point[error];
+            EXPECT_EQ(e["views"], frame ? 1 : kSweepViews) << point;
+            EXPECT_LE(e["rmse_min"].get<double>(), e["rmse_mean"].get<double>()) << point;
+            EXPECT_LE(e["rmse_mean"].get<double>(), e["rmse_max"].get<double>()) << point;
+            // The standard deviation lies within the range, and is none only where there is
+            // no spread.
+            const double sd = e["rmse_sd"].get<double>();
+            const double range = e["rmse_max"].get<double>() - e["rmse_min"].get<double>();
+            EXPECT_LE(sd, range) << point;
+            EXPECT_EQ(sd > 0.0, range > 0.0) << point;
+        }
+    }
+    // A plain pass, the program's frame on both paths, both spaces for multisampling and
+    // blending, and float and accumulation passes at every count: the program's eight too,
+    // though 8 is not among the passes.
+    // Where the window has no accumulation buffer, the points that need one are missing (the
+    // next test looks at them); everything else is there.
+    const bool accumulation = !json["accumulation_averages"].is_null();
+    const auto [available, missing] = pointNames(json);
+    for (const std::string& name : missing) {
+        EXPECT_TRUE(!accumulation && needsAccumulation(name)) << name << " was not measured";
+    }
+    for (const char* name :
+         {"plain-pass", "program-frame-accumulation", "program-frame-framebuffer",
+          "accumulation-hammersley-1-pass", "accumulation-hammersley-2-passes",
+          "framebuffer-linear-hammersley-1-pass", "framebuffer-linear-hammersley-2-passes",
+          "accumulation-program-8-passes", "framebuffer-linear-program-8-passes",
+          "framebuffer-stored-program-8-passes", "multisampling-4x-linear",
+          "multisampling-4x-stored",
+          // What a user would choose instead: ordered-grid supersampling beside 4, 9 and 16
+          // jittered passes, the post-process filter alone and after multisampling, and the
+          // searched patterns at every count and at 9.
+          "supersampling-2x2", "supersampling-3x3", "supersampling-4x4", "post-filter-linear",
+          "post-filter-stored", "multisampling-4x-post-filter-linear",
+          "multisampling-4x-post-filter-stored", "accumulation-searched-1-pass",
+          "framebuffer-linear-searched-2-passes", "framebuffer-linear-searched-9-passes"}) {
+        EXPECT_EQ(available.count(name) + missing.count(name), 1u) << name << " missing from\n"
+                                                                   << json.dump(1);
+    }
+    // Shimmer along the pan, for every point that can be moved.
+    EXPECT_EQ(json["shimmer_views"].size(), static_cast<size_t>(kShimmerViews));
+    for (const nlohmann::json& point : json["sizes"][0]["points"]) {
+        if (!point["available"].get<bool>()) {
+            continue;
+        }
+        if (point["technique"] == "program-frame") {
+            EXPECT_FALSE(point.contains("shimmer")) << point;
+        } else {
+            ASSERT_TRUE(point.contains("shimmer")) << point;
+            EXPECT_GE(point["shimmer"]["rmse"].get<double>(), 0.0) << point;
+        }
+    }
+    // One plain pass crawls more than 4x4 supersampling does.
+    const auto shimmerOf = [&json](const std::string& name) {
+        for (const nlohmann::json& point : json["sizes"][0]["points"]) {
+            if (point["name"] == name) {
+                return point["shimmer"]["rmse"].get<double>();
+            }
+        }
+        return -1.0;
+    };
+    EXPECT_GT(shimmerOf("plain-pass"), 1.5 * shimmerOf("supersampling-4x4"));
+    for (const char* pattern : {"program", "hammersley-8", "searched-8"}) {
+        EXPECT_GT(json["coverage_error"][pattern].get<double>(), 0.0) << pattern;
+    }
+    EXPECT_LT(json["coverage_error"]["searched-8"].get<double>(),
+              json["coverage_error"]["hammersley-8"].get<double>());
+    ASSERT_EQ(json["precision"].size(), 2u);
+    // Every count --passes may take, whichever the sweep was given.
+    for (const nlohmann::json& averaging : json["precision"]) {
+        if (!averaging["available"].get<bool>()) {
+            EXPECT_FALSE(accumulation) << averaging;
+            continue;
+        }
+        ASSERT_EQ(averaging["codes"].size(), 8u) << averaging;
+        EXPECT_EQ(averaging["codes"][7]["passes"], kMaxPasses) << averaging;
+    }
+    EXPECT_NE(err.find("view 1 of 16"), std::string::npos) << err;
+    EXPECT_NE(err.find("round 5 of 5"), std::string::npos) << err;
+}
+
+TEST(BenchProgramTest, SweepWithoutAnAccumulationBufferListsWhatNeedsItAndMeasuresTheRest)
+{
+    // Where the GL offers no accumulation buffer to a window of 8 bits a channel (Mesa 25). A
+    // 15-bit display has none either, but the benchmark refuses its 5-5-5 colour.
+    if (offersAccumulationBuffer(usePrivateDisplay())) {
+        GTEST_SKIP() << "this GL offers an accumulation buffer";
+    }
+    std::string err;
+    const nlohmann::json json = smallSweep({}, err);
+    ASSERT_TRUE(json.is_object());
+    EXPECT_TRUE(json["accumulation_averages"].is_null());
+    const auto [available, missing] = pointNames(json);
+    for (const char* name : {"program-frame-accumulation", "accumulation-hammersley-1-pass",
+                             "accumulation-hammersley-2-passes", "accumulation-program-8-passes"}) {
+        EXPECT_EQ(missing.count(name), 1u) << name << " should be missing in\n" << json.dump(1);
+    }
+    for (const char* name :
+         {"plain-pass", "program-frame-framebuffer", "framebuffer-linear-hammersley-2-passes",
+          "framebuffer-stored-program-8-passes", "multisampling-4x-stored"}) {
+        EXPECT_EQ(available.count(name), 1u) << name << " should be measured in\n" << json.dump(1);
+    }
+    for (const nlohmann::json& point : json["sizes"][0]["points"]) {
+        if (!point["available"].get<bool>() && point["technique"] != "multisampling") {
+            EXPECT_NE(point["unavailable"].get<std::string>().find("accumulation buffer"),
+                      std::string::npos)
+                << point;
+        }
+    }
+    EXPECT_FALSE(json["precision"][0]["available"].get<bool>());
+    EXPECT_TRUE(json["precision"][1]["available"].get<bool>());
+
+    // The table says so too, one line for each, with the reason.
+    const Finished table = runToEnd(
+        {JITTERSCENE_BENCH, "--sweep", "--passes", "1", "--size", "40x30", "--frames", "5"},
+        std::chrono::seconds(100));
+    ASSERT_EQ(table.status, std::optional<int>(0)) << table.err;
+    // Each on a line of its own that says it is not available here.
+    for (const char* name : {"(program-frame-accumulation): needs glAccum",
+                             "(accumulation-hammersley-1-pass): needs glAccum",
+                             "(accumulation-program-8-passes): needs glAccum"}) {
+        const size_t at = table.out.find(name);
+        ASSERT_NE(at, std::string::npos) << name << " not in\n" << table.out;
+        const size_t lineStart = table.out.rfind('\n', at) + 1;
+        EXPECT_EQ(table.out.compare(lineStart, 20, "not available here: "), 0)
+            << name << " not on a line of its own in\n"
+            << table.out;
+    }
+    EXPECT_NE(table.out.find("one plain pass "), std::string::npos) << table.out;
+}
+
+TEST(BenchProgramTest, BadArgumentsGiveOneLineUsageAndStatusTwo)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* named;
+        bool needsGl;  // refused once GL has said how large a viewport may be
+    } cases[] = {
+        {{"--frobnicate"}, "--frobnicate", false},
+        {{"--frames", "0"}, "--frames: 0", false},
+        {{"--size", "0x1"}, "--size: 0x1", false},
+        {{"--size", "0x0"}, "--size: 0x0", false},
+        {{"--sweep", "--passes", "0"}, "--passes: 0", false},
+        {{"--sweep", "--passes", "-2"}, "--passes: -2", false},
+        {{"--sweep", "--passes", "two"}, "--passes: two", false},
+        {{"--sweep", "--passes", "129"}, "--passes: 129", false},
+        {{"--sweep", "--passes", "3"}, "--passes: 3 is not a power of two", false},
+        {{"--sweep", "--passes", "1,,2"}, "--passes: 1,,2", false},
+        {{"--images", ""}, "--images", false},
+        {{"-display"}, "-display", false},
+        {{"--size", "99999x99999"}, "--size: 99999x99999", true},
+    };
+    for (const auto& [args, named, needsGl] : cases) {
+        // Without a display, the command line is all there is to answer.
+        if (needsGl) {
+            usePrivateDisplay();
+        } else {
+            unsetenv("DISPLAY");
+        }
+        std::vector<std::string> words{JITTERSCENE_BENCH};
+        words.insert(words.end(), args.begin(), args.end());
+        const Finished run = runToEnd(words, std::chrono::seconds(100));
+        EXPECT_EQ(run.status, std::optional<int>(2)) << named;
+        const std::string firstLine = run.err.substr(0, run.err.find('\n'));
+        EXPECT_EQ(firstLine.rfind("jitterscene-bench: ", 0), 0u) << run.err;
+        EXPECT_NE(firstLine.find(named), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("\nUsage: jitterscene-bench"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(BenchProgramTest, HelpNeedsNoDisplay)
+{
+    unsetenv("DISPLAY");
+    const Finished run = runToEnd({JITTERSCENE_BENCH, "--help"}, std::chrono::seconds(10));
+    EXPECT_EQ(run.status, std::optional<int>(0)) << run.err;
+    EXPECT_EQ(run.out.rfind("Usage: jitterscene-bench", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("--images DIR"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+}
+
+}  // namespace

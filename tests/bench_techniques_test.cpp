@@ -1,0 +1,174 @@
+// The sweep's ways of drawing a frame, each against what it claims to compute, and the
+// precision of each averaging.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "antialias/antialias.h"
+#include "bench/patterns.h"
+#include "bench/precision.h"
+#include "bench/quality.h"
+#include "bench/sweep.h"
+#include "bench/techniques.h"
+#include "picture/picture.h"
+#include "support/image.h"
+#include "support/scene_window.h"
+#include "support/tolerance.h"
+
+namespace {
+
+// The scene's ground truth in a square window `size` pixels wide, averaged as `averaging` says.
+Picture sceneTruth(int size, AveragingSpace averaging)
+{
+    return supersampled(size, size, 16, 4096, averaging,
+                        [](const Region& region) { drawSceneRegion(1.0, region); });
+}
+
+// The sweep's ways of drawing a frame, each against what it claims to compute.
+class SweepTest : public SceneWindowTest {
+  protected:
+    Picture draw(const std::function<void()>& frame)
+    {
+        frame();
+        return readPicture(kSize, kSize);
+    }
+};
+
+TEST_F(SweepTest, ProgramsTableThroughTheSweepGivesRenderFramesPicture)
+{
+    if (!hasAccumulationBuffer()) {
+        GTEST_SKIP() << kNoAccumulationBuffer;
+    }
+    const Picture& frame = keep("frame", draw(renderFrame));
+    const Picture& swept = keep("swept", draw([] { accumulatePasses(1.0, programPattern()); }));
+    EXPECT_TRUE(picturesMatch(swept, frame, 0));
+}
+
+TEST_F(SweepTest, ErrorFallsClearlyAsPassesAreAdded)
+{
+    if (!hasAccumulationBuffer()) {
+        GTEST_SKIP() << kNoAccumulationBuffer;
+    }
+    // The window's pictures first: the ground truth's framebuffer object comes after them.
+    const Picture& one = keep("1", draw([] { accumulatePasses(1.0, hammersleyPattern(1)); }));
+    const Picture& eight = keep("8", draw([] { accumulatePasses(1.0, hammersleyPattern(8)); }));
+    const Picture& many = keep("64", draw([] { accumulatePasses(1.0, hammersleyPattern(64)); }));
+    const Picture& truth = keep("ground-truth", sceneTruth(kSize, AveragingSpace::LinearLight));
+    const double oneError = compare(one, truth).rmse;
+    const double eightError = compare(eight, truth).rmse;
+    const double manyError = compare(many, truth).rmse;
+    EXPECT_LT(eightError, 0.5 * oneError) << "8 passes " << eightError << ", 1 pass " << oneError;
+    EXPECT_LT(manyError, 0.6 * eightError)
+        << "64 passes " << manyError << ", 8 passes " << eightError;
+}
+
+// A float framebuffer's mean of the program's passes, and the tests' own mean of them.
+struct FramebufferCase {
+    const char* name;
+    AveragingSpace space;
+    double (*decode)(double);
+    double (*encode)(double);
+};
+
+void PrintTo(const FramebufferCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const FramebufferCase kFramebufferCases[] = {
+    {"StoredValues", AveragingSpace::StoredValues, unchanged, unchanged},
+    {"LinearLight", AveragingSpace::LinearLight, srgbToLinear, linearToSrgb},
+};
+
+class FramebufferAveragingTest : public SweepTest,
+                                 public testing::WithParamInterface<FramebufferCase> {};
+
+TEST_P(FramebufferAveragingTest, PictureIsTheMeanOfItsPasses)
+{
+    const FramebufferCase& c = GetParam();
+    std::vector<const Picture*> passes;
+    for (const Jitter& jitter : programPattern()) {
+        passes.push_back(&keep("pass" + std::to_string(passes.size()),
+                               draw([jitter] { drawJitteredPass(1.0, jitter.x, jitter.y); })));
+    }
+    // The second frame: each must start from a cleared sum, as the sweep's timed frames do.
+    averagePassesInFramebuffer(1.0, programPattern(), c.space);
+    const Picture& averaged =
+        keep("averaged", draw([&] { averagePassesInFramebuffer(1.0, programPattern(), c.space); }));
+    // Summed in 32-bit floating point and rounded once.
+    EXPECT_TRUE(picturesMatch(averaged, keep("mean", meanOf(passes, c.decode, c.encode)),
+                              kFilteredChannelTolerance));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spaces, FramebufferAveragingTest, testing::ValuesIn(kFramebufferCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SweepTest, LinearBlendLandsOnTheAccumulationPictureOfTheSameOffsets)
+{
+    if (!hasAccumulationBuffer()) {
+        GTEST_SKIP() << kNoAccumulationBuffer;
+    }
+    const Picture& accumulated =
+        keep("accumulated", draw([] { accumulatePasses(1.0, programPattern()); }));
+    const Picture& blended =
+        keep("blended", draw([] {
+                 averagePassesInFramebuffer(1.0, programPattern(), AveragingSpace::LinearLight);
+             }));
+    EXPECT_TRUE(picturesMatch(blended, accumulated, kFilteredChannelTolerance));
+}
+
+TEST_F(SweepTest, SrgbResolveLandsOnTheAccumulationPictureOfItsSamplePositions)
+{
+    if (!hasAccumulationBuffer()) {
+        GTEST_SKIP() << kNoAccumulationBuffer;
+    }
+    const std::vector<int> counts = multisampleCounts();
+    if (counts.empty()) {
+        GTEST_SKIP() << "this GL offers no multisampling";
+    }
+    const int samples = counts.back();
+    // A pass samples at the pixel's centre minus its jitter.
+    JitterPattern atSamples;
+    for (int i = 0; i < samples; ++i) {
+        const Jitter at = multisamplePosition(samples, i);
+        atSamples.push_back({-at.x, -at.y});
+    }
+    const Picture& passes = keep("sample-passes", draw([&] { accumulatePasses(1.0, atSamples); }));
+    MultisampleFramebuffer multisample(kSize, kSize, samples, AveragingSpace::LinearLight);
+    const Picture& resolved =
+        keep("srgb-resolve", draw([&] { multisample.drawResolved(1.0, {}); }));
+    EXPECT_TRUE(picturesMatch(resolved, passes, kFilteredChannelTolerance))
+        << samples << "x, resolved in linear light";
+}
+
+TEST_F(SweepTest, FloatFramebufferKeepsEveryCodeWhereTheAccumulationBufferTruncates)
+{
+    const SweepGl gl = probeSweepGl();
+    EXPECT_EQ(gl.noAccumulation.empty(), hasAccumulationBuffer()) << gl.noAccumulation;
+    const std::vector<PrecisionResult> precision = measurePrecision(gl, {1, 8, 64});
+    ASSERT_EQ(precision.size(), 2u);
+    const PrecisionResult& accumulation = precision[0];
+    const PrecisionResult& framebuffer = precision[1];
+    ASSERT_EQ(framebuffer.averaging, "framebuffer");
+    ASSERT_EQ(framebuffer.shifts.size(), 3u);
+    // Every code 0-255 over 1, 8 and 64 passes of weight 1/N comes back as it was.
+    for (const CodeShift& shift : framebuffer.shifts) {
+        EXPECT_EQ(shift.fell, 0) << shift.passes << " passes: " << shift.fell << " codes fell";
+        EXPECT_EQ(shift.rose, 0) << shift.passes << " passes: " << shift.rose << " codes rose";
+    }
+    if (!hasAccumulationBuffer()) {
+        EXPECT_TRUE(accumulation.shifts.empty());
+        GTEST_SKIP() << kNoAccumulationBuffer << ", to compare";
+    }
+    // The measurement sees what it is there for: one pass is exact, 64 lose steps.
+    ASSERT_EQ(accumulation.shifts.size(), 3u);
+    EXPECT_EQ(accumulation.shifts[0].fell, 0);
+    EXPECT_GT(accumulation.shifts[2].fell, 0);
+    EXPECT_EQ(accumulation.shifts[2].rose, 0) << "truncation only ever lowers a code";
+}
+
+}  // namespace
