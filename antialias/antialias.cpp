@@ -4,7 +4,10 @@
 
 #include <GL/gl.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "scene/scene.h"
 
@@ -83,9 +86,11 @@ void renderFrame()
     // The same passes either way; only where they are added up differs.
     const bool inFramebuffer = frameAveraging == FrameAveraging::Framebuffer;
     if (inFramebuffer) {
-        // Buffers this GL cannot make at this size leave the window as it was.
-        if (beginFramebufferAverage(viewport, 8, AveragingSpace::LinearLight) != nullptr) {
-            return;
+        // A frame that cannot be drawn at this size is never shown as one: the program ends,
+        // saying why.
+        if (const char* why = beginFramebufferAverage(viewport, 8, AveragingSpace::LinearLight)) {
+            std::fprintf(stderr, "%s: %s\n", program_invocation_name, why);
+            std::exit(1);
         }
     } else {
         glClear(GL_ACCUM_BUFFER_BIT);

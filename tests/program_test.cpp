@@ -248,6 +248,24 @@ TEST_P(AveragedProgramTest, SurvivesAResizeStormAndThenFitsTheFinalSize)
         << kFinalHeight << " between the window after the storm and a fresh one";
 }
 
+// A size whose buffers the framebuffer path cannot have, here for want of address space: the
+// program says so and ends with status 1, rather than showing black as if it had drawn.
+TEST_F(ProgramTest, AFramebufferThatCannotTakeTheWindowsSizeEndsWithOneLineAndStatusOne)
+{
+    setenv("JITTERSCENE_AVERAGING", "framebuffer", 1);
+    // Two rasterizer threads start in about 0.7 GB; the window at 8000 x 8000 takes 0.5 GB
+    // more, and the path's buffers 2.6 GB beyond the limit.
+    setenv("LP_NUM_THREADS", "2", 1);
+    startUnder({"/bin/sh", "-c", "ulimit -v 2500000 && exec \"$@\"", "sh"}, kStartTimeout);
+    XResizeWindow(display_, window_, 8000, 8000);
+    XSync(display_, False);
+    EXPECT_EQ(waitForExit(std::chrono::seconds(30)), std::optional<int>(1));
+    EXPECT_EQ(readFile(stderrPath_),
+              std::string(JITTERSCENE_BINARY) +
+                  ": cannot average the passes in a framebuffer at 8000 x 8000: OpenGL is out "
+                  "of memory\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Averaging, AveragedProgramTest, testing::ValuesIn(kProgramAveragings),
                          [](const auto& info) { return programAveragingName(info.param); });
 

@@ -221,20 +221,44 @@ TEST(AveragingVariableTest, AnUnknownValueIsRefusedWithOneLineAndStatusTwo)
     }
 }
 
-// A GL without floating-point colour buffers: the program says so, rather than drawing a
+// A GL without what the framebuffer path needs: the program says what, rather than drawing a
 // wrong picture.
-TEST(AveragingVariableTest, AFramebufferWithoutFloatingPointColourEndsWithOneLineAndStatusOne)
+struct MissingFeature {
+    const char* name;
+    const char* override;  // MESA_EXTENSION_OVERRIDE
+    const char* lacks;
+};
+
+void PrintTo(const MissingFeature& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MissingFeatureTest : public testing::TestWithParam<MissingFeature> {};
+
+TEST_P(MissingFeatureTest, AFramebufferWithoutItEndsWithOneLineAndStatusOne)
 {
     setenv("DISPLAY", usePrivateDisplay().c_str(), 1);
     setenv("JITTERSCENE_AVERAGING", "framebuffer", 1);
-    setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_texture_float", 1);
+    setenv("MESA_EXTENSION_OVERRIDE", GetParam().override, 1);
     const Finished run = runProgram({});
     EXPECT_EQ(run.status, std::optional<int>(1)) << run.err;
     const std::string line = std::string(JITTERSCENE_BINARY) +
-                             ": this OpenGL cannot average the passes in a framebuffer: it lacks "
-                             "floating-point colour attachments (GL_ARB_texture_float)\n";
+                             ": this OpenGL cannot average the passes in a framebuffer: it lacks " +
+                             GetParam().lacks + "\n";
     EXPECT_EQ(run.err, line);
 }
+
+const MissingFeature kMissingFeatures[] = {
+    {"FloatingPointColour", "-GL_ARB_texture_float",
+     "floating-point colour attachments (GL_ARB_texture_float)"},
+    // Mesa then offers OpenGL 1.5, where such textures are an extension.
+    {"NonPowerOfTwoTextures", "-GL_ARB_texture_non_power_of_two",
+     "non-power-of-two textures (GL_ARB_texture_non_power_of_two)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MissingFeatureTest, testing::ValuesIn(kMissingFeatures),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A context without the fixed-function pipeline (forward-compatible, core profile) would draw
 // black: on either path the program says so in one line and ends with status 1.

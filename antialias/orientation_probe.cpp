@@ -1,0 +1,129 @@
+// Which way up a framebuffer object must be drawn to get the window's pixels. A rasterizer
+// whose window is stored top row first may round an edge pixel apart in an object stored
+// bottom row first; drawn upside down (GL_UPPER_LEFT) the object sees the window's arithmetic.
+// Nothing is assumed: a pattern of many edges is drawn all three ways and compared.
+#define GL_GLEXT_PROTOTYPES
+#include "antialias/orientation_probe.h"
+
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kMostProbeSize = 64;
+
+// Bands one pixel high, in two alternating colours, whose edges lie just off the ties of a
+// 1/256-pixel grid half a step from pixel centres: a rasterizer that snaps vertices to such a
+// grid puts a whole band's row in or out by a rounding of its viewport transform, which is
+// where a GL's objects and its window may differ.
+void drawPattern(int size)
+{
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, size, 0.0, size, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    unsigned seed = 99;
+    // A fixed sequence in [-1, 1], so every drawing of the pattern is the same.
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<float>((seed >> 8) & 0xffff) / 65535.0f * 2.0f - 1.0f;
+    };
+    auto nearTie = [&next] { return (next() > 0.0f ? 1.0f : -1.0f) / 512.0f + next() / 65536.0f; };
+    const int columns = 4;
+    glBegin(GL_QUADS);
+    for (int column = 0; column < columns; ++column) {
+        const float x0 = static_cast<float>(size * column / columns);
+        const float x1 = static_cast<float>(size * (column + 1) / columns);
+        for (int row = 0; row + 2 < size; row += 2) {
+            const float y0 = row + 0.5f + nearTie();
+            const float y1 = row + 1.5f + nearTie();
+            // Channels of 0 and 1 only, which read back alike from sRGB and linear buffers.
+            glColor3f(1.0f, (row / 2 + column) % 2 == 0 ? 1.0f : 0.0f, 0.0f);
+            glVertex2f(x0, y0);
+            glVertex2f(x1, y0);
+            glVertex2f(x1, y1);
+            glVertex2f(x0, y1);
+        }
+    }
+    glEnd();
+}
+
+void readPattern(GLint x, GLint y, int size, GLubyte* pixels)
+{
+    glFinish();
+    glReadPixels(x, y, size, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+}
+
+// Pixels of `a` unlike those of `b`, whose rows are taken bottom up or (`mirrored`) top down.
+int differing(const GLubyte* a, const GLubyte* b, int size, bool mirrored)
+{
+    int count = 0;
+    for (int y = 0; y < size; ++y) {
+        const GLubyte* rowA = a + y * size * 4;
+        const GLubyte* rowB = b + (mirrored ? size - 1 - y : y) * size * 4;
+        for (int x = 0; x < size * 4; x += 4) {
+            count += std::memcmp(rowA + x, rowB + x, 3) != 0 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+bool drawsLikeTheWindowUpsideDown(GLuint framebuffer, int size)
+{
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    size = std::min(
+        {size, kMostProbeSize, static_cast<int>(viewport[2]), static_cast<int>(viewport[3])});
+    if (size < 8) {
+        return false;  // too small a window to tell
+    }
+    static GLubyte window[kMostProbeSize * kMostProbeSize * 4];
+    static GLubyte upright[kMostProbeSize * kMostProbeSize * 4];
+    static GLubyte flipped[kMostProbeSize * kMostProbeSize * 4];
+    GLint origin = GL_LOWER_LEFT;
+    GLint depthMode = GL_NEGATIVE_ONE_TO_ONE;
+    glGetIntegerv(GL_CLIP_ORIGIN, &origin);
+    glGetIntegerv(GL_CLIP_DEPTH_MODE, &depthMode);
+
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    // In the window at its top, as a frame's viewport reaches it, so that the window's and
+    // the object's viewport transforms do the same arithmetic when the object is upside down.
+    const GLint top = viewport[1] + viewport[3] - size;
+    glViewport(viewport[0], top, size, size);
+    drawPattern(size);
+    readPattern(viewport[0], top, size, window);
+    glViewport(0, 0, size, size);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    drawPattern(size);
+    readPattern(0, 0, size, upright);
+    glClipControl(GL_UPPER_LEFT, static_cast<GLenum>(depthMode));
+    drawPattern(size);
+    readPattern(0, 0, size, flipped);
+    glClipControl(static_cast<GLenum>(origin), static_cast<GLenum>(depthMode));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
+    return differing(window, flipped, size, true) < differing(window, upright, size, false);
+}
