@@ -7,7 +7,7 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libgl-dev libgl1-mesa-dri freeglut3-de
 # glxinfo, for script/run to tell whether the display has an accumulation buffer.
 RUN_PACKAGES=(mesa-utils)
 HEADLESS_PACKAGES=(xvfb xdotool x11-utils imagemagick)
-PLOT_PACKAGES=(gnuplot-nox jq)
+PLOT_PACKAGES=(gnuplot-nox jq python3)
 # The tests run script/run and docs/make-pictures too, with what those need.
 TEST_PACKAGES=(libgtest-dev libx11-dev libxtst-dev xvfb clang clang-format valgrind dpkg-dev file groff-base
   "${PLOT_PACKAGES[@]}" "${HEADLESS_PACKAGES[@]}" "${RUN_PACKAGES[@]}")
