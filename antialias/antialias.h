@@ -51,12 +51,15 @@ const char* prepareFramebufferAverage();
 void releaseFramebufferAverage();
 
 // Starts the mean of `passes` passes (any number from 1 up) over `viewport` in `space`,
-// sizing the buffers to the viewport if they have another size. Null when it can; otherwise
+// making the objects first if they are not made, and sizing the buffers to the viewport if
+// they have another size. Null when it can; otherwise
 // one line saying why not, and nothing is bound or drawn.
 const char* beginFramebufferAverage(const GLint viewport[4], int passes, AveragingSpace space);
 
 // Binds the framebuffer that pass `index` (0 .. passes-1, in order) is drawn into, in place
-// of the window's; whatever the previous pass needs done first is done here.
+// of the window's; whatever the previous pass needs done first is done here. Draw the pass
+// through the transform, not with raster operations (glDrawPixels, glBitmap): where this GL
+// rasterizes objects like its window only upside down, the clip space is flipped meanwhile.
 void beginFramebufferPass(int index);
 
 // Writes the mean of the passes over the viewport into the window's framebuffer (0), encoded

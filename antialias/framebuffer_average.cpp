@@ -332,6 +332,12 @@ const char* beginFramebufferAverage(const GLint viewport[4], int passes, Averagi
     if (passes < 1) {
         return "cannot average fewer than one pass";
     }
+    // Made again where an earlier choice of the accumulation path released them.
+    if (buffers.depth == 0) {
+        if (const char* missing = prepareFramebufferAverage()) {
+            return missing;
+        }
+    }
     const int groupSize = std::min(passes, buffers.textureUnits);
     const bool sum = passes > groupSize;
     // Reaching the viewport's far corner, a pass lands on the same pixels as in the window.

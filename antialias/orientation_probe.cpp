@@ -110,6 +110,12 @@ bool drawsLikeTheWindowUpsideDown(GLuint framebuffer, int size)
     glViewport(viewport[0], top, size, size);
     drawPattern(size);
     readPattern(viewport[0], top, size, window);
+    // The window shows nothing of the probe before its first frame.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(viewport[0], top, size, size);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glFlush();
     glViewport(0, 0, size, size);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     drawPattern(size);

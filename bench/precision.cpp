@@ -12,18 +12,31 @@
 
 std::vector<PrecisionResult> measurePrecision(const SweepGl& gl, const std::vector<int>& passes)
 {
-    // Code k at (k mod 16, k / 16), in grey.
-    std::vector<unsigned char> codes(3 * 256);
-    for (size_t i = 0; i < codes.size(); ++i) {
-        codes[i] = static_cast<unsigned char>(i / 3);
-    }
-    const auto drawCodes = [&codes](Jitter) {
+    // Code k at (k mod 16, k / 16), in grey: one pixel-sized square each, drawn through the
+    // transform as any pass is, so that the framebuffer mean may flip it as it flips a pass.
+    const auto drawCodes = [](Jitter) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glPushAttrib(GL_ENABLE_BIT);
+        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
         glDisable(GL_DEPTH_TEST);
-        glWindowPos2i(0, 0);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glDrawPixels(16, 16, GL_RGB, GL_UNSIGNED_BYTE, codes.data());
+        glDisable(GL_LIGHTING);
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(0.0, viewport[2], 0.0, viewport[3], -1.0, 1.0);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        for (int code = 0; code < 256; ++code) {
+            const GLubyte grey = static_cast<GLubyte>(code);
+            glColor3ub(grey, grey, grey);
+            glRecti(code % 16, code / 16, code % 16 + 1, code / 16 + 1);
+        }
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
         glPopAttrib();
     };
     const auto shiftOf = [](int n) {
