@@ -216,6 +216,12 @@ def readme_table(r):
             row.append(figure(q["median"], "ratio") if q else "—")
         rows.append(row)
     header = ["size", "one pass: error", "eight passes: error", "one pass ms", "eight passes ms"]
+    caption = (f"The error of one plain pass (the {len(r.data.get('views') or [])}-view mean) and of the "
+               f"program's frame through the accumulation buffer; the times are medians over "
+               f"{r.data['rounds']} rounds on {r.data['renderer']}.")
     if floors:
         header.append("frame / floor")
-    return "\n".join([README_BEGIN, table(header, rows, [False] + [True] * (len(header) - 1)), README_END])
+        caption += (" Frame / floor is the program's frame over eight bare passes into the window, "
+                    "the median of their within-round ratios.")
+    return "\n".join([README_BEGIN, table(header, rows, [False] + [True] * (len(header) - 1)), "",
+                      caption, README_END])
