@@ -56,6 +56,13 @@ class Results:
     def points(self, size, condition):
         return [p for p in size["points"] if p.get("available") and condition(p)]
 
+    def program_frame(self, size):
+        """The program's frame on the path `auto` takes: the accumulation buffer where there is one."""
+        for path in ("accumulation", "framebuffer"):
+            if self.has(size, f"program-frame-{path}"):
+                return path, self.point(size, f"program-frame-{path}")
+        return None, None
+
     def has(self, size, *names):
         return all(self.point(size, n) for n in names)
 

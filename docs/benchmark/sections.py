@@ -34,10 +34,11 @@ def multisample_counts(size):
 def buy_table(r):
     rows = []
     for s in r.sizes:
-        if not r.has(s, "plain-pass", "program-frame-accumulation"):
+        path, frame = r.program_frame(s)
+        if not r.has(s, "plain-pass") or not frame:
             continue
-        plain, frame = r.point(s, "plain-pass"), r.point(s, "program-frame-accumulation")
-        rows.append([size_label(s),
+        plain = r.point(s, "plain-pass")
+        rows.append([size_label(s) + ("" if path == "accumulation" else f" ({path} path)"),
                      f"{figure(plain['error']['rmse_mean'], 'rmse')} / {plain['error']['worst']}",
                      f"{figure(frame['error']['rmse_mean'], 'rmse')} / {frame['error']['worst']}",
                      figure(frame["error"]["rmse_mean"] / plain["error"]["rmse_mean"], "ratio"),
@@ -231,7 +232,7 @@ def program_curve(r):
         if not r.has(s, "accumulation-program-8-passes"):
             return []
         e = r.point(s, "accumulation-program-8-passes")["error"]
-        out = [f"the program's table gives {figure(e['rmse_mean'], 'rmse')} ± {figure(e['rmse_sd'], 'rmse3')} "
+        out = [f"the program's table gives {figure(e['rmse_mean'], 'rmse3')} ± {figure(e['rmse_sd'], 'rmse3')} "
                f"over the views"]
         for n in (8, 16):
             if r.has(s, f"accumulation-hammersley-{n}-passes"):
