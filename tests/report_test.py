@@ -182,6 +182,17 @@ def new_fields():
     for what, text in said.items():
         expect(text in new, f"with the new fields, the report does not give {what} ({text!r})")
         expect(text not in before, f"without the new fields, the report still gives {what}")
+    # A GL without timer queries: null GL times, and the wall clock ranked whatever is asked.
+    untimed = with_new_fields(old)
+    untimed["ranked_by"] = "gpu_time_ms"
+    for size in untimed["sizes"]:
+        for p in size["points"]:
+            p["gpu_time_ms"] = None
+        point(size, "temporal")["blend_weight"] = None
+    report = report_of(untimed)
+    expect("this GL has no timer queries, so `gpu_time_ms` is null" in report,
+           "null GL times are not said to be missing")
+    expect("| 48 × 48 | 32 | 16 | — |" in report, "a temporal point without its weight is not a dash")
     # With the results' own families, a pair outside them is not judged, and one inside but
     # unranked is neutral.
     expect("The error of the program's table through the accumulation buffer is lower than that of one plain "

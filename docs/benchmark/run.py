@@ -161,6 +161,14 @@ def rankings(r):
     return "### Every ranking the results hold\n\n" + "\n".join(out)
 
 
+def given(point, key, kind=None):
+    """A field of a point as a table cell, a dash where the point has none."""
+    value = point.get(key)
+    if value is None:
+        return "—"
+    return figure(value, kind) if kind else str(value)
+
+
 def technique_rows(r, condition, cells):
     rows = []
     for s in r.sizes:
@@ -175,13 +183,13 @@ def technique_rows(r, condition, cells):
 def new_techniques(r):
     out = []
     tail = ["error", "shimmer", "ms"]
-    rows = technique_rows(r, lambda p: p.get("technique") == "progressive", lambda p: [str(p["frames"])])
+    rows = technique_rows(r, lambda p: p.get("technique") == "progressive", lambda p: [given(p, "frames")])
     if rows:
         out.append("### Progressive refinement\n\nThe picture after the number of frames each point "
                    "names; its time is the cost of one frame (`progressive` in the JSON).\n\n"
                    + table(["size", "frames"] + tail, rows, [False] + [True] * 4))
     rows = technique_rows(r, lambda p: p.get("technique") == "temporal",
-                          lambda p: [str(p["frames"]), str(p["report_from"]), figure(p["blend_weight"], "weight")])
+                          lambda p: [given(p, "frames"), given(p, "report_from"), given(p, "blend_weight", "weight")])
     if rows:
         out.append("### Temporal accumulation\n\nEach frame blended into the last with the weight "
                    "given, the error measured from the frame given on (`temporal` in the JSON).\n\n"
