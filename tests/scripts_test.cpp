@@ -1,6 +1,7 @@
 // The scripts as a user runs them: script/run on the display it is given, and leaving nothing
 // running however it ends; docs/make-pictures leaving the committed files alone when a step
-// fails; docs/plot-sweep refusing bad results in one line, and its axes following the data.
+// fails, and writing the report and plots from results alone; docs/plot-sweep refusing bad results
+// in one line, and its axes following the data.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -371,9 +372,9 @@ TEST(MakePicturesTest, DisplayKilledMidRunLeavesTheFilesAsTheyWere)
     useThisBuild();
     unsetenv("DISPLAY");
     const fs::path into = freshFolder("-docs");
-    const std::vector<std::string> made{"jitterscene.png", "bench.txt",     "outline-zoom.png",
-                                        "sweep.json",      "sweep.png",     "shimmer.png",
-                                        "offsets.png",     "error-maps.png"};
+    const std::vector<std::string> made{"jitterscene.png", "bench.txt",    "outline-zoom.png",
+                                        "sweep.json",      "benchmark.md", "sweep.png",
+                                        "shimmer.png",     "offsets.png",  "error-maps.png"};
     for (const std::string& name : made) {
         std::ofstream(into / name) << "the committed " << name << "\n";
     }
@@ -412,6 +413,53 @@ TEST(MakePicturesTest, DisplayKilledMidRunLeavesTheFilesAsTheyWere)
         EXPECT_EQ(readFile((into / name).string()), "the committed " + name + "\n") << name;
     }
     EXPECT_EQ(processesMentioning(into.string()), std::vector<pid_t>{}) << "left running";
+}
+
+// From results already measured: the report and the plots alone, with no program to measure by.
+TEST(MakePicturesTest, FromResultsWritesTheReportAndThePlotsWithoutMeasuring)
+{
+    useThisBuild();
+    unsetenv("DISPLAY");
+    setenv("JITTERSCENE_BUILD_DIR", "/nonexistent", 1);
+    const fs::path into = freshFolder("-docs");
+    const Finished run = runToEnd({kSource + "/docs/make-pictures", "--from",
+                                   JITTERSCENE_SWEEP_FIXTURE, "--into", into.string()},
+                                  120s);
+    ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(into)) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"benchmark.md", "offsets.png", "shimmer.png",
+                                              "sweep.json", "sweep.png"}));
+    EXPECT_EQ(readFile((into / "sweep.json").string()), readFile(JITTERSCENE_SWEEP_FIXTURE));
+    EXPECT_EQ(readFile((into / "benchmark.md").string()), readFile(JITTERSCENE_REPORT_FIXTURE))
+        << "the report differs from the one docs/write-benchmark writes from the same results";
+    for (const char* plot : {"sweep.png", "shimmer.png", "offsets.png"}) {
+        EXPECT_TRUE(readPng((into / plot).string())) << plot << " is not a PNG";
+    }
+}
+
+TEST(MakePicturesTest, FromResultsThatAreNotResultsLeavesTheFilesAsTheyWere)
+{
+    useThisBuild();
+    const fs::path into = freshFolder("-docs");
+    std::ofstream(into / "benchmark.md") << "the committed benchmark.md\n";
+    std::ofstream(into / "bad.json") << "{\"sizes\": [";
+    const Finished run = runToEnd({kSource + "/docs/make-pictures", "--from",
+                                   (into / "bad.json").string(), "--into", into.string()},
+                                  60s);
+    EXPECT_EQ(run.status, std::optional<int>(1));
+    EXPECT_EQ(lastLine(run.err),
+              "make-pictures: the plots failed (status 1); " + into.string() + " is unchanged");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(into)) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"bad.json", "benchmark.md"}));
+    EXPECT_EQ(readFile((into / "benchmark.md").string()), "the committed benchmark.md\n");
 }
 
 // Results the plot cannot be drawn from, and what is said about them.

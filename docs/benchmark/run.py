@@ -1,0 +1,238 @@
+"""The report's sections on the run itself: the host, which time ranks, first use, the floor,
+the rankings the results hold, and the techniques only some results have."""
+
+from .figures import canonical, figure, label, p_value, size_label, spread, table
+
+
+def host(r):
+    d = r.data
+    line = f"{d['renderer']}, OpenGL {d['version']}"
+    if d.get("lp_num_threads"):
+        line += f", `LP_NUM_THREADS={d['lp_num_threads']}`"
+    if d.get("cpu_model"):
+        line += f", on {d['cpu_model']}"
+    if d.get("cores") and d.get("cpus"):
+        line += f", {d['cores']} of the machine's {d['cpus']} CPUs allowed to the benchmark"
+    elif d.get("cpus"):
+        line += f", {d['cpus']} CPUs"
+    line += "."
+    load = d.get("load")
+    if load:
+        before = ", ".join(figure(x, "load") for x in load["before"])
+        after = ", ".join(figure(x, "load") for x in load["after"])
+        line += (f" The host's load average (1, 5 and 15 minutes) was {before} before the first "
+                 f"measurement and {after} after the last.")
+    return line
+
+
+def has_gpu_times(r):
+    return any(p.get("gpu_time_ms") for s in r.sizes for p in s["points"])
+
+
+def timing_basis(r):
+    d = r.data
+    gpu_field = any("gpu_time_ms" in p for s in r.sizes for p in s["points"])
+    if has_gpu_times(r):
+        out = ["Each point has two times: the wall-clock time bounded by `glFinish` (`time_ms`) and "
+               "the GL's own time by `GL_TIME_ELAPSED` timer queries around the same frames "
+               "(`gpu_time_ms`)."]
+    elif gpu_field:
+        out = ["Each point's time is the wall-clock time bounded by `glFinish` (`time_ms`); this GL "
+               "has no timer queries, so `gpu_time_ms` is null."]
+    else:
+        out = ["Each point's time is the wall-clock time bounded by `glFinish` (`time_ms`)."]
+    if d.get("ranked_by"):
+        what = ("the timer queries' time" if d["ranked_by"] == "gpu_time_ms"
+                else "the wall-clock time")
+        out.append(f"The rankings and the figures below use {what} (`{d['ranked_by']}`)"
+                   + (f": {d['ranked_by_reason'].strip().rstrip('.')}." if d.get("ranked_by_reason") else "."))
+    out.append("Each point's per-round times are in the JSON (`rounds_ms`), in round order, so "
+               "anyone can pair them again." if any("rounds_ms" in p.get("time_ms", {})
+                                                    for s in r.sizes for p in s["points"]) else "")
+    return " ".join(o for o in out if o)
+
+
+def rankings_method(r):
+    b = r.data.get("bootstrap")
+    if not b:
+        return ("A cost ranking comes from the rounds' pairing: for two points, the median over rounds "
+                "of their within-round time ratio, ranked only where its bootstrap interval over the "
+                "rounds excludes 1 after Holm's correction over every comparison the benchmark makes.")
+    level = figure((1 - b["alpha"]) * 100, "percent")
+    return (f"A cost ranking comes from the rounds' pairing: for two points, the median over rounds "
+            f"of their within-round time ratio, with a percentile bootstrap {level} % interval over "
+            f"the rounds ({b['resamples']:,} resamples, seed {b['seed']}), ranked only where that "
+            f"interval excludes 1 after {b['correction'].capitalize()}'s correction over every cost "
+            f"comparison the benchmark makes (`cost_comparisons` in the JSON).")
+
+
+FIRST_USE = ["plain-pass", "floor", "program-frame-accumulation", "program-frame-framebuffer",
+             "accumulation-program-8-passes", "framebuffer-linear-program-8-passes",
+             "framebuffer-linear-searched-8-passes", "multisampling-4x-linear", "supersampling-4x4",
+             "post-filter-linear"]
+
+
+def first_use(r):
+    rows, sentences = [], []
+    for s in r.sizes:
+        with_first = r.points(s, lambda p: p.get("first_use_ms"))
+        if not with_first:
+            continue
+        for name in FIRST_USE:
+            p = r.point(s, name)
+            if p and p.get("first_use_ms"):
+                f = p["first_use_ms"]
+                rows.append([size_label(s), label(name), figure(f["setup"], "ms"),
+                             figure(f["first_frame"], "ms"), figure(r.timing(p)["median"], "ms")])
+        slower = [p for p in with_first if p["first_use_ms"]["first_frame"] > r.timing(p)["median"]]
+        dearest = max(with_first, key=lambda p: p["first_use_ms"]["setup"])
+        sentences.append(
+            f"At {size_label(s)} the first frame took longer than the steady median for "
+            f"{len(slower)} of the {len(with_first)} points; the longest setup, "
+            f"{figure(dearest['first_use_ms']['setup'], 'ms')} ms, was that of "
+            f"{label(canonical(dearest['name']))}.")
+    if not rows:
+        return ""
+    return ("### First use\n\nBefore its warm-up rounds each point is set up (its buffers and "
+            "shaders; a pattern search shared by several points is left out) and drawn once; "
+            "neither counts in the steady figures above or below (`first_use_ms`).\n\n"
+            + table(["size", "point", "setup ms", "first frame ms", "steady median ms"], rows,
+                    [False, False, True, True, True]) + "\n\n" + " ".join(sentences) + "\n")
+
+
+def floor_point(r, s):
+    f = s.get("floor")
+    if isinstance(f, dict) and "time_ms" in f:
+        return f
+    found = r.points(s, lambda p: p.get("technique") == "floor")
+    return found[0] if found else None
+
+
+def floor(r):
+    rows = []
+    for s in r.sizes:
+        ratios, point = s.get("frame_over_floor"), floor_point(r, s)
+        if not ratios or not point:
+            continue
+        cells = [size_label(s), spread(r.timing(point))]
+        for path in ("accumulation", "framebuffer"):
+            q = ratios.get(path)
+            cells.append(spread(q, "ratio") if q else "—")
+        rows.append(cells)
+    if not rows:
+        return ""
+    return ("### The program's frame against its floor\n\nThe floor is the least a frame of eight "
+            "passes can cost here: eight clear-and-draw passes into the window in one frame with one "
+            "`glFinish`, timed as a point in the same rounds. Each path's frame over the floor is "
+            "the median of their within-round ratios, with its interquartile range; 1 would be a "
+            "frame that costs no more than its passes.\n\n"
+            + table(["size", "floor ms (interquartile range)", "accumulation frame / floor",
+                     "framebuffer frame / floor"], rows, [False, True, True, True]) + "\n")
+
+
+def rankings(r):
+    out = []
+    for s in r.sizes:
+        if "rankings" in s:
+            family = s.get("cost_comparisons")
+            of = f" of the {len(family)} pairs compared" if family is not None else ""
+            if s["rankings"]:
+                out.append(f"Costs at {size_label(s)}: the rounds rank {len(s['rankings'])}{of}.\n")
+                out.append(table(["cheaper", "dearer", "median ratio", "95 % interval"],
+                                 [[label(canonical(x["cheaper"])), label(canonical(x["dearer"])),
+                                   figure(x["ratio"], "interval"),
+                                   f"{figure(x['ci_low'], 'interval')}–{figure(x['ci_high'], 'interval')}"]
+                                  for x in s["rankings"]], [False, False, True, True]) + "\n")
+            else:
+                out.append(f"Costs at {size_label(s)}: the rounds rank none{of}.\n")
+        if "error_rankings" in s:
+            family = s.get("error_comparisons")
+            of = f" of the {len(family)} pairs compared" if family is not None else ""
+            if s["error_rankings"]:
+                out.append(f"Errors at {size_label(s)}: the views rank {len(s['error_rankings'])}{of}.\n")
+                out.append(table(["better", "worse", "mean difference a view", "Holm-adjusted p"],
+                                 [[label(canonical(x["better"])), label(canonical(x["worse"])),
+                                   figure(x["difference"], "rmse3"), p_value(x["p"]).split(" ", 1)[1]]
+                                  for x in s["error_rankings"]], [False, False, True, True]) + "\n")
+            else:
+                out.append(f"Errors at {size_label(s)}: the views rank none{of}.\n")
+    if not out:
+        return ""
+    return "### Every ranking the results hold\n\n" + "\n".join(out)
+
+
+def given(point, key, kind=None):
+    """A field of a point as a table cell, a dash where the point has none."""
+    value = point.get(key)
+    if value is None:
+        return "—"
+    return figure(value, kind) if kind else str(value)
+
+
+def technique_rows(r, condition, cells):
+    rows = []
+    for s in r.sizes:
+        for p in sorted(r.points(s, condition), key=lambda p: (p.get("frames") or 0, p["name"])):
+            rows.append([size_label(s)] + cells(p) + [
+                figure(p["error"]["rmse_mean"], "rmse"),
+                figure(p["shimmer"]["rmse"], "rmse") if p.get("shimmer") else "—",
+                figure(r.timing(p)["median"], "ms")])
+    return rows
+
+
+def new_techniques(r):
+    out = []
+    tail = ["error", "shimmer", "ms"]
+    rows = technique_rows(r, lambda p: p.get("technique") == "progressive", lambda p: [given(p, "frames")])
+    if rows:
+        out.append("### Progressive refinement\n\nThe picture after the number of frames each point "
+                   "names; its time is the cost of one frame (`progressive` in the JSON).\n\n"
+                   + table(["size", "frames"] + tail, rows, [False] + [True] * 4))
+    rows = technique_rows(r, lambda p: p.get("technique") == "temporal",
+                          lambda p: [given(p, "frames"), given(p, "report_from"), given(p, "blend_weight", "weight")])
+    if rows:
+        out.append("### Temporal accumulation\n\nEach frame blended into the last with the weight "
+                   "given, the error measured from the frame given on (`temporal` in the JSON).\n\n"
+                   + table(["size", "frames", "measured from frame", "blend weight"] + tail, rows,
+                           [False] + [True] * 6))
+    rows = technique_rows(r, lambda p: p.get("pattern") == "standard",
+                          lambda p: [label(canonical(p["name"])), str(p["samples_per_pixel"])])
+    if rows:
+        out.append("### The standard pattern\n\nThe points whose passes sample at the standard "
+                   "positions (pattern `standard` in the JSON).\n\n"
+                   + table(["size", "point", "samples a pixel"] + tail, rows, [False, False] + [True] * 4))
+    return "\n\n".join(out) + ("\n" if out else "")
+
+
+README_BEGIN = "<!-- generated by docs/write-benchmark: begin -->"
+README_END = "<!-- generated by docs/write-benchmark: end -->"
+
+
+def readme_table(r):
+    """The front page's table: what the eight passes buy, from the same results as the report."""
+    floors = any(s.get("frame_over_floor") for s in r.sizes)
+    rows, paths = [], set()
+    for s in r.sizes:
+        path, frame = r.program_frame(s)
+        if not r.has(s, "plain-pass") or not frame:
+            continue
+        paths.add(path)
+        plain = r.point(s, "plain-pass")
+        row = [size_label(s), figure(plain["error"]["rmse_mean"], "rmse"),
+               figure(frame["error"]["rmse_mean"], "rmse"),
+               figure(r.timing(plain)["median"], "ms"), figure(r.timing(frame)["median"], "ms")]
+        if floors:
+            q = (s.get("frame_over_floor") or {}).get(path)
+            row.append(figure(q["median"], "ratio") if q else "—")
+        rows.append(row)
+    header = ["size", "one pass: error", "eight passes: error", "one pass ms", "eight passes ms"]
+    where = " or ".join(f"the {p} path" for p in sorted(paths)) or "its path"
+    caption = (f"The error of one plain pass (the {len(r.data.get('views') or [])}-view mean) and of the "
+               f"program's frame on {where}; the times are medians over "
+               f"{r.data['rounds']} rounds on {r.data['renderer']}.")
+    if floors:
+        header.append("frame / floor")
+        caption += (" Frame / floor is the program's frame over eight bare passes into the window, "
+                    "the median of their within-round ratios.")
+    return "\n".join([README_BEGIN, table(header, rows, [False] + [True] * (len(header) - 1)), "",
+                      caption, README_END])
