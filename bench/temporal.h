@@ -34,8 +34,8 @@ class TemporalAntialiasing {
 
     // One frame with the scene moved by `view` window pixels: the next pass drawn into the
     // window, the history resampled (Catmull-Rom cubic) where the last frame's view puts it,
-    // clamped to the range
-    // of the pass's 3 x 3 neighbourhood, blended with the pass, kept, and left in the window.
+    // clamped to the range of the pass's 3 x 3 neighbourhood, blended with the pass, kept, and
+    // left in the window.
     void drawFrame(double aspect, Jitter view);
 
   private:
