@@ -166,6 +166,8 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
         });
         pictures(plan[i].point.name, last);
         unshifted[plan[i].point.name] = std::move(last);
+        progress(plan[i].point.name + ": error " + figures(spreadOf(errors[i])) + ", stored " +
+                 figures(spreadOf(storedErrors[i])));
     }
 
     // Every point once a round, in an order shuffled afresh each round, the same every run.
