@@ -329,12 +329,12 @@ void releaseFramebufferAverage()
     buffers = AverageBuffers{};
 }
 
-namespace {
-
-const char* beginAverage(const GLint viewport[4], int passes, AveragingSpace space, int earlier)
+static const char* beginAverage(const GLint viewport[4], int passes, AveragingSpace space,
+                                int earlier)
 {
     if (passes < 1 || (earlier >= 0 && passes > buffers.textureUnits)) {
-        return "cannot average fewer than one pass, nor more than 8 a frame in a running mean";
+        return "cannot average fewer than one pass, nor in a running mean more a frame than "
+               "there are texture units";
     }
     const int groupSize = std::min(passes, buffers.textureUnits);
     const bool sum = passes > groupSize || earlier >= 0;
@@ -370,8 +370,6 @@ const char* beginAverage(const GLint viewport[4], int passes, AveragingSpace spa
     }
     return nullptr;
 }
-
-}  // namespace
 
 const char* beginFramebufferAverage(const GLint viewport[4], int passes, AveragingSpace space)
 {
