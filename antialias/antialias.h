@@ -56,6 +56,13 @@ void releaseFramebufferAverage();
 // one line saying why not, and nothing is bound or drawn.
 const char* beginFramebufferAverage(const GLint viewport[4], int passes, AveragingSpace space);
 
+// The same for progressive accumulation, a mean that runs on across frames in the float sum:
+// it takes in the `earlierPasses` passes whose mean the last running mean left there (0 starts
+// afresh) and at most 8 new ones. Another mean of more than 8 passes, or of other buffers,
+// overwrites the sum between frames; after a resize this one refuses.
+const char* beginRunningFramebufferAverage(const GLint viewport[4], int passes,
+                                           AveragingSpace space, int earlierPasses);
+
 // Binds the framebuffer that pass `index` (0 .. passes-1, in order) is drawn into, in place
 // of the window's; whatever the previous pass needs done first is done here. Draw the pass
 // through the transform, not with raster operations (glDrawPixels, glBitmap): where this GL

@@ -52,6 +52,7 @@ struct Frame {
     int passes = 0;
     int groupSize = 0;  // pass textures a group of passes takes, the last group maybe fewer
     GLfloat weight = 0;
+    int earlier = -1;  // a running mean's passes of earlier frames; -1 for a mean of one frame
     AveragingSpace space = AveragingSpace::LinearLight;
     GLint clipOrigin = GL_LOWER_LEFT;
     GLint clipDepthMode = GL_NEGATIVE_ONE_TO_ONE;
@@ -230,16 +231,17 @@ void drawMean(int count)
     }
 }
 
-// Adds the mean of the first `count` pass textures, weighted by their share of the frame's
-// passes, to the float sum; the first group replaces what the sum held.
-void addGroupToSum(int count, bool first)
+// Adds the mean of the first `count` pass textures, weighted by their share of the passes, to
+// the float sum weighted by `kept`: GL_ZERO replaces it, GL_ONE adds to it, and
+// GL_ONE_MINUS_CONSTANT_COLOR scales a running mean's earlier passes to their share.
+void addGroupToSum(int count, GLenum kept)
 {
     glBindFramebuffer(GL_FRAMEBUFFER, buffers.sumFramebuffer);
     glPushAttrib(GL_COLOR_BUFFER_BIT);
     const GLfloat share = frame.weight * static_cast<GLfloat>(count);
     glEnable(GL_BLEND);
     glBlendColor(share, share, share, share);
-    glBlendFunc(GL_CONSTANT_COLOR, first ? GL_ZERO : GL_ONE);
+    glBlendFunc(GL_CONSTANT_COLOR, kept);
     glDisable(GL_FRAMEBUFFER_SRGB);
     drawMean(count);
     glPopAttrib();
@@ -327,10 +329,12 @@ void releaseFramebufferAverage()
     buffers = AverageBuffers{};
 }
 
-const char* beginFramebufferAverage(const GLint viewport[4], int passes, AveragingSpace space)
+static const char* beginAverage(const GLint viewport[4], int passes, AveragingSpace space,
+                                int earlier)
 {
-    if (passes < 1) {
-        return "cannot average fewer than one pass";
+    if (passes < 1 || (earlier >= 0 && passes > buffers.textureUnits)) {
+        return "cannot average fewer than one pass, nor in a running mean more a frame than "
+               "there are texture units";
     }
     // Made again where an earlier choice of the accumulation path released them.
     if (buffers.depth == 0) {
@@ -339,13 +343,16 @@ const char* beginFramebufferAverage(const GLint viewport[4], int passes, Averagi
         }
     }
     const int groupSize = std::min(passes, buffers.textureUnits);
-    const bool sum = passes > groupSize;
+    const bool sum = passes > groupSize || earlier >= 0;
     // Reaching the viewport's far corner, a pass lands on the same pixels as in the window.
     const GLsizei width = viewport[0] + viewport[2];
     const GLsizei height = viewport[1] + viewport[3];
     const bool resized = width != buffers.width || height != buffers.height ||
                          space != buffers.space || groupSize > buffers.sizedTextures ||
                          (sum && !buffers.sizedSum);
+    if (resized && earlier > 0) {
+        return "the running mean's sum is gone: its buffers were resized since its last frame";
+    }
     if (resized) {
         sizeBuffers(width, height, space, std::max(groupSize, buffers.sizedTextures),
                     sum || buffers.sizedSum);
@@ -359,7 +366,8 @@ const char* beginFramebufferAverage(const GLint viewport[4], int passes, Averagi
     std::memcpy(buffers.viewport, viewport, sizeof buffers.viewport);
     frame.passes = passes;
     frame.groupSize = groupSize;
-    frame.weight = 1.0f / static_cast<GLfloat>(passes);
+    frame.weight = 1.0f / static_cast<GLfloat>(passes + std::max(earlier, 0));
+    frame.earlier = earlier;
     frame.space = space;
     if (buffers.flipped) {
         glGetIntegerv(GL_CLIP_ORIGIN, &frame.clipOrigin);
@@ -369,11 +377,22 @@ const char* beginFramebufferAverage(const GLint viewport[4], int passes, Averagi
     return nullptr;
 }
 
+const char* beginFramebufferAverage(const GLint viewport[4], int passes, AveragingSpace space)
+{
+    return beginAverage(viewport, passes, space, -1);
+}
+
+const char* beginRunningFramebufferAverage(const GLint viewport[4], int passes,
+                                           AveragingSpace space, int earlierPasses)
+{
+    return beginAverage(viewport, passes, space, std::max(earlierPasses, 0));
+}
+
 void beginFramebufferPass(int index)
 {
     const int slot = index % frame.groupSize;
     if (slot == 0 && index > 0) {
-        addGroupToSum(frame.groupSize, index == frame.groupSize);
+        addGroupToSum(frame.groupSize, index == frame.groupSize ? GL_ZERO : GL_ONE);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, buffers.passFramebuffers[slot]);
 }
@@ -382,7 +401,10 @@ void endFramebufferAverage()
 {
     const bool grouped = frame.passes > frame.groupSize;
     if (grouped) {
-        addGroupToSum((frame.passes - 1) % frame.groupSize + 1, false);
+        addGroupToSum((frame.passes - 1) % frame.groupSize + 1, GL_ONE);
+    } else if (frame.earlier >= 0) {
+        // One group, whose share is passes / total, so the earlier passes keep 1 minus that.
+        addGroupToSum(frame.passes, frame.earlier == 0 ? GL_ZERO : GL_ONE_MINUS_CONSTANT_COLOR);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, buffers.meanFramebuffer);
     glPushAttrib(GL_COLOR_BUFFER_BIT);
@@ -390,7 +412,7 @@ void endFramebufferAverage()
     if (frame.space == AveragingSpace::LinearLight) {
         glEnable(GL_FRAMEBUFFER_SRGB);
     }
-    drawMean(grouped ? 0 : frame.passes);
+    drawMean(grouped || frame.earlier >= 0 ? 0 : frame.passes);
     glPopAttrib();
     if (buffers.flipped) {
         glClipControl(static_cast<GLenum>(frame.clipOrigin), frame.clipDepthMode);

@@ -333,7 +333,9 @@ std::vector<JudgedPattern> judgedPatterns()
                                          {"hammersley-8", hammersleyPattern(8)},
                                          {"hammersley-16", hammersleyPattern(16)},
                                          {"searched-8", searchedPattern(8)},
-                                         {"searched-16", searchedPattern(16)}};
+                                         {"searched-16", searchedPattern(16)},
+                                         {"standard-8", standardPattern(8)},
+                                         {"standard-16", standardPattern(16)}};
     for (JudgedPattern& set : judged) {
         set.coverageError = coverageError(set.pattern);
     }

@@ -48,12 +48,13 @@ JitterPattern searchPattern(int n);
 
 // A set the sweep's report shows, with its coverageError.
 struct JudgedPattern {
-    std::string name;  // "program", "hammersley-8", "hammersley-16", "searched-8", "searched-16"
+    std::string name;  // "program", "hammersley-8", "hammersley-16", "searched-8", "searched-16",
+                       // "standard-8", "standard-16"
     JitterPattern pattern;
     double coverageError = 0.0;
 };
 
-// The program's table, and the Hammersley and searched sets of 8 and 16, each judged.
+// The program's table, and the Hammersley, searched and standard sets of 8 and 16, each judged.
 std::vector<JudgedPattern> judgedPatterns();
 
 #endif

@@ -63,6 +63,33 @@ JitterPattern hammersleyPattern(int passes)
     return pattern;
 }
 
+JitterPattern standardPattern(int samples)
+{
+    // Sixteenths of a pixel from its centre, x rightwards and y downwards, in sample order.
+    static const int two[][2] = {{4, 4}, {-4, -4}};
+    static const int four[][2] = {{-2, -6}, {6, -2}, {-6, 2}, {2, 6}};
+    static const int eight[][2] = {{1, -3}, {-1, 3},  {5, 1}, {-3, -5},
+                                   {-5, 5}, {-7, -1}, {3, 7}, {7, -7}};
+    static const int sixteen[][2] = {{1, 1},  {-1, -3}, {-3, 2}, {4, -1}, {-5, -2}, {2, 5},
+                                     {5, 3},  {3, -5},  {-2, 6}, {0, -7}, {-4, -6}, {-6, 4},
+                                     {-8, 0}, {7, -4},  {6, 7},  {-7, -8}};
+    const int(*table)[2] = samples == 2    ? two
+                           : samples == 4  ? four
+                           : samples == 8  ? eight
+                           : samples == 16 ? sixteen
+                                           : nullptr;
+    if (table == nullptr) {
+        throw std::invalid_argument(std::to_string(samples) +
+                                    " samples: the standard patterns are for 2, 4, 8 and 16");
+    }
+    JitterPattern pattern;
+    for (int i = 0; i < samples; ++i) {
+        // Sampling at (x, -y), y turned upwards, a pass is jittered by (-x, y).
+        pattern.push_back({-table[i][0] / 16.0, table[i][1] / 16.0});
+    }
+    return pattern;
+}
+
 JitterPattern shifted(const JitterPattern& pattern, Jitter by)
 {
     JitterPattern moved;

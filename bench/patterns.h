@@ -36,6 +36,12 @@ bool isPowerOfTwo(int passes);
 // sample in each cell; diagonal lines do not share that. One pass samples the centre: no jitter.
 JitterPattern hammersleyPattern(int passes);
 
+// The sample positions that Direct3D's standard multisample patterns fix (Vulkan's standard
+// sample locations are the same), for 2, 4, 8 or 16 samples (anything else throws
+// std::invalid_argument), each as the jitter of a pass sampling there. The published table is
+// in sixteenths of a pixel from its centre, y downwards; here y is upwards, as in GL's window.
+JitterPattern standardPattern(int samples);
+
 // The whole pattern moved by `by`, as a view moves every pass.
 JitterPattern shifted(const JitterPattern& pattern, Jitter by);
 

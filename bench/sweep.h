@@ -49,11 +49,13 @@ enum class Technique {
     Supersampling,             // one pass k times the size each way, box-filtered
     PostFilter,                // one plain pass through the post-process filter
     MultisamplingPostFilter,   // one multisampled pass through the post-process filter
+    Progressive,               // one jittered pass a frame into a running mean, the camera still
+    Temporal,                  // one jittered pass a frame blended into a moved history
 };
 
 // Its name in the JSON: "plain", "program-frame", "accumulation", "framebuffer",
 // "multisampling", "multisampling+framebuffer", "supersampling", "post-filter",
-// "multisampling+post-filter".
+// "multisampling+post-filter", "progressive", "temporal".
 const char* techniqueName(Technique technique);
 
 // One point of the sweep: a technique, how it averages, at a number of samples a pixel.
@@ -67,6 +69,9 @@ struct SweepPoint {
     int samples = 1;           // multisamples in each pass
     double jitterScale = 1.0;  // the pattern's jitters times this (less than 1 over multisampling)
     bool manyViews = true;     // false: drawn in the unshifted view only (the program's own frame)
+    int frames = 0;            // progressive: frames averaged; temporal: frames along the pan
+    int reportFrom = 0;        // temporal: the first frame (from 0) its error and shimmer count
+    double blendWeight = 0.0;  // temporal: the current pass's share once the history settles
     std::string unavailable;   // why this GL cannot draw it; empty when it was measured
     Timing time;
     ErrorSpread error;        // against the ground truth, in linear light
@@ -79,6 +84,13 @@ struct SweepEntry {
     SweepPoint point;
     std::function<void()> prepare;          // before each frame, untimed; may be empty
     std::function<void(Jitter view)> draw;  // the view moves every pass of the frame
+    // Untimed, before each frame drawn, given its view: the frames that lead up to it
+    // (progressive accumulation's earlier ones). With alongPan, only once before the first
+    // frame of the pan, to forget what the frames before it left. May be empty.
+    std::function<void(Jitter view)> lead = nullptr;
+    // Drawn frame by frame along the long pan (drawAlongPan), each frame following the last,
+    // rather than view by view; its error and shimmer are taken there.
+    bool alongPan = false;
 };
 
 // Two points' pictures of the unshifted view, against each other.
@@ -106,6 +118,16 @@ SweepGl probeSweepGl();
 // `count` views of a slow pan across one pixel, in order: the scene moving 1/count of a pixel
 // each way a step, right and up at 2:1 so that rows and columns of edges both move.
 JitterPattern shimmerViews(int count);
+
+// The long pan a point drawn along the pan moves over: `frames` views a step of shimmerViews'
+// apart (1/kShimmerViews of a pixel right, half that up), the last one unshifted.
+JitterPattern longPan(int frames);
+
+// Draws `entry` along longPan(entry.point.frames) from a fresh start, and hands each frame from
+// entry.point.reportFrom on, with the ground truth of its view both ways, to `seen`.
+void drawAlongPan(
+    const SweepEntry& entry, WindowSize size,
+    const std::function<void(const Picture& frame, const SupersampledTruth& truth)>& seen);
 
 // Every point at one size, drawn by the caller's window of that size. Adding a technique is
 // adding its entries here.

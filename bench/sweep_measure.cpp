@@ -92,11 +92,15 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
         }
         for (size_t i = 0; i < plan.size(); ++i) {
             const SweepEntry& entry = plan[i];
-            if (!entry.point.unavailable.empty() || (v > 0 && !entry.point.manyViews)) {
+            if (!entry.point.unavailable.empty() || (v > 0 && !entry.point.manyViews) ||
+                entry.alongPan) {
                 continue;
             }
             if (entry.prepare) {
                 entry.prepare();
+            }
+            if (entry.lead) {
+                entry.lead(view);
             }
             entry.draw(view);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -130,16 +134,40 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
             [&](const Region& region) { drawSceneRegion(aspect, moved(region, view, size)); });
         for (size_t i = 0; i < plan.size(); ++i) {
             const SweepEntry& entry = plan[i];
-            if (!entry.point.unavailable.empty() || !entry.point.manyViews) {
+            if (!entry.point.unavailable.empty() || !entry.point.manyViews || entry.alongPan) {
                 continue;
             }
             if (entry.prepare) {
                 entry.prepare();
             }
+            if (entry.lead) {
+                entry.lead(view);
+            }
             entry.draw(view);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             shimmer[i].add(readPicture(size.width, size.height), truth);
         }
+    }
+
+    // The points drawn frame by frame along the long pan, against each frame's own truth; the
+    // picture kept is the last frame's, of the unshifted view.
+    for (size_t i = 0; i < plan.size(); ++i) {
+        if (!plan[i].alongPan || !plan[i].point.unavailable.empty()) {
+            continue;
+        }
+        progress(plan[i].point.name + ": " + std::to_string(plan[i].point.frames) +
+                 " frames along the pan");
+        Picture last;
+        drawAlongPan(plan[i], size, [&](const Picture& frame, const SupersampledTruth& truth) {
+            errors[i].push_back(compare(frame, truth.linear));
+            storedErrors[i].push_back(compare(frame, truth.stored));
+            shimmer[i].add(frame, truth.linear);
+            last = frame;
+        });
+        pictures(plan[i].point.name, last);
+        unshifted[plan[i].point.name] = std::move(last);
+        progress(plan[i].point.name + ": error " + figures(spreadOf(errors[i])) + ", stored " +
+                 figures(spreadOf(storedErrors[i])));
     }
 
     // Every point once a round, in an order shuffled afresh each round, the same every run.
@@ -148,8 +176,18 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
     for (size_t i = 0; i < plan.size(); ++i) {
         if (plan[i].point.unavailable.empty()) {
             measured.push_back(i);
-            contenders.push_back(
-                {plan[i].prepare, [&entry = plan[i], &views] { entry.draw(views[0]); }});
+            // A point drawn along the pan is timed on its own frames, each following the last.
+            const SweepEntry& entry = plan[i];
+            std::function<void()> prepare = entry.prepare;
+            if (entry.lead && !entry.alongPan) {
+                prepare = [&entry, &views] {
+                    if (entry.prepare) {
+                        entry.prepare();
+                    }
+                    entry.lead(views[0]);
+                };
+            }
+            contenders.push_back({prepare, [&entry, &views] { entry.draw(views[0]); }});
         }
     }
     const std::vector<Timing> times =

@@ -14,8 +14,14 @@
 #include "bench/supersampling.h"
 #include "bench/sweep.h"
 #include "bench/techniques.h"
+#include "bench/temporal.h"
 
 namespace {
+
+// Temporal anti-aliasing's pan: its frames, and the first whose error and shimmer count, by
+// when the history has taken in more than one round of its jitters.
+constexpr int kTemporalFrames = 32;
+constexpr int kTemporalReportFrom = 16;
 
 std::string passesName(int passes)
 {
@@ -73,6 +79,10 @@ const char* techniqueName(Technique technique)
             return "post-filter";
         case Technique::MultisamplingPostFilter:
             return "multisampling+post-filter";
+        case Technique::Progressive:
+            return "progressive";
+        case Technique::Temporal:
+            return "temporal";
     }
     return "";
 }
@@ -176,6 +186,54 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
         jittered("searched", searchedPattern(n));
     }
     jittered("program", programPattern());
+    // The positions GPUs' multisampling fixes, at the counts asked for: with flat shading and no
+    // textures, multisampling at given positions draws what passes at them average to.
+    for (const int n : {2, 4, 8, 16}) {
+        if (std::find(passes.begin(), passes.end(), n) != passes.end()) {
+            jittered("standard", standardPattern(n));
+        }
+    }
+
+    // Progressive accumulation, the camera still: after 1 and 8 frames of the program's table and
+    // 64 of the searched set. Its time is one frame's, the frames before it drawn untimed.
+    auto progressive = [&](const char* pattern, const JitterPattern& offsets, int frames) {
+        SweepPoint point = describe(
+            std::string("progressive-") + pattern + "-" + std::to_string(frames) +
+                (frames == 1 ? "-frame" : "-frames"),
+            Technique::Progressive, spaceName(AveragingSpace::LinearLight), pattern, frames, 1);
+        point.frames = frames;
+        auto frame = [aspect, offsets](Jitter view, int f) {
+            drawProgressiveFrame(aspect, shifted(offsets, view), f, AveragingSpace::LinearLight);
+        };
+        // Its objects made untimed, should renderFrame's accumulation path have released them.
+        plan.push_back({point, [] { prepareFramebufferAverage(); },
+                        [frame, frames](Jitter view) { frame(view, frames - 1); },
+                        [frame, frames](Jitter view) {
+                            for (int f = 0; f < frames - 1; ++f) {
+                                frame(view, f);
+                            }
+                        }});
+    };
+    progressive("program", programPattern(), 1);
+    progressive("program", programPattern(), 8);
+    progressive("searched", searchedPattern(64), 64);
+
+    // Temporal anti-aliasing along the long pan, the searched set of 16 cycling as its jitters.
+    {
+        std::string why;
+        const auto temporal =
+            madeOrSaidWhy<TemporalAntialiasing>(why, width, height, searchedPattern(16));
+        SweepPoint point = describe("temporal-searched-16", Technique::Temporal,
+                                    spaceName(AveragingSpace::LinearLight), "searched", 1, 1, why);
+        point.frames = kTemporalFrames;
+        point.reportFrom = kTemporalReportFrom;
+        point.blendWeight = kTemporalWeight;
+        SweepEntry entry{point, nullptr,
+                         [aspect, temporal](Jitter view) { temporal->drawFrame(aspect, view); },
+                         [temporal](Jitter) { temporal->restart(); }};
+        entry.alongPan = true;
+        plan.push_back(entry);
+    }
 
     // Ordered-grid supersampling: one pass k times the size each way, box-filtered in linear
     // light, k x k samples a pixel, beside k x k jittered passes.

@@ -14,6 +14,7 @@ std::string describe(const SweepPoint& p)
 {
     const std::string table = p.pattern == "program"    ? "the program's table"
                               : p.pattern == "searched" ? "searched"
+                              : p.pattern == "standard" ? "standard positions"
                                                         : "Hammersley";
     const std::string multi = std::to_string(p.samples) + "x multisampling";
     switch (p.technique) {
@@ -37,6 +38,10 @@ std::string describe(const SweepPoint& p)
             return "post-process filter";
         case Technique::MultisamplingPostFilter:
             return multi + ", post-process filter";
+        case Technique::Progressive:
+            return "progressive, " + std::to_string(p.frames) + " frames, " + table;
+        case Technique::Temporal:
+            return "temporal, " + table;
     }
     return "";
 }
@@ -208,6 +213,13 @@ nlohmann::json sweepJson(const RunInfo& run, const SweepRun& sweep)
                                     {"samples_per_pixel", p.passes * p.samples},
                                     {"jitter_scale", p.jitterScale},
                                     {"available", p.unavailable.empty()}};
+            if (p.technique == Technique::Progressive || p.technique == Technique::Temporal) {
+                point["frames"] = p.frames;
+            }
+            if (p.technique == Technique::Temporal) {
+                point["report_from"] = p.reportFrom;
+                point["blend_weight"] = p.blendWeight;
+            }
             if (p.unavailable.empty()) {
                 point["time_ms"] = sweepJson(p.time);
                 point["error"] = json(p.error);

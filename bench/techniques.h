@@ -40,6 +40,13 @@ void averagePassesInFramebuffer(double aspect, const JitterPattern& pattern, Ave
 // so that the next mean measures only its passes; leaves the window cleared.
 void readyFramebufferAverage();
 
+// progressive.cpp: progressive accumulation, the camera still. Frame `frame` (from 0) draws one
+// pass, jittered by the pattern's offset `frame` (cycling), adds it into the running mean of the
+// frames before it that the renderer's framebuffer mean keeps in `space`, and writes the mean so
+// far to the window. Throws std::runtime_error with the renderer's line when it cannot.
+void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame,
+                          AveragingSpace space);
+
 // multisampling.cpp: null when the window's colour buffer takes sRGB-encoded writes
 // (GL_FRAMEBUFFER_SRGB), which a linear-light resolve straight into it needs; else why not.
 const char* srgbWindowUnavailable();

@@ -153,4 +153,41 @@ TEST(PatternTest, OnePassIsUnjitteredAndNoTwoPatternsAreTheSame)
     }
 }
 
+TEST(StandardPatternTest, EachCountSamplesInsideThePixelOnSixteenthsAboutItsCentre)
+{
+    // Direct3D's table: 2, 4, 8 and 16 distinct positions on the 1/16 grid, every one inside
+    // the pixel (the 16-sample set reaches its left and top edges, which the pixel holds). All
+    // but that set average to the centre; its 16 average to 1/32 pixel left of it and above.
+    const struct {
+        int samples;
+        double meanX, meanY;
+    } cases[] = {{2, 0.0, 0.0}, {4, 0.0, 0.0}, {8, 0.0, 0.0}, {16, -1.0 / 32, 1.0 / 32}};
+    for (const auto& c : cases) {
+        const JitterPattern pattern = standardPattern(c.samples);
+        ASSERT_EQ(pattern.size(), static_cast<size_t>(c.samples));
+        std::set<std::pair<double, double>> distinct;
+        double sumX = 0.0;
+        double sumY = 0.0;
+        for (const Jitter& jitter : pattern) {
+            const Jitter at = samplePosition(jitter);
+            EXPECT_TRUE(at.x >= -0.5 && at.x < 0.5 && at.y > -0.5 && at.y <= 0.5)
+                << c.samples << " samples: one at (" << at.x << ", " << at.y << ")";
+            EXPECT_EQ(at.x * 16, std::round(at.x * 16)) << c.samples << " samples";
+            EXPECT_EQ(at.y * 16, std::round(at.y * 16)) << c.samples << " samples";
+            distinct.insert({at.x, at.y});
+            sumX += at.x;
+            sumY += at.y;
+        }
+        EXPECT_EQ(distinct.size(), pattern.size()) << c.samples << " samples";
+        EXPECT_DOUBLE_EQ(sumX / c.samples, c.meanX) << c.samples << " samples";
+        EXPECT_DOUBLE_EQ(sumY / c.samples, c.meanY) << c.samples << " samples";
+    }
+    // The first of eight lies 1/16 right of the centre and 3/16 above it (y up, as in GL).
+    EXPECT_DOUBLE_EQ(samplePosition(standardPattern(8)[0]).x, 1.0 / 16);
+    EXPECT_DOUBLE_EQ(samplePosition(standardPattern(8)[0]).y, 3.0 / 16);
+    for (const int samples : {0, 1, 3, 32}) {
+        EXPECT_THROW(standardPattern(samples), std::invalid_argument) << samples << " samples";
+    }
+}
+
 }  // namespace
