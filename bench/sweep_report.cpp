@@ -174,6 +174,11 @@ nlohmann::json sweepJson(const RunInfo& run, const SweepRun& sweep)
     for (const JudgedPattern& judged : sweep.patterns) {
         out["coverage_error"][judged.name] = judged.coverageError;
     }
+    out["near_axis_degrees"] = kNearAxisDegrees;
+    out["near_axis_coverage_error"] = nlohmann::json::object();
+    for (const JudgedPattern& judged : sweep.patterns) {
+        out["near_axis_coverage_error"][judged.name] = judged.nearAxisCoverageError;
+    }
     out["shimmer_views"] = nlohmann::json::array();
     for (const Jitter& view : shimmerViews(kShimmerViews)) {
         out["shimmer_views"].push_back({view.x, view.y});
