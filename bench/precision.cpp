@@ -12,18 +12,38 @@
 
 std::vector<PrecisionResult> measurePrecision(const SweepGl& gl, const std::vector<int>& passes)
 {
-    // Code k at (k mod 16, k / 16), in grey.
-    std::vector<unsigned char> codes(3 * 256);
-    for (size_t i = 0; i < codes.size(); ++i) {
-        codes[i] = static_cast<unsigned char>(i / 3);
-    }
-    const auto drawCodes = [&codes](Jitter) {
+    // Code k at (k mod 16, k / 16), in grey, drawn as geometry rather than by glDrawPixels,
+    // so that it lands where the mean puts its passes whichever way up it draws them.
+    const auto drawCodes = [](Jitter) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glPushAttrib(GL_ENABLE_BIT);
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
         glDisable(GL_DEPTH_TEST);
-        glWindowPos2i(0, 0);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glDrawPixels(16, 16, GL_RGB, GL_UNSIGNED_BYTE, codes.data());
+        glDisable(GL_LIGHTING);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(0, viewport[2], 0, viewport[3], -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glBegin(GL_QUADS);
+        for (int code = 0; code < 256; ++code) {
+            const GLfloat x = static_cast<GLfloat>(code % 16);
+            const GLfloat y = static_cast<GLfloat>(code / 16);
+            glColor3ub(static_cast<GLubyte>(code), static_cast<GLubyte>(code),
+                       static_cast<GLubyte>(code));
+            glVertex2f(x, y);
+            glVertex2f(x + 1, y);
+            glVertex2f(x + 1, y + 1);
+            glVertex2f(x, y + 1);
+        }
+        glEnd();
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
         glPopAttrib();
     };
     const auto shiftOf = [](int n) {

@@ -28,16 +28,17 @@ void accumulate(const JitterPattern& pattern, const PassDrawing& draw);
 void accumulatePasses(double aspect, const JitterPattern& pattern);
 
 // The passes of `pattern` averaged over the viewport by the renderer's framebuffer mean in
-// `space`, each drawn by `draw` into the framebuffer that is bound when it is called, the mean
-// written to the window. Throws std::runtime_error with the renderer's line when it cannot.
+// `space` (its objects made first where they are not), each drawn by `draw` into the
+// framebuffer that is bound when it is called, the mean written to the window. Throws
+// std::runtime_error with the renderer's line when it cannot.
 void averageInFramebuffer(const JitterPattern& pattern, AveragingSpace space,
                           const PassDrawing& draw);
 
 // renderFrame's passes, for any pattern, through the framebuffer mean in `space`.
 void averagePassesInFramebuffer(double aspect, const JitterPattern& pattern, AveragingSpace space);
 
-// Makes the framebuffer mean's objects and sizes them to the viewport in both spaces, untimed,
-// so that the next mean measures only its passes; leaves the window cleared.
+// Makes the framebuffer mean's objects and sizes all of them to the viewport in both spaces,
+// untimed, so that the next mean measures only its passes; leaves the window cleared.
 void readyFramebufferAverage();
 
 // multisampling.cpp: null when the window's colour buffer takes sRGB-encoded writes
