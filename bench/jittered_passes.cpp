@@ -66,3 +66,19 @@ void readyFramebufferAverage()
                              [](Jitter) { glClear(GL_COLOR_BUFFER_BIT); });
     }
 }
+
+void drawFloor(double aspect)
+{
+    for (const JitterOffset& jitter : jitterPattern8) {
+        drawJitteredPass(aspect, jitter.x, jitter.y);
+    }
+}
+
+void prepareProgramFrame(FrameAveraging path)
+{
+    useFrameAveraging(path);
+    if (path == FrameAveraging::Accumulation) {
+        readyFramebufferAverage();
+    }
+    renderFrame();
+}

@@ -91,14 +91,20 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
             pictures("ground-truth-stored", truth.stored);
         }
         for (size_t i = 0; i < plan.size(); ++i) {
-            const SweepEntry& entry = plan[i];
+            SweepEntry& entry = plan[i];
             if (!entry.point.unavailable.empty() || (v > 0 && !entry.point.manyViews)) {
                 continue;
             }
+            // The first view is each point's first use, before any warm-up.
+            double prepareMs = 0.0;
             if (entry.prepare) {
-                entry.prepare();
+                prepareMs = timeOnce(entry.prepare);
             }
-            entry.draw(view);
+            const double drawMs = timeOnce([&] { entry.draw(view); });
+            if (v == 0) {
+                plan[i].point.setupMs += prepareMs;
+                plan[i].point.firstFrameMs = drawMs;
+            }
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             Picture picture = readPicture(size.width, size.height);
             errors[i].push_back(compare(picture, truth.linear));
@@ -152,15 +158,21 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
                 {plan[i].prepare, [&entry = plan[i], &views] { entry.draw(views[0]); }});
         }
     }
-    const std::vector<Timing> times =
-        timeInterleaved(rounds, kWarmUpRounds, contenders, [&](int round) {
+    std::vector<Timing> gpuTimes;
+    const std::vector<Timing> times = timeInterleaved(
+        rounds, kWarmUpRounds, contenders,
+        [&](int round) {
             progress(round < kWarmUpRounds ? "warm-up round " + std::to_string(round + 1)
                                            : "round " + std::to_string(round - kWarmUpRounds + 1) +
                                                  " of " + std::to_string(rounds));
-        });
-    std::vector<std::optional<Timing>> timeOf(plan.size());
+        },
+        &gpuTimes);
+    std::vector<std::optional<Timing>> timeOf(plan.size()), gpuTimeOf(plan.size());
     for (size_t m = 0; m < measured.size(); ++m) {
         timeOf[measured[m]] = times[m];
+        if (!gpuTimes.empty()) {
+            gpuTimeOf[measured[m]] = gpuTimes[m];
+        }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
@@ -170,7 +182,11 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
         SweepPoint point = plan[i].point;
         if (point.unavailable.empty()) {
             point.time = *timeOf[i];
+            point.gpuTime = gpuTimeOf[i];
             point.error = spreadOf(errors[i]);
+            for (const PictureError& e : errors[i]) {
+                point.rmseViews.push_back(e.rmse);
+            }
             point.storedError = spreadOf(storedErrors[i]);
             char time[64];
             std::snprintf(time, sizeof time, "%.2f (%.2f-%.2f)", point.time.median, point.time.q1,
@@ -188,5 +204,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
                 {picture, against, compare(unshifted[picture], unshifted[against])});
         }
     }
+    progress("rankings, by a bootstrap of the rounds and a sign-flip test of the views");
+    rankSweep(result);
     return result;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "antialias/antialias.h"
 #include "bench/patterns.h"
 #include "bench/quality.h"
 
@@ -40,6 +41,15 @@ void averagePassesInFramebuffer(double aspect, const JitterPattern& pattern, Ave
 // Makes the framebuffer mean's objects and sizes all of them to the viewport in both spaces,
 // untimed, so that the next mean measures only its passes; leaves the window cleared.
 void readyFramebufferAverage();
+
+// The floor of the program's frame: its eight passes, each cleared and drawn into the window
+// with its own jitter, and nothing averaged.
+void drawFloor(double aspect);
+
+// What precedes each timed renderFrame on `path`, untimed, wherever the program's frame is
+// measured: choosing the path (leaving the framebuffer path releases its objects, which the
+// benchmark's own means share) and one frame that sizes its buffers.
+void prepareProgramFrame(FrameAveraging path);
 
 // multisampling.cpp: null when the window's colour buffer takes sRGB-encoded writes
 // (GL_FRAMEBUFFER_SRGB), which a linear-light resolve straight into it needs; else why not.
