@@ -12,23 +12,33 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "antialias/antialias.h"
+#include "antialias/gl_features.h"
 #include "antialias/orientation_probe.h"
 
 namespace {
 
-// Pass textures kept at once. With the depth buffer, the encoded mean and the float sum that a
-// longer run of passes needs, that is 8 * 4 + 4 + 4 + 16 = 56 bytes a pixel.
+// Pass textures kept at once in a space. With the depth buffer, the encoded mean and the float
+// sum that a longer run of passes needs, a frame in one space holds 8 * 4 + 4 + 4 + 16 = 56
+// bytes a pixel; a caller that uses both spaces holds the pass textures and mean of each.
 constexpr int kMostPassTextures = 8;
 
-struct AverageBuffers {
-    GLuint depth = 0;  // one renderbuffer, shared by every pass
+// The textures of one space, sized lazily as frames need them and kept until the viewport
+// changes, so that frames alternating between spaces or counts allocate nothing.
+struct SpaceBuffers {
     GLuint passTextures[kMostPassTextures] = {};
     GLuint passFramebuffers[kMostPassTextures] = {};
     GLuint meanTexture = 0;  // the encoded mean, copied from here into the window
     GLuint meanFramebuffer = 0;
-    GLuint sumTexture = 0;  // only sized when the passes outnumber the pass textures
+    int sizedTextures = 0;  // pass textures with storage; the mean has it when this is above 0
+};
+
+struct AverageBuffers {
+    GLuint depth = 0;        // one renderbuffer, shared by every pass
+    SpaceBuffers spaces[2];  // indexed by spaceIndex
+    GLuint sumTexture = 0;   // only sized when the passes outnumber the pass textures
     GLuint sumFramebuffer = 0;
     int textureUnits = 1;
     // Decided once, by a probe: whether passes are drawn upside down (GL_UPPER_LEFT) and the
@@ -38,14 +48,17 @@ struct AverageBuffers {
 
     // What the storage is sized for now.
     GLint viewport[4] = {0, 0, 0, 0};
-    AveragingSpace space = AveragingSpace::LinearLight;
-    int sizedTextures = 0;
     bool sizedSum = false;
     GLsizei width = 0;
     GLsizei height = 0;
 };
 
 AverageBuffers buffers;
+
+int spaceIndex(AveragingSpace space)
+{
+    return space == AveragingSpace::LinearLight ? 0 : 1;
+}
 
 // The frame being averaged.
 struct Frame {
@@ -60,46 +73,10 @@ struct Frame {
 
 Frame frame;
 
-// Whether the space-separated extension string names `name` exactly, not just a prefix of it.
-bool hasExtension(const char* name)
+// The textures of the frame's space.
+const SpaceBuffers& frameBuffers()
 {
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    const size_t length = std::strlen(name);
-    for (const char* at = extensions; at != nullptr && (at = std::strstr(at, name)) != nullptr;
-         at += length) {
-        const bool starts = at == extensions || at[-1] == ' ';
-        if (starts && (at[length] == ' ' || at[length] == '\0')) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// What the mean needs and this GL lacks: each part is an extension below the version that
-// made it core.
-const char* missingFeatures(int version)
-{
-    static char missing[320];
-    missing[0] = '\0';
-    const struct {
-        int coreSince;  // major * 10 + minor
-        const char* extension;
-        const char* what;
-    } needs[] = {
-        {20, "GL_ARB_texture_non_power_of_two", "non-power-of-two textures"},
-        {30, "GL_ARB_framebuffer_object", "framebuffer objects"},
-        {30, "GL_ARB_texture_float", "floating-point colour attachments"},
-        {30, "GL_EXT_texture_sRGB", "sRGB textures, to decode the passes"},
-        {30, "GL_ARB_framebuffer_sRGB", "sRGB framebuffers, to encode the sum"},
-    };
-    for (const auto& need : needs) {
-        if (version < need.coreSince && !hasExtension(need.extension)) {
-            const size_t used = std::strlen(missing);
-            std::snprintf(missing + used, sizeof missing - used, "%s%s (%s)", used ? ", " : "",
-                          need.what, need.extension);
-        }
-    }
-    return missing[0] != '\0' ? missing : nullptr;
+    return buffers.spaces[spaceIndex(frame.space)];
 }
 
 void sizeTexture(GLuint texture, GLint internalFormat, GLenum type, GLsizei width, GLsizei height)
@@ -109,40 +86,68 @@ void sizeTexture(GLuint texture, GLint internalFormat, GLenum type, GLsizei widt
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-// Gives the first `textures` pass textures, the depth, the mean and (with `sum`) the float sum
-// the size `width` x `height` in `space`'s formats, and every other buffer no storage.
-void sizeBuffers(GLsizei width, GLsizei height, AveragingSpace space, int textures, bool sum)
+GLint formatOf(int spaceIndex)
 {
-    const GLint format = space == AveragingSpace::LinearLight ? GL_SRGB8_ALPHA8 : GL_RGBA8;
-    for (int i = 0; i < kMostPassTextures; ++i) {
-        const bool used = i < textures;
-        sizeTexture(buffers.passTextures[i], format, GL_UNSIGNED_BYTE, used ? width : 0,
-                    used ? height : 0);
+    return spaceIndex == 0 ? GL_SRGB8_ALPHA8 : GL_RGBA8;
+}
+
+// Gives the depth buffer the size `width` x `height` and every texture of either space, and
+// the float sum, no storage: each is sized again when a frame first needs it.
+void resizeBuffers(GLsizei width, GLsizei height)
+{
+    for (int index = 0; index < 2; ++index) {
+        SpaceBuffers& space = buffers.spaces[index];
+        for (const GLuint texture : space.passTextures) {
+            sizeTexture(texture, formatOf(index), GL_UNSIGNED_BYTE, 0, 0);
+        }
+        sizeTexture(space.meanTexture, formatOf(index), GL_UNSIGNED_BYTE, 0, 0);
+        space.sizedTextures = 0;
     }
-    sizeTexture(buffers.meanTexture, format, GL_UNSIGNED_BYTE, width, height);
-    sizeTexture(buffers.sumTexture, GL_RGBA32F, GL_FLOAT, sum ? width : 0, sum ? height : 0);
+    sizeTexture(buffers.sumTexture, GL_RGBA32F, GL_FLOAT, 0, 0);
+    buffers.sizedSum = false;
     glBindRenderbuffer(GL_RENDERBUFFER, buffers.depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     buffers.width = width;
     buffers.height = height;
-    buffers.space = space;
-    buffers.sizedTextures = textures;
-    buffers.sizedSum = sum;
 }
 
-// Null when every framebuffer the frame draws into can be drawn into, else why not.
-const char* checkBuffers(int textures, bool sum)
+// Gives `space`'s first `textures` pass textures and its mean, and with `sum` the float sum,
+// the current size, where they have none yet.
+void growBuffers(AveragingSpace space, int textures, bool sum)
+{
+    const int index = spaceIndex(space);
+    SpaceBuffers& own = buffers.spaces[index];
+    if (own.sizedTextures == 0 && textures > 0) {
+        sizeTexture(own.meanTexture, formatOf(index), GL_UNSIGNED_BYTE, buffers.width,
+                    buffers.height);
+    }
+    for (int i = own.sizedTextures; i < textures; ++i) {
+        sizeTexture(own.passTextures[i], formatOf(index), GL_UNSIGNED_BYTE, buffers.width,
+                    buffers.height);
+    }
+    own.sizedTextures = std::max(own.sizedTextures, textures);
+    if (sum && !buffers.sizedSum) {
+        sizeTexture(buffers.sumTexture, GL_RGBA32F, GL_FLOAT, buffers.width, buffers.height);
+        buffers.sizedSum = true;
+    }
+}
+
+// Null when every framebuffer a frame in `space` draws into can be drawn into, else why not.
+const char* checkBuffers(AveragingSpace space)
 {
     bool outOfMemory = false;
     for (GLenum error; (error = glGetError()) != GL_NO_ERROR;) {
         outOfMemory = outOfMemory || error == GL_OUT_OF_MEMORY;
     }
+    const SpaceBuffers& own = buffers.spaces[spaceIndex(space)];
+    const int textures = own.sizedTextures;
     GLenum status = GL_FRAMEBUFFER_COMPLETE;
     for (int i = 0; i < textures + 2 && status == GL_FRAMEBUFFER_COMPLETE; ++i) {
-        const GLuint framebuffer = i < textures    ? buffers.passFramebuffers[i]
-                                   : i == textures ? buffers.meanFramebuffer
-                                                   : (sum ? buffers.sumFramebuffer : 0);
+        const GLuint framebuffer = i < textures ? own.passFramebuffers[i]
+                                   : i == textures
+                                       ? own.meanFramebuffer
+                                       : (buffers.sizedSum ? buffers.sumFramebuffer : 0);
         if (framebuffer != 0) {
             glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
             status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
@@ -165,7 +170,7 @@ void setMeanUnit(int unit)
 {
     glActiveTexture(GL_TEXTURE0 + unit);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, buffers.passTextures[unit]);
+    glBindTexture(GL_TEXTURE_2D, frameBuffers().passTextures[unit]);
     if (unit == 0) {
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
         return;
@@ -254,7 +259,7 @@ const char* prepareFramebufferAverage()
     int major = 0;
     int minor = 0;
     std::sscanf(reinterpret_cast<const char*>(glGetString(GL_VERSION)), "%d.%d", &major, &minor);
-    if (const char* missing = missingFeatures(major * 10 + minor)) {
+    if (const char* missing = missingFramebufferFeatures(major * 10 + minor)) {
         static char line[400];
         std::snprintf(line, sizeof line,
                       "this OpenGL cannot average the passes in a framebuffer: it lacks %s",
@@ -267,50 +272,57 @@ const char* prepareFramebufferAverage()
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &buffers.textureUnits);
     buffers.textureUnits = std::clamp(buffers.textureUnits, 1, kMostPassTextures);
     glGenRenderbuffers(1, &buffers.depth);
-    glGenTextures(kMostPassTextures, buffers.passTextures);
-    glGenFramebuffers(kMostPassTextures, buffers.passFramebuffers);
-    glGenTextures(1, &buffers.meanTexture);
-    glGenFramebuffers(1, &buffers.meanFramebuffer);
     glGenTextures(1, &buffers.sumTexture);
     glGenFramebuffers(1, &buffers.sumFramebuffer);
-    GLuint* textures[] = {&buffers.meanTexture, &buffers.sumTexture};
-    for (int i = 0; i < kMostPassTextures + 2; ++i) {
-        const GLuint texture =
-            i < kMostPassTextures ? buffers.passTextures[i] : *textures[i - kMostPassTextures];
+    std::vector<GLuint> textures = {buffers.sumTexture};
+    for (SpaceBuffers& space : buffers.spaces) {
+        glGenTextures(kMostPassTextures, space.passTextures);
+        glGenFramebuffers(kMostPassTextures, space.passFramebuffers);
+        glGenTextures(1, &space.meanTexture);
+        glGenFramebuffers(1, &space.meanFramebuffer);
+        textures.insert(textures.end(), space.passTextures, space.passTextures + kMostPassTextures);
+        textures.push_back(space.meanTexture);
+    }
+    for (const GLuint texture : textures) {
         glBindTexture(GL_TEXTURE_2D, texture);
         // Drawn one texel to a pixel, so nothing is filtered.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
-    // Every buffer at a small size, for the probe; a renderbuffer is attached only once it
-    // has been bound.
+    // The buffers of linear light at a small size, for the probe; a renderbuffer is attached
+    // only once it has been bound.
     const int probeSize = 64;
-    sizeBuffers(probeSize, probeSize, AveragingSpace::LinearLight, 1, true);
-    for (int i = 0; i < kMostPassTextures; ++i) {
-        glBindFramebuffer(GL_FRAMEBUFFER, buffers.passFramebuffers[i]);
+    resizeBuffers(probeSize, probeSize);
+    growBuffers(AveragingSpace::LinearLight, 1, true);
+    for (SpaceBuffers& space : buffers.spaces) {
+        for (int i = 0; i < kMostPassTextures; ++i) {
+            glBindFramebuffer(GL_FRAMEBUFFER, space.passFramebuffers[i]);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                   space.passTextures[i], 0);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                      buffers.depth);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, space.meanFramebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                               buffers.passTextures[i], 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                  buffers.depth);
+                               space.meanTexture, 0);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, buffers.meanFramebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, buffers.meanTexture,
-                           0);
     glBindFramebuffer(GL_FRAMEBUFFER, buffers.sumFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, buffers.sumTexture,
                            0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
-    if (checkBuffers(1, true) != nullptr) {
+    if (checkBuffers(AveragingSpace::LinearLight) != nullptr) {
         static char line[160];
         std::snprintf(line, sizeof line,
                       "this OpenGL cannot average the passes in a framebuffer: it cannot draw "
                       "into sRGB and 32-bit floating-point colour attachments");
         return line;
     }
-    buffers.flipped = (major * 10 + minor >= 45 || hasExtension("GL_ARB_clip_control")) &&
-                      drawsLikeTheWindowUpsideDown(buffers.passFramebuffers[0], probeSize);
+    buffers.flipped =
+        (major * 10 + minor >= 45 || hasGlExtension("GL_ARB_clip_control")) &&
+        drawsLikeTheWindowUpsideDown(
+            buffers.spaces[spaceIndex(AveragingSpace::LinearLight)].passFramebuffers[0], probeSize);
     std::memset(buffers.viewport, 0, sizeof buffers.viewport);
     return nullptr;
 }
@@ -319,10 +331,12 @@ void releaseFramebufferAverage()
 {
     if (buffers.depth != 0) {
         glDeleteRenderbuffers(1, &buffers.depth);
-        glDeleteFramebuffers(kMostPassTextures, buffers.passFramebuffers);
-        glDeleteTextures(kMostPassTextures, buffers.passTextures);
-        glDeleteFramebuffers(1, &buffers.meanFramebuffer);
-        glDeleteTextures(1, &buffers.meanTexture);
+        for (SpaceBuffers& space : buffers.spaces) {
+            glDeleteFramebuffers(kMostPassTextures, space.passFramebuffers);
+            glDeleteTextures(kMostPassTextures, space.passTextures);
+            glDeleteFramebuffers(1, &space.meanFramebuffer);
+            glDeleteTextures(1, &space.meanTexture);
+        }
         glDeleteFramebuffers(1, &buffers.sumFramebuffer);
         glDeleteTextures(1, &buffers.sumTexture);
     }
@@ -347,18 +361,20 @@ static const char* beginAverage(const GLint viewport[4], int passes, AveragingSp
     // Reaching the viewport's far corner, a pass lands on the same pixels as in the window.
     const GLsizei width = viewport[0] + viewport[2];
     const GLsizei height = viewport[1] + viewport[3];
-    const bool resized = width != buffers.width || height != buffers.height ||
-                         space != buffers.space || groupSize > buffers.sizedTextures ||
-                         (sum && !buffers.sizedSum);
-    if (resized && earlier > 0) {
+    const SpaceBuffers& own = buffers.spaces[spaceIndex(space)];
+    const bool resized = width != buffers.width || height != buffers.height;
+    const bool sumMadeNow = sum && !buffers.sizedSum;
+    if ((resized || sumMadeNow) && earlier > 0) {
         return "the running mean's sum is gone: its buffers were resized since its last frame";
     }
-    if (resized) {
-        sizeBuffers(width, height, space, std::max(groupSize, buffers.sizedTextures),
-                    sum || buffers.sizedSum);
-        if (const char* why = checkBuffers(buffers.sizedTextures, buffers.sizedSum)) {
+    if (resized || groupSize > own.sizedTextures || sumMadeNow) {
+        if (resized) {
+            resizeBuffers(width, height);
+        }
+        growBuffers(space, groupSize, sum);
+        if (const char* why = checkBuffers(space)) {
             // Nothing is kept of the failed size; the next frame tries again.
-            sizeBuffers(0, 0, space, 0, false);
+            resizeBuffers(0, 0);
             glGetError();
             return why;
         }
@@ -394,7 +410,7 @@ void beginFramebufferPass(int index)
     if (slot == 0 && index > 0) {
         addGroupToSum(frame.groupSize, index == frame.groupSize ? GL_ZERO : GL_ONE);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, buffers.passFramebuffers[slot]);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffers().passFramebuffers[slot]);
 }
 
 void endFramebufferAverage()
@@ -406,7 +422,7 @@ void endFramebufferAverage()
         // One group, whose share is passes / total, so the earlier passes keep 1 minus that.
         addGroupToSum(frame.passes, frame.earlier == 0 ? GL_ZERO : GL_ONE_MINUS_CONSTANT_COLOR);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, buffers.meanFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffers().meanFramebuffer);
     glPushAttrib(GL_COLOR_BUFFER_BIT);
     glDisable(GL_BLEND);
     if (frame.space == AveragingSpace::LinearLight) {

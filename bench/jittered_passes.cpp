@@ -33,6 +33,11 @@ void accumulatePasses(double aspect, const JitterPattern& pattern)
 void averageInFramebuffer(const JitterPattern& pattern, AveragingSpace space,
                           const PassDrawing& draw)
 {
+    // The objects are made again where renderFrame leaving its framebuffer path released them;
+    // made already, this costs a version check.
+    if (const char* why = prepareFramebufferAverage()) {
+        throw std::runtime_error(why);
+    }
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     if (const char* why =
@@ -54,7 +59,26 @@ void averagePassesInFramebuffer(double aspect, const JitterPattern& pattern, Ave
 
 void readyFramebufferAverage()
 {
+    // More passes than the mean keeps textures for (eight at most): every one of them is
+    // sized, and the float sum.
     for (const AveragingSpace space : {AveragingSpace::LinearLight, AveragingSpace::StoredValues}) {
-        averageInFramebuffer(JitterPattern(1), space, [](Jitter) { glClear(GL_COLOR_BUFFER_BIT); });
+        averageInFramebuffer(JitterPattern(16), space,
+                             [](Jitter) { glClear(GL_COLOR_BUFFER_BIT); });
     }
+}
+
+void drawFloor(double aspect)
+{
+    for (const JitterOffset& jitter : jitterPattern8) {
+        drawJitteredPass(aspect, jitter.x, jitter.y);
+    }
+}
+
+void prepareProgramFrame(FrameAveraging path)
+{
+    useFrameAveraging(path);
+    if (path == FrameAveraging::Accumulation) {
+        readyFramebufferAverage();
+    }
+    renderFrame();
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <new>
@@ -99,6 +100,31 @@ int cpuCount()
     return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
 }
 
+// The load average over 1, 5 and 15 minutes, or nothing where /proc/loadavg cannot be read.
+std::vector<double> loadAverage()
+{
+    std::vector<double> load(3);
+    std::FILE* file = std::fopen("/proc/loadavg", "r");
+    const bool read =
+        file != nullptr && std::fscanf(file, "%lf %lf %lf", &load[0], &load[1], &load[2]) == 3;
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    return read ? load : std::vector<double>();
+}
+
+// /proc/cpuinfo's first "model name", or empty.
+std::string cpuModel()
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.rfind("model name", 0) == 0 && line.find(':') != std::string::npos) {
+            return line.substr(std::min(line.find(':') + 2, line.size()));
+        }
+    }
+    return "";
+}
+
 // The one ground truth, in linear light.
 Picture groundTruth(WindowSize size)
 {
@@ -133,18 +159,24 @@ CostResult measureCost(const Options& options, const RunInfo& run, int samples, 
     if (run.noFramebufferPath.empty()) {
         paths.push_back(FrameAveraging::Framebuffer);
     }
+    // As the sweep times them: the same preparation before each frame, the same warm-up, and
+    // the floor in the same rounds.
     std::vector<Contender> frames;
     for (const FrameAveraging path : paths) {
-        frames.push_back({[path] {
-                              useFrameAveraging(path);
-                              renderFrame();
-                          },
-                          renderFrame});
+        frames.push_back({[path] { prepareProgramFrame(path); }, renderFrame});
     }
-    const std::vector<Timing> frameTimes = timeInterleaved(options.frames, kWarmUpRuns, frames);
+    frames.push_back({nullptr, [aspect] { drawFloor(aspect); }});
+    const std::vector<Timing> frameTimes = timeInterleaved(options.frames, kWarmUpRounds, frames);
+    result.floor = frameTimes.back();
     for (size_t i = 0; i < paths.size(); ++i) {
-        (paths[i] == FrameAveraging::Accumulation ? result.accumulationFrame
-                                                  : result.framebufferFrame) = frameTimes[i];
+        std::vector<double> ratios;
+        for (size_t r = 0; r < result.floor.inOrder.size(); ++r) {
+            ratios.push_back(frameTimes[i].inOrder[r] / result.floor.inOrder[r]);
+        }
+        const bool accumulation = paths[i] == FrameAveraging::Accumulation;
+        (accumulation ? result.accumulationFrame : result.framebufferFrame) = frameTimes[i];
+        (accumulation ? result.accumulationOverFloor : result.framebufferOverFloor) =
+            summarize(ratios);
     }
     useFrameAveraging(run.framePath);
     checkGl();
@@ -206,6 +238,9 @@ void measure(int& argc, char** argv, const Options& options)
         run.threads = threads;
     }
     run.cpus = cpuCount();
+    run.cpuModel = cpuModel();
+    run.timerQueries = hasTimerQueries();
+    run.loadBefore = loadAverage();
     progress("renderer: " + run.renderer + ", OpenGL " + run.version);
 
     // The program's frame where JITTERSCENE_AVERAGING=auto would average it, and on the
@@ -262,6 +297,7 @@ void measure(int& argc, char** argv, const Options& options)
                 }));
             checkGl();
         }
+        run.loadAfter = loadAverage();
         if (options.json) {
             writeStandardOutput(sweepJson(run, sweep).dump(2) + "\n");
         } else {
@@ -276,6 +312,7 @@ void measure(int& argc, char** argv, const Options& options)
     for (const WindowSize& size : options.sizes) {
         results.push_back(measureCost(options, run, samples >= 2 ? samples : 0, size));
     }
+    run.loadAfter = loadAverage();
     if (options.json) {
         writeStandardOutput(costJson(run, results).dump(2) + "\n");
     } else {

@@ -74,14 +74,20 @@ Edge edgeAt(double turn, double across)
     return {nx, ny, distance, coveredArea(nx, ny, distance)};
 }
 
-std::vector<Edge> randomEdges(int count, unsigned seed)
+// `count` edges from `seed`; near the axes, their normals (and so the edges themselves) within
+// kNearAxisDegrees of horizontal or vertical, uniform over those four arcs.
+std::vector<Edge> randomEdges(int count, unsigned seed, bool nearAxes = false)
 {
     std::mt19937_64 random(seed);
     std::vector<Edge> edges;
     edges.reserve(count);
     for (int i = 0; i < count; ++i) {
         // Drawn in this order on every compiler, which evaluates arguments in its own.
-        const double turn = uniform(random);
+        double turn = uniform(random);
+        if (nearAxes) {
+            const double quarter = std::floor(4.0 * turn);
+            turn = quarter / 4.0 + (4.0 * turn - quarter - 0.5) * (2.0 * kNearAxisDegrees / 360.0);
+        }
         edges.push_back(edgeAt(turn, uniform(random)));
     }
     return edges;
@@ -261,12 +267,10 @@ class Search {
     double squaredError_ = 0.0;
 };
 
-}  // namespace
-
-double coverageError(const JitterPattern& pattern, int edges, unsigned seed)
+double errorOver(const std::vector<Edge>& edges, const JitterPattern& pattern)
 {
     double squares = 0.0;
-    for (const Edge& edge : randomEdges(edges, seed)) {
+    for (const Edge& edge : edges) {
         int covered = 0;
         for (const Jitter& offset : pattern) {
             covered += covers(edge, offset);
@@ -274,7 +278,19 @@ double coverageError(const JitterPattern& pattern, int edges, unsigned seed)
         const double error = static_cast<double>(covered) / pattern.size() - edge.area;
         squares += error * error;
     }
-    return std::sqrt(squares / edges);
+    return std::sqrt(squares / static_cast<double>(edges.size()));
+}
+
+}  // namespace
+
+double coverageError(const JitterPattern& pattern, int edges, unsigned seed)
+{
+    return errorOver(randomEdges(edges, seed), pattern);
+}
+
+double nearAxisCoverageError(const JitterPattern& pattern, int edges, unsigned seed)
+{
+    return errorOver(randomEdges(edges, seed, true), pattern);
 }
 
 GridShape gridShape(int n)
@@ -338,6 +354,7 @@ std::vector<JudgedPattern> judgedPatterns()
                                          {"standard-16", standardPattern(16)}};
     for (JudgedPattern& set : judged) {
         set.coverageError = coverageError(set.pattern);
+        set.nearAxisCoverageError = nearAxisCoverageError(set.pattern);
     }
     return judged;
 }

@@ -23,6 +23,12 @@ inline constexpr unsigned kCoverageSeed = 2;
 double coverageError(const JitterPattern& pattern, int edges = kCoverageEdges,
                      unsigned seed = kCoverageSeed);
 
+// The same over edges within kNearAxisDegrees of horizontal or vertical, where aliasing shows
+// most: as many edges, from the same seed, their distances drawn the same way.
+inline constexpr double kNearAxisDegrees = 5.0;
+double nearAxisCoverageError(const JitterPattern& pattern, int edges = kCoverageEdges,
+                             unsigned seed = kCoverageSeed);
+
 // The columns and rows of the most nearly square grid of n cells, columns >= rows: 4 x 2 for
 // 8, 3 x 3 for 9, 7 x 1 for 7.
 struct GridShape {
@@ -52,6 +58,7 @@ struct JudgedPattern {
                        // "standard-8", "standard-16"
     JitterPattern pattern;
     double coverageError = 0.0;
+    double nearAxisCoverageError = 0.0;
 };
 
 // The program's table, and the Hammersley, searched and standard sets of 8 and 16, each judged.

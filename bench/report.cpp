@@ -30,7 +30,20 @@ nlohmann::json json(const PictureError& e)
 
 nlohmann::json headerJson(const RunInfo& run)
 {
+    const bool software = run.renderer.find("llvmpipe") != std::string::npos ||
+                          run.renderer.find("softpipe") != std::string::npos;
     return {
+        {"cpu_model", run.cpuModel},
+        {"cores", run.cpus},
+        {"load", {{"before", run.loadBefore}, {"after", run.loadAfter}}},
+        {"ranked_by", "time_ms"},
+        {"ranked_by_reason",
+         software ? "this renderer draws on the CPU, so its timer queries measure the same work "
+                    "as the wall clock; the wall clock bounded by glFinish is ranked"
+                  : std::string("the wall clock bounded by glFinish is what a user waits for "
+                                "and is measured on every GL; ") +
+                        (run.timerQueries ? "the timer queries are reported beside it"
+                                          : "this GL has no timer queries")},
         {"renderer", run.renderer},
         {"version", run.version},
         {"lp_num_threads", run.threads.empty() ? nlohmann::json() : nlohmann::json(run.threads)},
@@ -56,6 +69,16 @@ void printHeader(const RunInfo& run)
         run.version.c_str(),
         run.threads.empty() ? "LP_NUM_THREADS unset" : ("LP_NUM_THREADS=" + run.threads).c_str(),
         run.cpus);
+    auto load = [](const std::vector<double>& l) {
+        char text[32] = "unknown";
+        if (l.size() == 3) {
+            std::snprintf(text, sizeof text, "%.2f %.2f %.2f", l[0], l[1], l[2]);
+        }
+        return std::string(text);
+    };
+    std::printf("Host: %s; load average before %s, after %s\n",
+                run.cpuModel.empty() ? "CPU model unknown" : run.cpuModel.c_str(),
+                load(run.loadBefore).c_str(), load(run.loadAfter).c_str());
     std::printf(
         "Ground truth: %dx%d samples a pixel, box-filtered over the pixel, averaged in "
         "linear light.\n",

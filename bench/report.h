@@ -20,8 +20,13 @@
 struct RunInfo {
     std::string renderer;
     std::string version;
-    std::string threads;        // LP_NUM_THREADS as set, empty when unset
-    int cpus = 0;               // the CPUs this process may run on
+    std::string threads;   // LP_NUM_THREADS as set, empty when unset
+    int cpus = 0;          // the CPUs this process may run on
+    std::string cpuModel;  // /proc/cpuinfo's "model name"; empty where it has none
+    // /proc/loadavg's 1-, 5- and 15-minute load before the first measurement and after the
+    // last; empty where it cannot be read.
+    std::vector<double> loadBefore, loadAfter;
+    bool timerQueries = false;  // whether gpu_time_ms could be measured
     bool accumulation = false;  // whether the window has the buffer
     AveragingSpace averaging = AveragingSpace::StoredValues;  // the accumulation buffer's
     // The program's frame is measured where JITTERSCENE_AVERAGING=auto would average it: in
@@ -35,6 +40,10 @@ struct RunInfo {
 // The program's frame at one size, piece by piece, beside one plain pass and multisampling.
 struct CostResult {
     WindowSize size;
+    // The program's eight passes without averaging, timed in the same rounds as the frames,
+    // and each path's within-round ratio to it.
+    Timing floor;
+    std::optional<Timing> accumulationOverFloor, framebufferOverFloor;
     // renderFrame on each averaging path, and the accumulation buffer's two calls; none where
     // they cannot run.
     std::optional<Timing> accumulationFrame, framebufferFrame, accumulate, accumReturn;

@@ -173,3 +173,19 @@ std::vector<bool> holmRejected(const std::vector<double>& p, double alpha)
     }
     return rejected;
 }
+
+std::vector<double> holmAdjusted(const std::vector<double>& p)
+{
+    std::vector<std::size_t> order(p.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t x, std::size_t y) { return p[x] < p[y]; });
+    std::vector<double> adjusted(p.size(), 1.0);
+    // The k-th smallest times (m - k), never below an earlier one's, never above 1.
+    double largest = 0.0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        largest = std::max(largest, static_cast<double>(p.size() - k) * p[order[k]]);
+        adjusted[order[k]] = std::min(1.0, largest);
+    }
+    return adjusted;
+}

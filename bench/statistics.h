@@ -8,6 +8,8 @@
 // The seed of every resampling, so a report is the same each time it is written.
 inline constexpr std::uint64_t kStatisticsSeed = 20240611;
 inline constexpr int kBootstrapResamples = 10000;
+// The family-wise error rate the benchmark ranks at.
+inline constexpr double kRankingAlpha = 0.05;
 
 // The median over rounds of a[i] / b[i], its percentile bootstrap 95 % interval over resampled
 // rounds (each round keeps its pair), and the two-sided bootstrap p-value for a median of 1.
@@ -41,5 +43,9 @@ DifferenceEstimate pairedDifference(const std::vector<double>& a, const std::vec
 // Holm's step-down correction over a family of p-values: which are rejected at `alpha` with
 // the family-wise error held to alpha, in the order given.
 std::vector<bool> holmRejected(const std::vector<double>& p, double alpha = 0.05);
+
+// Holm's adjusted p-values, in the order given: each is rejected by holmRejected exactly when
+// its adjusted value is at most alpha.
+std::vector<double> holmAdjusted(const std::vector<double>& p);
 
 #endif

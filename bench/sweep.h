@@ -5,7 +5,9 @@
 #define JITTERSCENE_BENCH_SWEEP_H
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/options.h"
@@ -51,11 +53,12 @@ enum class Technique {
     MultisamplingPostFilter,   // one multisampled pass through the post-process filter
     Progressive,               // one jittered pass a frame into a running mean, the camera still
     Temporal,                  // one jittered pass a frame blended into a moved history
+    Floor,                     // the program's eight passes drawn into the window, not averaged
 };
 
 // Its name in the JSON: "plain", "program-frame", "accumulation", "framebuffer",
 // "multisampling", "multisampling+framebuffer", "supersampling", "post-filter",
-// "multisampling+post-filter", "progressive", "temporal".
+// "multisampling+post-filter", "progressive", "temporal", "floor".
 const char* techniqueName(Technique technique);
 
 // One point of the sweep: a technique, how it averages, at a number of samples a pixel.
@@ -74,9 +77,15 @@ struct SweepPoint {
     double blendWeight = 0.0;  // temporal: the current pass's share once the history settles
     std::string unavailable;   // why this GL cannot draw it; empty when it was measured
     Timing time;
-    ErrorSpread error;        // against the ground truth, in linear light
-    ErrorSpread storedError;  // against the same samples averaged as stored values
-    PictureError shimmer;     // over the pan of shimmerViews, against the truth's own change
+    std::optional<Timing> gpuTime;  // by GL_TIME_ELAPSED queries around the same frames
+    // First use, before any warm-up: ms to make what the point needs (its buffers and shaders,
+    // and the untimed work before its first frame), and ms of that first frame.
+    double setupMs = 0.0;
+    double firstFrameMs = 0.0;
+    ErrorSpread error;              // against the ground truth, in linear light
+    std::vector<double> rmseViews;  // the error in each view, in view order
+    ErrorSpread storedError;        // against the same samples averaged as stored values
+    PictureError shimmer;           // over the pan of shimmerViews, against the truth's own change
 };
 
 // A point as planned: what it is, and how it draws a frame of a view into the window.
@@ -99,11 +108,36 @@ struct SweepComparison {
     PictureError error;
 };
 
+// A cost ranking: `cheaper` / `dearer`, the median of the within-round ratio and its 95 %
+// bootstrap interval, which lies below 1.
+struct CostRanking {
+    std::string cheaper, dearer;
+    double ratio = 1.0, ciLow = 1.0, ciHigh = 1.0;
+};
+
+// An error ranking: the mean over views of better - worse (below 0), Holm-adjusted p.
+struct ErrorRanking {
+    std::string better, worse;
+    double difference = 0.0, p = 1.0;
+};
+
+using PointPair = std::pair<std::string, std::string>;
+
 struct SweepResult {
     WindowSize size;
     std::vector<SweepPoint> points;
     std::vector<SweepComparison> comparisons;
+    // The comparisons the report makes, each family Holm-corrected as a whole, and those of
+    // them the rounds (or the views) support.
+    std::vector<PointPair> costComparisons, errorComparisons;
+    std::vector<CostRanking> rankings;
+    std::vector<ErrorRanking> errorRankings;
+    // Each program frame's within-round ratio to the floor; none where the path cannot run.
+    std::optional<Timing> accumulationOverFloor, framebufferOverFloor;
 };
+
+// The families of comparisons of a size's measured points, and the rankings they support.
+void rankSweep(SweepResult& result);
 
 // What the GL offers the sweep, found once its window is open.
 struct SweepGl {
@@ -124,8 +158,9 @@ JitterPattern shimmerViews(int count);
 JitterPattern longPan(int frames);
 
 // Draws `entry` along longPan(entry.point.frames) from a fresh start, and hands each frame from
-// entry.point.reportFrom on, with the ground truth of its view both ways, to `seen`.
-void drawAlongPan(
+// entry.point.reportFrom on, with the ground truth of its view both ways, to `seen`. Returns
+// the ms of its first frame, its first use.
+double drawAlongPan(
     const SweepEntry& entry, WindowSize size,
     const std::function<void(const Picture& frame, const SupersampledTruth& truth)>& seen);
 

@@ -91,18 +91,24 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
             pictures("ground-truth-stored", truth.stored);
         }
         for (size_t i = 0; i < plan.size(); ++i) {
-            const SweepEntry& entry = plan[i];
+            SweepEntry& entry = plan[i];
             if (!entry.point.unavailable.empty() || (v > 0 && !entry.point.manyViews) ||
                 entry.alongPan) {
                 continue;
             }
+            // The first view is each point's first use, before any warm-up.
+            double prepareMs = 0.0;
             if (entry.prepare) {
-                entry.prepare();
+                prepareMs = timeOnce(entry.prepare);
             }
             if (entry.lead) {
-                entry.lead(view);
+                prepareMs += timeOnce([&] { entry.lead(view); });
             }
-            entry.draw(view);
+            const double drawMs = timeOnce([&] { entry.draw(view); });
+            if (v == 0) {
+                plan[i].point.setupMs += prepareMs;
+                plan[i].point.firstFrameMs = drawMs;
+            }
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             Picture picture = readPicture(size.width, size.height);
             errors[i].push_back(compare(picture, truth.linear));
@@ -158,12 +164,13 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
         progress(plan[i].point.name + ": " + std::to_string(plan[i].point.frames) +
                  " frames along the pan");
         Picture last;
-        drawAlongPan(plan[i], size, [&](const Picture& frame, const SupersampledTruth& truth) {
-            errors[i].push_back(compare(frame, truth.linear));
-            storedErrors[i].push_back(compare(frame, truth.stored));
-            shimmer[i].add(frame, truth.linear);
-            last = frame;
-        });
+        plan[i].point.firstFrameMs =
+            drawAlongPan(plan[i], size, [&](const Picture& frame, const SupersampledTruth& truth) {
+                errors[i].push_back(compare(frame, truth.linear));
+                storedErrors[i].push_back(compare(frame, truth.stored));
+                shimmer[i].add(frame, truth.linear);
+                last = frame;
+            });
         pictures(plan[i].point.name, last);
         unshifted[plan[i].point.name] = std::move(last);
         progress(plan[i].point.name + ": error " + figures(spreadOf(errors[i])) + ", stored " +
@@ -190,15 +197,21 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
             contenders.push_back({prepare, [&entry, &views] { entry.draw(views[0]); }});
         }
     }
-    const std::vector<Timing> times =
-        timeInterleaved(rounds, kWarmUpRounds, contenders, [&](int round) {
+    std::vector<Timing> gpuTimes;
+    const std::vector<Timing> times = timeInterleaved(
+        rounds, kWarmUpRounds, contenders,
+        [&](int round) {
             progress(round < kWarmUpRounds ? "warm-up round " + std::to_string(round + 1)
                                            : "round " + std::to_string(round - kWarmUpRounds + 1) +
                                                  " of " + std::to_string(rounds));
-        });
-    std::vector<std::optional<Timing>> timeOf(plan.size());
+        },
+        &gpuTimes);
+    std::vector<std::optional<Timing>> timeOf(plan.size()), gpuTimeOf(plan.size());
     for (size_t m = 0; m < measured.size(); ++m) {
         timeOf[measured[m]] = times[m];
+        if (!gpuTimes.empty()) {
+            gpuTimeOf[measured[m]] = gpuTimes[m];
+        }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
@@ -208,7 +221,11 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
         SweepPoint point = plan[i].point;
         if (point.unavailable.empty()) {
             point.time = *timeOf[i];
+            point.gpuTime = gpuTimeOf[i];
             point.error = spreadOf(errors[i]);
+            for (const PictureError& e : errors[i]) {
+                point.rmseViews.push_back(e.rmse);
+            }
             point.storedError = spreadOf(storedErrors[i]);
             char time[64];
             std::snprintf(time, sizeof time, "%.2f (%.2f-%.2f)", point.time.median, point.time.q1,
@@ -226,5 +243,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
                 {picture, against, compare(unshifted[picture], unshifted[against])});
         }
     }
+    progress("rankings, by a bootstrap of the rounds and a sign-flip test of the views");
+    rankSweep(result);
     return result;
 }

@@ -4,6 +4,7 @@
 #include <GL/glext.h>
 
 #include "bench/sweep.h"
+#include "bench/timing.h"
 
 JitterPattern longPan(int frames)
 {
@@ -15,7 +16,7 @@ JitterPattern longPan(int frames)
     return views;
 }
 
-void drawAlongPan(
+double drawAlongPan(
     const SweepEntry& entry, WindowSize size,
     const std::function<void(const Picture& frame, const SupersampledTruth& truth)>& seen)
 {
@@ -24,9 +25,13 @@ void drawAlongPan(
     if (entry.lead) {
         entry.lead(views[0]);
     }
+    double firstFrameMs = 0.0;
     for (size_t f = 0; f < views.size(); ++f) {
         const Jitter view = views[f];
-        entry.draw(view);
+        const double ms = timeOnce([&] { entry.draw(view); });
+        if (f == 0) {
+            firstFrameMs = ms;
+        }
         if (static_cast<int>(f) < entry.point.reportFrom) {
             continue;
         }
@@ -42,4 +47,5 @@ void drawAlongPan(
             });
         seen(frame, truth);
     }
+    return firstFrameMs;
 }

@@ -15,6 +15,7 @@
 #include "bench/sweep.h"
 #include "bench/techniques.h"
 #include "bench/temporal.h"
+#include "bench/timing.h"
 
 namespace {
 
@@ -45,11 +46,14 @@ SweepPoint describe(const std::string& name, Technique technique, const std::str
 
 // A technique's buffers and shaders, or none and why not when the GL refuses them (a shader it
 // does not compile, a framebuffer it cannot complete): the point is then listed as unavailable.
+// `ms` gets the time it took to make them, for the point's first use.
 template <typename Made, typename... Arguments>
-std::shared_ptr<Made> madeOrSaidWhy(std::string& why, Arguments... arguments)
+std::shared_ptr<Made> madeOrSaidWhy(std::string& why, double& ms, Arguments... arguments)
 {
     try {
-        return std::make_shared<Made>(arguments...);
+        std::shared_ptr<Made> made;
+        ms = timeOnce([&] { made = std::make_shared<Made>(arguments...); });
+        return made;
     } catch (const std::runtime_error& error) {
         why = error.what();
         return nullptr;
@@ -83,6 +87,8 @@ const char* techniqueName(Technique technique)
             return "progressive";
         case Technique::Temporal:
             return "temporal";
+        case Technique::Floor:
+            return "floor";
     }
     return "";
 }
@@ -131,29 +137,23 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
     plan.push_back({describe("plain-pass", Technique::Plain, "", "", 1, 1), nullptr,
                     [aspect](Jitter view) { drawJitteredPass(aspect, view.x, view.y); }});
 
+    // The floor of the program's frame: its eight passes, each cleared and drawn, not averaged.
+    SweepPoint floor = describe("floor", Technique::Floor, "", "program", 8, 1);
+    floor.manyViews = false;
+    plan.push_back({floor, nullptr, [aspect](Jitter) { drawFloor(aspect); }});
+
     // The program's own frame on each path it has. Nothing moves renderFrame's scene, so it is
     // drawn in the unshifted view only; its table through the other points has every view.
     SweepPoint frame = describe("program-frame-accumulation", Technique::ProgramFrame,
                                 gl.accumulationSpace, "program", 8, 1, gl.noAccumulation);
     frame.manyViews = false;
-    // Leaving the framebuffer path releases the framebuffer mean's objects, which the points
-    // below share with it: they are made again here, untimed.
-    plan.push_back({frame,
-                    [] {
-                        useFrameAveraging(FrameAveraging::Accumulation);
-                        readyFramebufferAverage();
-                    },
+    plan.push_back({frame, [] { prepareProgramFrame(FrameAveraging::Accumulation); },
                     [](Jitter) { renderFrame(); }});
     frame =
         describe("program-frame-framebuffer", Technique::ProgramFrame,
                  spaceName(AveragingSpace::LinearLight), "program", 8, 1, gl.noFramebufferFrame);
     frame.manyViews = false;
-    // Choosing the path sizes its buffers afresh at the next frame: one frame, untimed, does it.
-    plan.push_back({frame,
-                    [] {
-                        useFrameAveraging(FrameAveraging::Framebuffer);
-                        renderFrame();
-                    },
+    plan.push_back({frame, [] { prepareProgramFrame(FrameAveraging::Framebuffer); },
                     [](Jitter) { renderFrame(); }});
 
     // Jittered passes through the accumulation buffer, and through the renderer's framebuffer
@@ -221,10 +221,12 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
     // Temporal anti-aliasing along the long pan, the searched set of 16 cycling as its jitters.
     {
         std::string why;
+        double setupMs = 0.0;
         const auto temporal =
-            madeOrSaidWhy<TemporalAntialiasing>(why, width, height, searchedPattern(16));
+            madeOrSaidWhy<TemporalAntialiasing>(why, setupMs, width, height, searchedPattern(16));
         SweepPoint point = describe("temporal-searched-16", Technique::Temporal,
                                     spaceName(AveragingSpace::LinearLight), "searched", 1, 1, why);
+        point.setupMs = setupMs;
         point.frames = kTemporalFrames;
         point.reportFrom = kTemporalReportFrom;
         point.blendWeight = kTemporalWeight;
@@ -239,12 +241,15 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
     // light, k x k samples a pixel, beside k x k jittered passes.
     for (const int k : {2, 3, 4}) {
         std::string why = supersamplingLimit(width, height, k);
+        double setupMs = 0.0;
         const auto supersampling =
-            why.empty() ? madeOrSaidWhy<OrderedSupersampling>(why, width, height, k) : nullptr;
+            why.empty() ? madeOrSaidWhy<OrderedSupersampling>(why, setupMs, width, height, k)
+                        : nullptr;
         SweepPoint point =
             describe("supersampling-" + std::to_string(k) + "x" + std::to_string(k),
                      Technique::Supersampling, spaceName(AveragingSpace::LinearLight),
                      "ordered-grid", 1, k * k, why);
+        point.setupMs = setupMs;
         plan.push_back({point, nullptr, [aspect, supersampling](Jitter view) {
                             supersampling->draw(aspect, view);
                         }});
@@ -270,14 +275,18 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
     for (const int samples : counts) {
         for (const AveragingSpace space :
              {AveragingSpace::LinearLight, AveragingSpace::StoredValues}) {
-            const auto buffer =
-                std::make_shared<MultisampleFramebuffer>(width, height, samples, space);
+            std::shared_ptr<MultisampleFramebuffer> buffer;
+            const double setupMs = timeOnce([&] {
+                buffer = std::make_shared<MultisampleFramebuffer>(width, height, samples, space);
+            });
             const std::string name = "multisampling-" + std::to_string(samples) + "x-" +
                                      (space == AveragingSpace::LinearLight ? "linear" : "stored");
-            plan.push_back(
-                {describe(name, Technique::Multisampling, spaceName(space), "", 1, samples,
-                          space == AveragingSpace::LinearLight ? gl.noSrgbWindow : std::string()),
-                 nullptr, [aspect, buffer](Jitter view) { buffer->drawResolved(aspect, view); }});
+            SweepPoint resolved =
+                describe(name, Technique::Multisampling, spaceName(space), "", 1, samples,
+                         space == AveragingSpace::LinearLight ? gl.noSrgbWindow : std::string());
+            resolved.setupMs = setupMs;
+            plan.push_back({resolved, nullptr,
+                            [aspect, buffer](Jitter view) { buffer->drawResolved(aspect, view); }});
             for (const int n : passes) {
                 if (n < 2 || n * samples > mostPasses) {
                     continue;
@@ -310,14 +319,16 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
             std::string why = samples > 1 && !fourSamples
                                   ? "needs 4x multisampling, which this GL does not offer"
                                   : "";
-            const auto filter = why.empty()
-                                    ? madeOrSaidWhy<PostFilter>(why, width, height, samples, space)
-                                    : nullptr;
+            double setupMs = 0.0;
+            const auto filter =
+                why.empty() ? madeOrSaidWhy<PostFilter>(why, setupMs, width, height, samples, space)
+                            : nullptr;
+            SweepPoint point = describe(
+                name, samples > 1 ? Technique::MultisamplingPostFilter : Technique::PostFilter,
+                spaceName(space), "", 1, samples, why);
+            point.setupMs = setupMs;
             plan.push_back(
-                {describe(name,
-                          samples > 1 ? Technique::MultisamplingPostFilter : Technique::PostFilter,
-                          spaceName(space), "", 1, samples, why),
-                 nullptr, [aspect, filter](Jitter view) { filter->draw(aspect, view); }});
+                {point, nullptr, [aspect, filter](Jitter view) { filter->draw(aspect, view); }});
         }
     }
     return plan;

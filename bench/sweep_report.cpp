@@ -1,11 +1,14 @@
 // The sweep report: every point at each size and the precision of each averaging, as a table
 // and as JSON.
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "bench/pattern_search.h"
 #include "bench/patterns.h"
 #include "bench/report.h"
 #include "bench/report_parts.h"
+#include "bench/statistics.h"
 
 namespace {
 
@@ -42,6 +45,8 @@ std::string describe(const SweepPoint& p)
             return "progressive, " + std::to_string(p.frames) + " frames, " + table;
         case Technique::Temporal:
             return "temporal, " + table;
+        case Technique::Floor:
+            return "floor: 8 passes, not averaged";
     }
     return "";
 }
@@ -70,8 +75,64 @@ nlohmann::json json(const ErrorSpread& e)
 
 nlohmann::json sweepJson(const Timing& t)
 {
-    return {{"median", t.median}, {"q1", t.q1},   {"q3", t.q3},
-            {"min", t.min},       {"max", t.max}, {"rounds", t.runs}};
+    return {{"median", t.median},    {"q1", t.q1},   {"q3", t.q3},
+            {"min", t.min},          {"max", t.max}, {"rounds", t.runs},
+            {"rounds_ms", t.inOrder}};
+}
+
+nlohmann::json sweepJson(const std::optional<Timing>& t)
+{
+    return t ? sweepJson(*t) : nlohmann::json(nullptr);
+}
+
+nlohmann::json ratioJson(const std::optional<Timing>& t)
+{
+    return t ? nlohmann::json{{"median", t->median}, {"q1", t->q1}, {"q3", t->q3}}
+             : nlohmann::json(nullptr);
+}
+
+const SweepPoint* pointNamed(const SweepResult& r, const std::string& name)
+{
+    for (const SweepPoint& p : r.points) {
+        if (p.name == name && p.unavailable.empty()) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+nlohmann::json pairsJson(const std::vector<PointPair>& pairs)
+{
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& [a, b] : pairs) {
+        out.push_back({a, b});
+    }
+    return out;
+}
+
+// What the sweep may claim at one size: the floor and each frame against it, the comparison
+// families and the rankings they support.
+void addRankings(nlohmann::json& size, const SweepResult& r)
+{
+    const SweepPoint* floor = pointNamed(r, "floor");
+    size["floor"] = floor ? sweepJson(floor->time) : nlohmann::json(nullptr);
+    size["frame_over_floor"] = {{"accumulation", ratioJson(r.accumulationOverFloor)},
+                                {"framebuffer", ratioJson(r.framebufferOverFloor)}};
+    size["cost_comparisons"] = pairsJson(r.costComparisons);
+    size["error_comparisons"] = pairsJson(r.errorComparisons);
+    size["rankings"] = nlohmann::json::array();
+    for (const CostRanking& k : r.rankings) {
+        size["rankings"].push_back({{"cheaper", k.cheaper},
+                                    {"dearer", k.dearer},
+                                    {"ratio", k.ratio},
+                                    {"ci_low", k.ciLow},
+                                    {"ci_high", k.ciHigh}});
+    }
+    size["error_rankings"] = nlohmann::json::array();
+    for (const ErrorRanking& k : r.errorRankings) {
+        size["error_rankings"].push_back(
+            {{"better", k.better}, {"worse", k.worse}, {"difference", k.difference}, {"p", k.p}});
+    }
 }
 
 }  // namespace
@@ -87,7 +148,7 @@ void printSweepTable(const RunInfo& run, const SweepRun& sweep)
         "stored values.\n"
         "Times: ms a frame as llvmpipe draws it here, median (interquartile range) over %d rounds "
         "that each time every point of the size once, in a shuffled order, after %d warm-up "
-        "rounds.\n",
+        "rounds; first use: ms to set the point up + its first frame, before any warm-up.\n",
         kSweepViews, sweep.rounds, kWarmUpRounds);
 
     std::printf(
@@ -119,8 +180,8 @@ void printSweepTable(const RunInfo& run, const SweepRun& sweep)
 
     for (const SweepResult& r : sweep.sizes) {
         std::printf("\n%s\n", sizeName(r.size).c_str());
-        std::printf("%-40s %-6s %-7s %-24s %-30s %-6s %-7s %s\n", "technique", "space", "samples",
-                    "ms a frame", "RMSE", "worst", "stored", "shimmer");
+        std::printf("%-40s %-6s %-7s %-24s %-14s %-30s %-6s %-7s %s\n", "technique", "space",
+                    "samples", "ms a frame", "first use ms", "RMSE", "worst", "stored", "shimmer");
         std::vector<const SweepPoint*> missing;
         for (const SweepPoint& p : r.points) {
             if (!p.unavailable.empty()) {
@@ -135,13 +196,37 @@ void printSweepTable(const RunInfo& run, const SweepRun& sweep)
             if (p.manyViews) {
                 std::snprintf(shimmer, sizeof shimmer, "%.2f", p.shimmer.rmse);
             }
-            std::printf("%-40s %-6s %-7d %-24s %-30s %-6d %-7s %s\n", describe(p).c_str(),
-                        spaceCell(p).c_str(), p.passes * p.samples, ms, cell(p.error).c_str(),
-                        p.error.worst, stored, shimmer);
+            char firstUse[32];
+            std::snprintf(firstUse, sizeof firstUse, "%.1f + %.1f", p.setupMs, p.firstFrameMs);
+            std::printf("%-40s %-6s %-7d %-24s %-14s %-30s %-6d %-7s %s\n", describe(p).c_str(),
+                        spaceCell(p).c_str(), p.passes * p.samples, ms, firstUse,
+                        cell(p.error).c_str(), p.error.worst, stored, shimmer);
         }
         for (const SweepComparison& c : r.comparisons) {
             std::printf("%s against %s, unshifted: %s\n", c.picture.c_str(), c.against.c_str(),
                         cell(c.error).c_str());
+        }
+        for (const auto& [path, ratio] : {std::pair{"accumulation", r.accumulationOverFloor},
+                                          std::pair{"framebuffer", r.framebufferOverFloor}}) {
+            if (ratio) {
+                std::printf("renderFrame, %s / floor, within each round: %.2f (%.2f-%.2f)\n", path,
+                            ratio->median, ratio->q1, ratio->q3);
+            }
+        }
+        std::printf(
+            "Cost rankings (95 %% bootstrap interval of the median within-round ratio, Holm over "
+            "%zu comparisons): %zu\n",
+            r.costComparisons.size(), r.rankings.size());
+        for (const CostRanking& k : r.rankings) {
+            std::printf("  %s / %s: %.3f [%.3f-%.3f]\n", k.cheaper.c_str(), k.dearer.c_str(),
+                        k.ratio, k.ciLow, k.ciHigh);
+        }
+        std::printf(
+            "Error rankings (sign-flip test over the views, Holm over %zu comparisons): %zu\n",
+            r.errorComparisons.size(), r.errorRankings.size());
+        for (const ErrorRanking& k : r.errorRankings) {
+            std::printf("  %s better than %s by %.3f, p %.4f\n", k.better.c_str(), k.worse.c_str(),
+                        -k.difference, k.p);
         }
         for (const SweepPoint* p : missing) {
             std::printf("not available here: %s (%s): %s\n", describe(*p).c_str(), p->name.c_str(),
@@ -158,6 +243,10 @@ nlohmann::json sweepJson(const RunInfo& run, const SweepRun& sweep)
         out["views"].push_back({view.x, view.y});
     }
     out["rounds"] = sweep.rounds;
+    out["bootstrap"] = {{"resamples", kBootstrapResamples},
+                        {"seed", kStatisticsSeed},
+                        {"alpha", kRankingAlpha},
+                        {"correction", "holm"}};
     out["warm_up_rounds"] = kWarmUpRounds;
     out["program_offsets"] = nlohmann::json::array();
     for (const Jitter& jitter : programPattern()) {
@@ -178,6 +267,11 @@ nlohmann::json sweepJson(const RunInfo& run, const SweepRun& sweep)
     out["coverage_error"] = nlohmann::json::object();
     for (const JudgedPattern& judged : sweep.patterns) {
         out["coverage_error"][judged.name] = judged.coverageError;
+    }
+    out["near_axis_degrees"] = kNearAxisDegrees;
+    out["near_axis_coverage_error"] = nlohmann::json::object();
+    for (const JudgedPattern& judged : sweep.patterns) {
+        out["near_axis_coverage_error"][judged.name] = judged.nearAxisCoverageError;
     }
     out["shimmer_views"] = nlohmann::json::array();
     for (const Jitter& view : shimmerViews(kShimmerViews)) {
@@ -222,7 +316,10 @@ nlohmann::json sweepJson(const RunInfo& run, const SweepRun& sweep)
             }
             if (p.unavailable.empty()) {
                 point["time_ms"] = sweepJson(p.time);
+                point["gpu_time_ms"] = sweepJson(p.gpuTime);
+                point["first_use_ms"] = {{"setup", p.setupMs}, {"first_frame", p.firstFrameMs}};
                 point["error"] = json(p.error);
+                point["error"]["rmse_views"] = p.rmseViews;
                 point["stored_error"] = json(p.storedError);
                 if (p.manyViews) {
                     point["shimmer"] = json(p.shimmer);
@@ -239,10 +336,12 @@ nlohmann::json sweepJson(const RunInfo& run, const SweepRun& sweep)
                                    {"rmse", c.error.rmse},
                                    {"worst", c.error.worst}});
         }
-        out["sizes"].push_back({{"width", r.size.width},
-                                {"height", r.size.height},
-                                {"points", points},
-                                {"comparisons", comparisons}});
+        nlohmann::json size = {{"width", r.size.width},
+                               {"height", r.size.height},
+                               {"points", points},
+                               {"comparisons", comparisons}};
+        addRankings(size, r);
+        out["sizes"].push_back(size);
     }
     return out;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "antialias/antialias.h"
 #include "bench/patterns.h"
 #include "bench/quality.h"
 
@@ -28,16 +29,17 @@ void accumulate(const JitterPattern& pattern, const PassDrawing& draw);
 void accumulatePasses(double aspect, const JitterPattern& pattern);
 
 // The passes of `pattern` averaged over the viewport by the renderer's framebuffer mean in
-// `space`, each drawn by `draw` into the framebuffer that is bound when it is called, the mean
-// written to the window. Throws std::runtime_error with the renderer's line when it cannot.
+// `space` (its objects made first where they are not), each drawn by `draw` into the
+// framebuffer that is bound when it is called, the mean written to the window. Throws
+// std::runtime_error with the renderer's line when it cannot.
 void averageInFramebuffer(const JitterPattern& pattern, AveragingSpace space,
                           const PassDrawing& draw);
 
 // renderFrame's passes, for any pattern, through the framebuffer mean in `space`.
 void averagePassesInFramebuffer(double aspect, const JitterPattern& pattern, AveragingSpace space);
 
-// Makes the framebuffer mean's objects and sizes them to the viewport in both spaces, untimed,
-// so that the next mean measures only its passes; leaves the window cleared.
+// Makes the framebuffer mean's objects and sizes all of them to the viewport in both spaces,
+// untimed, so that the next mean measures only its passes; leaves the window cleared.
 void readyFramebufferAverage();
 
 // progressive.cpp: progressive accumulation, the camera still. Frame `frame` (from 0) draws one
@@ -46,6 +48,15 @@ void readyFramebufferAverage();
 // far to the window. Throws std::runtime_error with the renderer's line when it cannot.
 void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame,
                           AveragingSpace space);
+
+// The floor of the program's frame: its eight passes, each cleared and drawn into the window
+// with its own jitter, and nothing averaged.
+void drawFloor(double aspect);
+
+// What precedes each timed renderFrame on `path`, untimed, wherever the program's frame is
+// measured: choosing the path (leaving the framebuffer path releases its objects, which the
+// benchmark's own means share) and one frame that sizes its buffers.
+void prepareProgramFrame(FrameAveraging path);
 
 // multisampling.cpp: null when the window's colour buffer takes sRGB-encoded writes
 // (GL_FRAMEBUFFER_SRGB), which a linear-light resolve straight into it needs; else why not.

@@ -1,11 +1,15 @@
 // A software renderer's first frames build code and caches, so they are not counted.
 #include "bench/timing.h"
 
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <utility>
 
@@ -33,9 +37,29 @@ void shuffle(std::vector<size_t>& order, std::mt19937& random)
 
 Timing summarize(std::vector<double> ms)
 {
+    std::vector<double> inOrder = ms;
     std::sort(ms.begin(), ms.end());
-    return {quantile(ms, 0.5), quantile(ms, 0.25), quantile(ms, 0.75),
-            ms.front(),        ms.back(),          static_cast<int>(ms.size())};
+    return {quantile(ms, 0.5), quantile(ms, 0.25),          quantile(ms, 0.75), ms.front(),
+            ms.back(),         static_cast<int>(ms.size()), std::move(inOrder)};
+}
+
+bool hasTimerQueries()
+{
+    int major = 0;
+    int minor = 0;
+    std::sscanf(reinterpret_cast<const char*>(glGetString(GL_VERSION)), "%d.%d", &major, &minor);
+    if (major * 10 + minor >= 33) {
+        return true;
+    }
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const char* name = "GL_ARB_timer_query";
+    for (const char* at = extensions; at && (at = std::strstr(at, name)); at += std::strlen(name)) {
+        const char after = at[std::strlen(name)];
+        if ((at == extensions || at[-1] == ' ') && (after == ' ' || after == '\0')) {
+            return true;
+        }
+    }
+    return false;
 }
 
 double timeOnce(const std::function<void()>& work)
@@ -62,8 +86,17 @@ Timing timeIt(int runs, const std::function<void()>& work)
 
 std::vector<Timing> timeInterleaved(int rounds, int warmUpRounds,
                                     const std::vector<Contender>& contenders,
-                                    const std::function<void(int round)>& beforeRound)
+                                    const std::function<void(int round)>& beforeRound,
+                                    std::vector<Timing>* gpu)
 {
+    GLuint query = 0;
+    if (gpu != nullptr) {
+        gpu->clear();
+        if (hasTimerQueries()) {
+            glGenQueries(1, &query);
+        }
+    }
+    std::vector<std::vector<double>> gpuMs(contenders.size());
     std::vector<size_t> order;
     for (size_t c = 0; c < contenders.size(); ++c) {
         order.push_back(c);
@@ -79,15 +112,35 @@ std::vector<Timing> timeInterleaved(int rounds, int warmUpRounds,
             if (contenders[c].prepare) {
                 contenders[c].prepare();
             }
-            const double took = timeOnce(contenders[c].work);
+            // The query's result is read only once the wall clock has stopped.
+            const double took = timeOnce([&] {
+                if (query != 0) {
+                    glBeginQuery(GL_TIME_ELAPSED, query);
+                }
+                contenders[c].work();
+                if (query != 0) {
+                    glEndQuery(GL_TIME_ELAPSED);
+                }
+            });
             if (round >= warmUpRounds) {
                 ms[c].push_back(took);
+                if (query != 0) {
+                    GLuint64 nanoseconds = 0;
+                    glGetQueryObjectui64v(query, GL_QUERY_RESULT, &nanoseconds);
+                    gpuMs[c].push_back(static_cast<double>(nanoseconds) / 1e6);
+                }
             }
         }
     }
     std::vector<Timing> timings;
-    for (const std::vector<double>& each : ms) {
-        timings.push_back(summarize(each));
+    for (size_t c = 0; c < contenders.size(); ++c) {
+        timings.push_back(summarize(ms[c]));
+        if (query != 0) {
+            gpu->push_back(summarize(gpuMs[c]));
+        }
+    }
+    if (query != 0) {
+        glDeleteQueries(1, &query);
     }
     return timings;
 }

@@ -13,6 +13,7 @@ struct Timing {
     double min = 0.0;
     double max = 0.0;
     int runs = 0;
+    std::vector<double> inOrder;  // every run's ms, in the order they ran: the rounds' pairing
 };
 
 // The median, quartiles and range of `ms`, at least one value.
@@ -38,8 +39,15 @@ struct Contender {
 // every contender once, in an order shuffled afresh each round (the same every run), so that
 // a slow moment of the machine falls on none of them alone. `beforeRound`, when given, is told
 // each round's number from 0, the warm-up rounds first.
+// With `gpu`, each timed run is also bracketed by a GL_TIME_ELAPSED query, read after the
+// closing glFinish, and `gpu` gets the GL's own times the same way; it is left empty where the
+// GL has no timer queries (hasTimerQueries).
 std::vector<Timing> timeInterleaved(int rounds, int warmUpRounds,
                                     const std::vector<Contender>& contenders,
-                                    const std::function<void(int round)>& beforeRound = nullptr);
+                                    const std::function<void(int round)>& beforeRound = nullptr,
+                                    std::vector<Timing>* gpu = nullptr);
+
+// Whether this GL has GL_TIME_ELAPSED queries (OpenGL 3.3, or ARB_timer_query).
+bool hasTimerQueries();
 
 #endif

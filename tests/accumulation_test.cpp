@@ -289,6 +289,9 @@ struct GroupedCase {
     double (*decode)(double);
     double (*encode)(double);
     int groupsOfUnits;  // passes: this many times the units, and one more
+    // Means drawn just before, in the other space and of other counts, whose textures (kept
+    // for the next frame in their space) must not show through.
+    bool afterOtherMeans = false;
 };
 
 void PrintTo(const GroupedCase& c, std::ostream* out)
@@ -319,6 +322,21 @@ TEST_P(GroupedMeanTest, IsTheMeanOfItsPasses)
     }
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
+    if (c.afterOtherMeans) {
+        const AveragingSpace other = c.space == AveragingSpace::LinearLight
+                                         ? AveragingSpace::StoredValues
+                                         : AveragingSpace::LinearLight;
+        for (const auto& [space, count] : {std::pair{other, passes + units}, {c.space, 1}}) {
+            ASSERT_EQ(beginFramebufferAverage(viewport, count, space), nullptr);
+            for (int pass = 0; pass < count; ++pass) {
+                beginFramebufferPass(pass);
+                glClearColor(1.0f, 0.5f, 0.25f, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+            endFramebufferAverage();
+        }
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    }
     ASSERT_EQ(beginFramebufferAverage(viewport, passes, c.space), nullptr);
     for (int pass = 0; pass < passes; ++pass) {
         beginFramebufferPass(pass);
@@ -335,6 +353,9 @@ const GroupedCase kGroupedCases[] = {
     {"LinearLightOneGroupAndOnePass", AveragingSpace::LinearLight, srgbToLinear, linearToSrgb, 1},
     {"LinearLightTwoGroupsAndOnePass", AveragingSpace::LinearLight, srgbToLinear, linearToSrgb, 2},
     {"StoredValuesTwoGroupsAndOnePass", AveragingSpace::StoredValues, unchanged, unchanged, 2},
+    {"LinearLightAfterOtherMeans", AveragingSpace::LinearLight, srgbToLinear, linearToSrgb, 2,
+     true},
+    {"StoredValuesAfterOtherMeans", AveragingSpace::StoredValues, unchanged, unchanged, 1, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, GroupedMeanTest, testing::ValuesIn(kGroupedCases),

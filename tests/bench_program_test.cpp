@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -45,8 +47,11 @@ TEST(BenchProgramTest, SmokeRunPrintsJsonWithFinitePositiveNumbers)
 {
     const Finished run = runBench({"--size", "64x48", "--frames", "3", "--json"});
     ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
-    const nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
+    nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_FALSE(json.is_discarded()) << "not JSON:\n" << run.out;
+    // An idle host's load may well be 0.
+    EXPECT_EQ(json["load"]["before"].size(), 3u) << run.out;
+    json.erase("load");
     std::vector<double> numbers;
     collectNumbers(json, numbers);
     EXPECT_GT(numbers.size(), 20u);
@@ -62,6 +67,9 @@ TEST(BenchProgramTest, SmokeRunPrintsJsonWithFinitePositiveNumbers)
     for (const nlohmann::json& size : json["sizes"]) {
         const nlohmann::json& cost = size["cost_ms"];
         EXPECT_TRUE(cost["render_frame"]["framebuffer"].is_object()) << size;
+        EXPECT_TRUE(cost["floor"].is_object()) << size;
+        EXPECT_TRUE(size["frame_over_floor"]["framebuffer"].is_object()) << size;
+        EXPECT_EQ(size["frame_over_floor"]["accumulation"].is_object(), accumulation) << size;
         for (const char* piece : {"accum", "return"}) {
             EXPECT_EQ(cost[piece].is_object(), accumulation) << piece << " in " << size;
         }
@@ -102,6 +110,119 @@ std::pair<std::set<std::string>, std::set<std::string>> pointNames(const nlohman
     return {available, missing};
 }
 
+// The median of the within-round ratios of two points' rounds, interpolated as the sweep does.
+double medianRatio(const nlohmann::json& a, const nlohmann::json& b)
+{
+    std::vector<double> ratios;
+    for (size_t r = 0; r < a["time_ms"]["rounds_ms"].size(); ++r) {
+        ratios.push_back(a["time_ms"]["rounds_ms"][r].get<double>() /
+                         b["time_ms"]["rounds_ms"][r].get<double>());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const size_t half = ratios.size() / 2;
+    return ratios.size() % 2 ? ratios[half] : (ratios[half - 1] + ratios[half]) / 2.0;
+}
+
+// What a size may claim: the floor and each frame against it, and rankings only where the
+// rounds (or views) support them, each of a pair in its family, each figure recomputable
+// from the per-round times and per-view errors.
+void checkClaims(const nlohmann::json& json)
+{
+    EXPECT_EQ(json["bootstrap"]["resamples"], 10000);
+    EXPECT_EQ(json["bootstrap"]["correction"], "holm");
+    EXPECT_TRUE(json["ranked_by"] == "time_ms" || json["ranked_by"] == "gpu_time_ms");
+    EXPECT_FALSE(json["ranked_by_reason"].get<std::string>().empty());
+    EXPECT_GT(json["cores"].get<int>(), 0);
+    EXPECT_TRUE(json["cpu_model"].is_string());
+    for (const char* when : {"before", "after"}) {
+        EXPECT_EQ(json["load"][when].size(), 3u) << json["load"];
+    }
+    for (const auto& [name, error] : json["coverage_error"].items()) {
+        EXPECT_GT(json["near_axis_coverage_error"][name].get<double>(), 0.0) << name;
+    }
+    EXPECT_EQ(json["near_axis_coverage_error"].size(), json["coverage_error"].size());
+    const nlohmann::json& size = json["sizes"][0];
+    std::map<std::string, nlohmann::json> points;
+    for (const nlohmann::json& point : size["points"]) {
+        if (!point["available"].get<bool>()) {
+            continue;
+        }
+        points[point["name"]] = point;
+        const nlohmann::json& time = point["time_ms"];
+        ASSERT_EQ(time["rounds_ms"].size(), json["rounds"].get<size_t>()) << point;
+        EXPECT_EQ(time["min"],
+                  *std::min_element(time["rounds_ms"].begin(), time["rounds_ms"].end()));
+        const nlohmann::json& gpu = point["gpu_time_ms"];
+        EXPECT_TRUE(gpu.is_null() || gpu["rounds_ms"].size() == time["rounds_ms"].size()) << point;
+        EXPECT_GE(point["first_use_ms"]["setup"].get<double>(), 0.0) << point;
+        EXPECT_GT(point["first_use_ms"]["first_frame"].get<double>(), 0.0) << point;
+        const nlohmann::json& views = point["error"]["rmse_views"];
+        ASSERT_EQ(views.size(), point["error"]["views"].get<size_t>()) << point;
+        double sum = 0.0;
+        for (const nlohmann::json& v : views) {
+            sum += v.get<double>();
+        }
+        EXPECT_NEAR(sum / views.size(), point["error"]["rmse_mean"].get<double>(), 1e-9) << point;
+    }
+    ASSERT_TRUE(points.count("floor")) << size;
+    EXPECT_EQ(size["floor"], points["floor"]["time_ms"]);
+    for (const char* path : {"accumulation", "framebuffer"}) {
+        const std::string frame = std::string("program-frame-") + path;
+        const nlohmann::json& ratio = size["frame_over_floor"][path];
+        ASSERT_EQ(ratio.is_null(), !points.count(frame)) << path;
+        if (!ratio.is_null()) {
+            EXPECT_DOUBLE_EQ(ratio["median"].get<double>(),
+                             medianRatio(points[frame], points["floor"]));
+            EXPECT_LE(ratio["q1"].get<double>(), ratio["median"].get<double>());
+            EXPECT_LE(ratio["median"].get<double>(), ratio["q3"].get<double>());
+        }
+    }
+    auto family = [](const nlohmann::json& pairs) {
+        std::set<std::pair<std::string, std::string>> both;
+        for (const nlohmann::json& pair : pairs) {
+            const std::string a = pair.at(0).get<std::string>();
+            const std::string b = pair.at(1).get<std::string>();
+            both.insert({a, b});
+            both.insert({b, a});
+        }
+        return both;
+    };
+    const auto cost = family(size["cost_comparisons"]);
+    for (const auto& [a, b] : cost) {
+        EXPECT_TRUE(points.count(a) && points.count(b)) << a << " against " << b;
+    }
+    for (const auto& [name, point] : points) {
+        if (name != "program-frame-framebuffer") {
+            EXPECT_TRUE(cost.count({name, "program-frame-framebuffer"})) << name;
+        }
+    }
+    for (const nlohmann::json& k : size["rankings"]) {
+        EXPECT_TRUE(cost.count({k["cheaper"].get<std::string>(), k["dearer"].get<std::string>()}))
+            << k;
+        EXPECT_LT(k["ci_high"].get<double>(), 1.0) << k;
+        EXPECT_LE(k["ci_low"].get<double>(), k["ratio"].get<double>()) << k;
+        EXPECT_LE(k["ratio"].get<double>(), k["ci_high"].get<double>()) << k;
+        EXPECT_DOUBLE_EQ(k["ratio"].get<double>(),
+                         medianRatio(points[k["cheaper"]], points[k["dearer"]]))
+            << k;
+    }
+    const auto errors = family(size["error_comparisons"]);
+    for (const nlohmann::json& k : size["error_rankings"]) {
+        EXPECT_TRUE(errors.count({k["better"].get<std::string>(), k["worse"].get<std::string>()}))
+            << k;
+        EXPECT_LE(k["p"].get<double>(), 0.05) << k;
+        const nlohmann::json& better = points[k["better"]]["error"]["rmse_views"];
+        const nlohmann::json& worse = points[k["worse"]]["error"]["rmse_views"];
+        ASSERT_EQ(better.size(), static_cast<size_t>(kSweepViews)) << k;
+        double difference = 0.0;
+        for (size_t v = 0; v < better.size(); ++v) {
+            difference += better[v].get<double>() - worse[v].get<double>();
+        }
+        EXPECT_LT(difference, 0.0) << k;
+        EXPECT_NEAR(k["difference"].get<double>(), difference / kSweepViews, 1e-9) << k;
+    }
+}
+
 TEST(BenchProgramTest, SweepReportsEveryPointInBothSpacesWithSpreadOverViewsAndRounds)
 {
     usePrivateDisplay();
@@ -137,8 +258,9 @@ TEST(BenchProgramTest, SweepReportsEveryPointInBothSpacesWithSpreadOverViewsAndR
         EXPECT_LE(time["q1"].get<double>(), time["median"].get<double>()) << point;
         EXPECT_LE(time["median"].get<double>(), time["q3"].get<double>()) << point;
         EXPECT_LE(time["q3"].get<double>(), time["max"].get<double>()) << point;
-        // The program's own frame cannot be moved: one view. Everything else has all of them.
-        const bool frame = point["technique"] == "program-frame";
+        // The program's own frame cannot be moved, nor needs its floor to be: one view.
+        // Everything else has all of them.
+        const bool frame = point["technique"] == "program-frame" || point["technique"] == "floor";
         for (const char* error : {"error", "stored_error"}) {
             const nlohmann::json& e = point[error];
             EXPECT_EQ(e["views"], frame ? 1 : kSweepViews) << point;
@@ -185,7 +307,7 @@ TEST(BenchProgramTest, SweepReportsEveryPointInBothSpacesWithSpreadOverViewsAndR
         if (!point["available"].get<bool>()) {
             continue;
         }
-        if (point["technique"] == "program-frame") {
+        if (point["technique"] == "program-frame" || point["technique"] == "floor") {
             EXPECT_FALSE(point.contains("shimmer")) << point;
         } else {
             ASSERT_TRUE(point.contains("shimmer")) << point;
@@ -219,6 +341,7 @@ TEST(BenchProgramTest, SweepReportsEveryPointInBothSpacesWithSpreadOverViewsAndR
     }
     EXPECT_NE(err.find("view 1 of 16"), std::string::npos) << err;
     EXPECT_NE(err.find("round 5 of 5"), std::string::npos) << err;
+    checkClaims(json);
 }
 
 TEST(BenchProgramTest, SweepWithoutAnAccumulationBufferListsWhatNeedsItAndMeasuresTheRest)

@@ -93,6 +93,25 @@ TEST(CoverageErrorTest, FallsWithDenserGridsAndIsAQuarterForTheCentreAlone)
     EXPECT_NEAR(coverageError(eight, 65536, 7), coverageError(eight), 0.002);
 }
 
+TEST(NearAxisCoverageErrorTest, TakesEdgesWithinFiveDegreesOfBothAxesOnly)
+{
+    // Eight samples in a row resolve near-vertical edges and not near-horizontal ones, so the
+    // figure tells the arcs apart: an independent integration over edges within 5 degrees of
+    // either axis gives 0.193 for the row and for its column alike (0.207 within 0, 0.182
+    // within 10, 0.123 over every direction; 0.036 or 0.28 with one axis alone), and 0.283 for
+    // the centre alone (0.25 over every direction).
+    JitterPattern row, column;
+    for (int i = 0; i < 8; ++i) {
+        row.push_back({(i + 0.5) / 8 - 0.5, 0.0});
+        column.push_back({0.0, (i + 0.5) / 8 - 0.5});
+    }
+    EXPECT_NEAR(nearAxisCoverageError(row), 0.193, 0.003);
+    EXPECT_NEAR(nearAxisCoverageError(column), 0.193, 0.003);
+    EXPECT_NEAR(nearAxisCoverageError({{0.0, 0.0}}), 0.283, 0.003);
+    // The all-direction figure is untouched by it.
+    EXPECT_NEAR(coverageError(row), 0.123, 0.003);
+}
+
 TEST(GridShapeTest, IsTheMostNearlySquareFactoring)
 {
     const struct {

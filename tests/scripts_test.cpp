@@ -546,7 +546,16 @@ TEST(PlotAxesTest, FollowTheDataSoNoPointFallsOutside)
     for (nlohmann::json& size : sweep["sizes"]) {
         for (nlohmann::json& point : size["points"]) {
             for (auto& [key, value] : point["time_ms"].items()) {
-                if (key != "rounds") {
+                if (key == "rounds") {
+                    continue;
+                }
+                // Each round's time too, so that the rounds still agree with their summary.
+                if (value.is_array()) {
+                    for (nlohmann::json& each : value) {
+                        each = 100.0 * each.get<double>();
+                    }
+                }
+                if (value.is_number()) {
                     value = 100.0 * value.get<double>();
                 }
             }

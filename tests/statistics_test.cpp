@@ -204,6 +204,13 @@ class HolmTest : public testing::TestWithParam<HolmCase> {};
 TEST_P(HolmTest, RejectsWhatTheStepDownAllows)
 {
     EXPECT_EQ(holmRejected(GetParam().p, kAlpha), GetParam().rejected);
+    // The adjusted values the report prints reject exactly the same comparisons.
+    const std::vector<double> adjusted = holmAdjusted(GetParam().p);
+    ASSERT_EQ(adjusted.size(), GetParam().p.size());
+    for (std::size_t i = 0; i < adjusted.size(); ++i) {
+        EXPECT_EQ(adjusted[i] <= kAlpha, GetParam().rejected[i]) << "comparison " << i;
+        EXPECT_GE(adjusted[i], GetParam().p[i]) << "comparison " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
