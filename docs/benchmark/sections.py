@@ -6,14 +6,20 @@ from .figures import canonical, cap, figure, label, pass_name, size_label, steps
 
 
 def by_size(r, clauses_of):
-    """One bullet a size, one sub-bullet a clause."""
+    """One bullet a size, one sub-bullet a clause; a clause of None says nothing."""
     out = []
     for s in r.sizes:
-        clauses = clauses_of(s)
+        clauses = [c for c in clauses_of(s) if c]
         if clauses:
             out.append(f"- At {size_label(s)}:")
             out += [f"  - {cap(c)}." for c in clauses]
     return "\n".join(out)
+
+
+def joined(*clauses, lead=""):
+    """Clauses about one choice in one sentence, without the ones that say nothing."""
+    said = [c for c in clauses if c]
+    return lead + "; ".join(said) if said else None
 
 
 def passes_of(r, size, prefix):
@@ -299,24 +305,24 @@ def choices(r):
             if r.has(s, ss, frame, "program-frame-accumulation"):
                 both = r.error_order(s, ss, frame) < 0 and r.cheaper(s, ss, "program-frame-accumulation")
                 lead = f"{label(ss)} beats the program's frame on both counts: " if both else ""
-                out.append(lead + r.compare_error(s, ss, frame) + "; "
-                           + r.cost(s, ss, "program-frame-accumulation"))
+                out.append(joined(r.compare_error(s, ss, frame), r.cost(s, ss, "program-frame-accumulation"),
+                                  lead=lead))
         if r.has(s, "multisampling-4x-linear", "supersampling-2x2"):
-            out.append(r.compare_error(s, "multisampling-4x-linear", "supersampling-2x2") + "; "
-                       + r.cost(s, "multisampling-4x-linear", "supersampling-2x2"))
+            out.append(joined(r.compare_error(s, "multisampling-4x-linear", "supersampling-2x2"),
+                              r.cost(s, "multisampling-4x-linear", "supersampling-2x2")))
         if r.has(s, "post-filter-linear", "plain-pass"):
             helps = r.error_order(s, "post-filter-linear", "plain-pass") < 0
-            out.append(("the filter helps a plain pass: " if helps else "")
-                       + r.compare_error(s, "post-filter-linear", "plain-pass"))
+            out.append(joined(r.compare_error(s, "post-filter-linear", "plain-pass"),
+                              lead="the filter helps a plain pass: " if helps else ""))
         if r.has(s, "post-filter-linear", "multisampling-4x-linear"):
             out.append(r.cost(s, "post-filter-linear", "multisampling-4x-linear"))
         if r.has(s, "multisampling-4x-post-filter-linear", "multisampling-4x-linear"):
             harms = r.error_order(s, "multisampling-4x-post-filter-linear", "multisampling-4x-linear") > 0
-            out.append(("after multisampling the filter harms: " if harms else "")
-                       + r.compare_error(s, "multisampling-4x-post-filter-linear", "multisampling-4x-linear"))
+            out.append(joined(r.compare_error(s, "multisampling-4x-post-filter-linear", "multisampling-4x-linear"),
+                              lead="after multisampling the filter harms: " if harms else ""))
         if r.has(s, "framebuffer-linear-searched-8-passes", "supersampling-3x3"):
-            out.append(r.compare_error(s, "framebuffer-linear-searched-8-passes", "supersampling-3x3") + "; "
-                       + r.cost(s, "framebuffer-linear-searched-8-passes", "supersampling-3x3"))
+            out.append(joined(r.compare_error(s, "framebuffer-linear-searched-8-passes", "supersampling-3x3"),
+                              r.cost(s, "framebuffer-linear-searched-8-passes", "supersampling-3x3")))
         top = passes_of(r, s, "framebuffer-linear-searched")
         if top:
             name = pass_name("framebuffer-linear-searched", top[-1])
