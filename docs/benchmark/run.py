@@ -1,7 +1,7 @@
 """The report's sections on the run itself: the host, which time ranks, first use, the floor,
 and the front page's table."""
 
-from .figures import canonical, figure, label, p_value, size_label, spread, table
+from .figures import canonical, figure, label, size_label, spread, table
 
 
 def host(r):
