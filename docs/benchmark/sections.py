@@ -347,7 +347,9 @@ def choices(r):
                 continue
             others = [b for b in partners(s, "error_comparisons", name, fallback) if r.has(s, b)]
             cost = "—"
-            if r.has(s, "program-frame-accumulation"):
+            if r.has(s, "program-frame-accumulation") and "rankings" not in s:
+                cost = "not ranked"
+            elif r.has(s, "program-frame-accumulation"):
                 ranking = r.cost_ranking(s, name, "program-frame-accumulation")
                 cost = ("not separated" if ranking is None else
                         ("cheaper " if canonical(ranking["cheaper"]) == name else "dearer ")

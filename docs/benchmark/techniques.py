@@ -28,6 +28,8 @@ def cost_cell(r, s, name):
     path, _ = r.program_frame(s)
     if not path:
         return "—"
+    if "rankings" not in s:
+        return "not ranked"
     ranking = r.cost_ranking(s, name, f"program-frame-{path}")
     if ranking is None:
         return "not separated"
