@@ -78,7 +78,9 @@ def first_use(r):
         with_first = r.points(s, lambda p: p.get("first_use_ms"))
         if not with_first:
             continue
-        for name in FIRST_USE:
+        spread_over_frames = [canonical(p["name"]) for p in with_first
+                              if p.get("technique") in ("progressive", "temporal")]
+        for name in FIRST_USE + spread_over_frames:
             p = r.point(s, name)
             if p and p.get("first_use_ms"):
                 f = p["first_use_ms"]
