@@ -189,32 +189,37 @@ def scene_table(r):
     rows = []
     for s in r.sizes:
         counts = sorted(set(passes_of(r, s, "framebuffer-linear-searched"))
-                        | set(passes_of(r, s, "framebuffer-linear-hammersley")))
+                        | set(passes_of(r, s, "framebuffer-linear-hammersley"))
+                        | set(passes_of(r, s, "framebuffer-linear-standard")))
         for n in counts:
             if n < 4:
                 continue
             k = int(round(n ** 0.5))
             cells = [str(n), size_label(s)]
             for name in (pass_name("framebuffer-linear-searched", n), f"supersampling-{k}x{k}" if k * k == n else "",
-                         pass_name("framebuffer-linear-hammersley", n),
+                         pass_name("framebuffer-linear-hammersley", n), pass_name("framebuffer-linear-standard", n),
                          "framebuffer-linear-program-8-passes" if n == 8 else ""):
                 cells.append(figure(r.error(s, name), "rmse") if name and r.has(s, name) else "—")
             rows.append(cells)
-    return table(["N", "size", "searched", "ordered grid (supersampling)", "Hammersley", "the program's table"],
-                 rows, [True, False, True, True, True, True])
+    return table(["N", "size", "searched", "ordered grid (supersampling)", "Hammersley", "standard",
+                  "the program's table"], rows, [True, False, True, True, True, True, True])
 
 
 def shimmer_caption(r):
-    out = []
+    """The shimmer of the points the plot is read by: a row a point, a column a size."""
     names = ["plain-pass", "accumulation-program-8-passes", "framebuffer-linear-searched-8-passes",
-             "supersampling-4x4", "post-filter-linear", "multisampling-4x-linear",
-             "multisampling-4x-post-filter-linear"]
-    for s in r.sizes:
-        parts = [f"{label(n)} {figure(r.point(s, n)['shimmer']['rmse'], 'rmse')}" for n in names
-                 if r.has(s, n) and r.point(s, n).get("shimmer")]
-        if parts:
-            out.append(f"At {size_label(s)} the shimmer is: " + ", ".join(parts) + ".")
-    return " ".join(out)
+             "framebuffer-linear-standard-8-passes", "supersampling-4x4", "post-filter-linear",
+             "multisampling-4x-linear", "multisampling-4x-post-filter-linear"]
+    rows = []
+    for n in names:
+        cells = [figure(r.point(s, n)["shimmer"]["rmse"], "rmse") if r.has(s, n) and r.point(s, n).get("shimmer")
+                 else "—" for s in r.sizes]
+        if any(c != "—" for c in cells):
+            rows.append([label(n)] + cells)
+    if not rows:
+        return ""
+    return ("The shimmer of some of them:\n\n"
+            + table(["point"] + [size_label(s) for s in r.sizes], rows, [False] + [True] * len(r.sizes)))
 
 
 def sampling_curve(r):
