@@ -42,58 +42,42 @@ def views(base, step):
     return [base + (step if i % 2 else -step) * (1 + i % 3) for i in range(16)]
 
 
-def with_new_fields(data):
-    """The fixture as the benchmark writes it now: the host, which time ranks and why, the
-    bootstrap, near-axis coverage, rankings and their families, the floor, first use, per-round
-    times and per-view errors; and one point each of the progressive, temporal and standard
+NEW_TOP = ["load", "cpu_model", "cores", "ranked_by", "ranked_by_reason", "bootstrap", "near_axis_coverage_error",
+           "near_axis_degrees"]
+NEW_SIZE = ["rankings", "error_rankings", "cost_comparisons", "error_comparisons", "floor", "frame_over_floor"]
+NEW_TECHNIQUES = ["floor", "progressive", "temporal"]
+
+
+def without_new_fields(data):
+    """The fixture as the benchmark wrote it before the host, the rankings and their families, the
+    floor, first use, per-round times, per-view errors and the progressive, temporal and standard
     techniques."""
     data = copy.deepcopy(data)
-    data.update({"load": {"before": [15.125, 16.0, 17.5], "after": [18.995, 17.0, 16.5]},
-                 "cpu_model": "Example CPU 9000", "cores": 4, "ranked_by": "time_ms",
-                 "ranked_by_reason": "llvmpipe runs on the CPU, so its timer queries measure the "
-                                     "same work as the wall clock",
-                 "bootstrap": {"resamples": 10000, "seed": 7, "alpha": 0.05, "correction": "holm"},
-                 "near_axis_coverage_error": {"searched-8": 0.0524, "hammersley-8": 0.0381,
-                                              "searched-16": 0.031, "hammersley-16": 0.0345,
-                                              "program": 0.049}})
+    for key in NEW_TOP:
+        data.pop(key, None)
+    data["coverage_error"] = {k: v for k, v in data["coverage_error"].items() if not k.startswith("standard-")}
     for size in data["sizes"]:
-        for i, p in enumerate(size["points"]):
-            t = p["time_ms"]
-            t["rounds_ms"] = [t["median"]] * t["rounds"]
-            p["gpu_time_ms"] = dict(t)
-            p["first_use_ms"] = {"setup": 1.0 + i, "first_frame": t["median"] * (2 if i % 2 else 0.5)}
-            e = p["error"]
-            e["rmse_views"] = [e["rmse_mean"]] * e["views"]
-        floor = {"available": True, "name": "floor", "technique": "floor", "pattern": "", "space": "",
-                 "passes": 8, "samples": 1, "samples_per_pixel": 1,
-                 "time_ms": {"median": 2.5, "q1": 2.25, "q3": 2.755, "min": 2, "max": 3, "rounds": 5},
-                 "error": dict(point(size, "plain-pass")["error"])}
-        size["points"].append(floor)
-        size["floor"] = floor
-        size["frame_over_floor"] = {"accumulation": {"median": 2.4747, "q1": 2.0, "q3": 2.9},
-                                    "framebuffer": None}
-        base = point(size, "framebuffer-linear-searched-8-passes")
-        for frames in (1, 8, 64):
-            p = copy.deepcopy(base)
-            p.update({"name": f"progressive-{frames}-frames", "technique": "progressive",
-                      "frames": frames})
-            size["points"].append(p)
-        p = copy.deepcopy(base)
-        p.update({"name": "temporal", "technique": "temporal", "frames": 32, "report_from": 16,
-                  "blend_weight": 0.125})
-        size["points"].append(p)
-        p = copy.deepcopy(base)
-        p.update({"name": "framebuffer-linear-standard-8-passes", "pattern": "standard"})
-        size["points"].append(p)
-        size["cost_comparisons"] = [["plain-pass", "program-frame-accumulation"],
-                                    ["program-frame-accumulation", "program-frame-framebuffer"]]
-        size["rankings"] = [{"cheaper": "plain-pass", "dearer": "program-frame-accumulation",
-                             "ratio": 0.4847, "ci_low": 0.4, "ci_high": 0.6845}]
-        size["error_comparisons"] = [["accumulation-program-8-passes", "plain-pass"],
-                                     ["multisampling-4x-post-filter-linear", "multisampling-4x-linear"]]
-        size["error_rankings"] = [{"better": "accumulation-program-8-passes", "worse": "plain-pass",
-                                   "difference": -10.0, "p": 0.0004}]
+        for key in NEW_SIZE:
+            size.pop(key, None)
+        size["points"] = [p for p in size["points"]
+                          if p.get("technique") not in NEW_TECHNIQUES and p.get("pattern") != "standard"]
+        for p in size["points"]:
+            p["time_ms"].pop("rounds_ms", None)
+            p.pop("gpu_time_ms", None)
+            p.pop("first_use_ms", None)
+            p["error"].pop("rmse_views", None)
     return data
+
+
+def fixture():
+    with open(FIXTURE, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def row(report, section, first_cell):
+    """The table row of a section of the report that starts with the cell given."""
+    part = report[report.index(section):]
+    return next((line for line in part.splitlines() if line.startswith(f"| {first_cell} |")), "")
 
 
 failures = []
@@ -118,92 +102,104 @@ def expected():
 
 
 def cost_ranking():
-    # Supersampling ranked cheaper than the program's frame, and lower in error in every view:
-    # it beats the frame on both counts. Take the ranking away and the cost turns neutral.
-    with open(FIXTURE, encoding="utf-8") as f:
-        data = json.load(f)
+    # Supersampling ranked cheaper than the program's frame and lower in error than its table: it
+    # beats the frame on both counts. Take the cost ranking away, the pair still compared, and the
+    # cost turns neutral; the other sizes keep their own rankings.
+    data = fixture()
     size = data["sizes"][0]
-    point(size, "supersampling-3x3")["error"]["rmse_views"] = views(2.6, 0.01)
-    point(size, "accumulation-program-8-passes")["error"]["rmse_views"] = views(3.0, 0.01)
-    ranked = copy.deepcopy(data)
-    ranked["sizes"][0]["rankings"] = [{"cheaper": "supersampling-3x3", "dearer": "program-frame-accumulation",
-                                       "ratio": 0.235, "ci_low": 0.21, "ci_high": 0.26}]
+    size["error_comparisons"].append(["supersampling-3x3", "accumulation-program-8-passes"])
+    size["error_rankings"].append({"better": "supersampling-3x3", "worse": "accumulation-program-8-passes",
+                                   "difference": -0.36, "p": 0.002})
+    size["rankings"] = [x for x in size["rankings"]
+                        if {x["cheaper"], x["dearer"]} != {"supersampling-3x3", "program-frame-accumulation"}]
     unranked = copy.deepcopy(data)
-    unranked["sizes"][0]["rankings"] = []
-    judged, neutral = report_of(ranked), report_of(unranked)
+    size["rankings"].append({"cheaper": "supersampling-3x3", "dearer": "program-frame-accumulation",
+                             "ratio": 0.235, "ci_low": 0.21, "ci_high": 0.26})
+    judged, neutral = report_of(data), report_of(unranked)
     both = "3 × 3 supersampling beats the program's frame on both counts"
-    cheaper = ("the cost of 3 × 3 supersampling is lower than that of `renderFrame` through the "
-               "accumulation buffer (median ratio 0.235 a round, 95 % interval 0.210–0.260)")
-    undecided = ("the rounds do not separate the costs of 3 × 3 supersampling and `renderFrame` through "
-                 "the accumulation buffer")
-    expect(both in judged and cheaper in judged, "with the ranking, the report does not rank the cost")
-    expect(both not in neutral and cheaper not in neutral, "without the ranking, the report still ranks the cost")
-    expect(undecided in neutral, "without the ranking, the report does not say the rounds do not separate them")
+    section = "What each buys"
+    judged_row, neutral_row = row(judged, section, "3 × 3 supersampling"), row(neutral, section, "3 × 3 supersampling")
+    expect(both in judged, "with both rankings, the report does not say supersampling beats the frame")
+    expect("| cheaper 0.235 (0.210–0.260) |" in judged_row, f"with the ranking, the cost is not ranked: {judged_row}")
+    expect(both not in neutral, "without the cost ranking, the report still says supersampling beats the frame")
+    expect("| not separated |" in neutral_row, f"without the ranking, the cost is not neutral: {neutral_row}")
 
 
 def error_ranking():
-    # Every view of the filtered picture is worse, so the filter harms; per-view errors that
-    # cross each other view by view leave nothing to rank.
-    with open(FIXTURE, encoding="utf-8") as f:
-        data = json.load(f)
-    harms = "After multisampling the filter harms"
-    expect(harms in report_of(data), "the fixture's separate view ranges do not rank the filter as harming")
+    # The filter after multisampling ranked worse than multisampling alone: it harms. Take the
+    # ranking away, the pair still compared, and the sentence turns neutral.
+    data = fixture()
     size = data["sizes"][0]
+    size["error_comparisons"].append(["multisampling-4x-post-filter-linear", "multisampling-4x-linear"])
+    unranked = copy.deepcopy(data)
+    size["error_rankings"].append({"better": "multisampling-4x-linear", "worse": "multisampling-4x-post-filter-linear",
+                                   "difference": -2.14, "p": 0.001})
+    harms = "After multisampling the filter harms"
+    first_size = lambda report: report[report.index("What each buys"):].split("At 96 × 96")[0]
+    expect(harms in first_size(report_of(data)), "with the ranking, the filter is not said to harm")
+    neutral = first_size(report_of(unranked))
+    expect(harms not in neutral, "without the ranking, the filter is still said to harm")
+    expect("not separated from 4× multisampling with the sRGB resolve" in neutral,
+           "without the ranking, the pair is not said to be unseparated")
+    # Results without rankings of their own: every view of the filtered picture worse harms, and
+    # per-view errors that cross each other view by view leave nothing to rank.
+    old = without_new_fields(fixture())
+    size = old["sizes"][0]
+    point(size, "multisampling-4x-post-filter-linear")["error"]["rmse_views"] = views(7.0, 0.2)
+    point(size, "multisampling-4x-linear")["error"]["rmse_views"] = views(5.0, 0.2)
+    expect(harms in first_size(report_of(old)), "per-view errors all worse do not rank the filter as harming")
     point(size, "multisampling-4x-post-filter-linear")["error"]["rmse_views"] = views(5.0, 0.2)
     point(size, "multisampling-4x-linear")["error"]["rmse_views"] = list(reversed(views(5.0, 0.2)))
-    neutral = report_of(data)
-    at_first_size = neutral[neutral.index("What each buys"):].split("- At ")[1]
-    expect(harms not in at_first_size, "per-view errors that cross still rank the filter as harming")
-    expect("The views do not separate the errors of 4× multisampling and the filter in linear light and "
-           "4× multisampling with the sRGB resolve" in at_first_size,
-           "per-view errors that cross do not give the neutral sentence")
+    neutral = first_size(report_of(old))
+    expect(harms not in neutral, "per-view errors that cross still rank the filter as harming")
+    expect("not separated from 4× multisampling with the sRGB resolve" in neutral,
+           "per-view errors that cross do not give the neutral cell")
 
 
 def new_fields():
     # Each new field said where the results have it, and nothing of it where they do not.
-    with open(FIXTURE, encoding="utf-8") as f:
-        old = json.load(f)
-    new, before = report_of(with_new_fields(old)), report_of(old)
+    data = fixture()
+    new, before = report_of(data), report_of(without_new_fields(data))
     said = {
-        "the load": "was 15.13, 16.00, 17.50 before the first measurement and 19.00, 17.00, 16.50 after",
-        "the CPU and cores": "on Example CPU 9000, 4 of the machine's 15 CPUs allowed",
-        "which time ranks": "use the wall-clock time (`time_ms`): llvmpipe runs on the CPU",
+        "the load": "was 1.56, 2.49, 3.17 before the first measurement and 2.26, 2.58, 3.19 after",
+        "the CPU and cores": "on AMD EPYC, 15 of the machine's 15 CPUs allowed",
+        "which time ranks": "use the wall-clock time (`time_ms`): this renderer draws on the CPU",
         "both times": "`GL_TIME_ELAPSED` timer queries",
-        "the bootstrap": "(10,000 resamples, seed 7)",
+        "the bootstrap": "(10,000 resamples, seed 20240611)",
         "first use": "### First use",
-        "the floor": "| 2.50 (2.25–2.76) | 2.47 (2.00–2.90) | — |",
+        "the floor": "| 48 × 48 | 2.83 (2.48–2.88) | 2.16 (1.90–2.27) | 2.22 (2.14–2.25) |",
         "near-axis coverage": "the searched sets score worse than Hammersley's: 0.052 against 0.038 at N = 8",
-        "the cost rankings": "| one plain pass | `renderFrame` through the accumulation buffer | 0.485 | 0.400–0.685 |",
-        "the error rankings": "p < 0.001",
-        "progressive": "### Progressive refinement",
-        "temporal": "| 48 × 48 | 32 | 16 | 0.125 |",
-        "standard": "8 standard passes in the float framebuffer",
+        "the cost rankings": "| one plain pass | cheaper 0.143 (0.129–0.165) | cheaper 0.139 (0.116–0.180) |",
+        "the error rankings": "lower, -1.160 a view, p = 0.001",
+        "progressive": "the first after which its view-mean error is below the program's eight passes' 3.02 is 64",
+        "temporal": "| 48 × 48 | 32 | 16 | 0.100 |",
+        "standard": "multisampling at given positions equals passes at them",
+        "standard coverage": "| 8 | 0.052 | 0.065 | 0.057 | 0.055 | 0.052 | 0.038 | 0.038 | 0.045 |",
     }
     for what, text in said.items():
         expect(text in new, f"with the new fields, the report does not give {what} ({text!r})")
         expect(text not in before, f"without the new fields, the report still gives {what}")
     # A GL without timer queries: null GL times, and the wall clock ranked whatever is asked.
-    untimed = with_new_fields(old)
+    untimed = copy.deepcopy(data)
     untimed["ranked_by"] = "gpu_time_ms"
     for size in untimed["sizes"]:
         for p in size["points"]:
             p["gpu_time_ms"] = None
-        point(size, "temporal")["blend_weight"] = None
+        point(size, "temporal-searched-16")["blend_weight"] = None
     report = report_of(untimed)
     expect("this GL has no timer queries, so `gpu_time_ms` is null" in report,
            "null GL times are not said to be missing")
     expect("| 48 × 48 | 32 | 16 | — |" in report, "a temporal point without its weight is not a dash")
-    # With the results' own families, a pair outside them is not judged, and one inside but
+    # With the results' own families, a pair outside them is not spoken of, and one inside but
     # unranked is neutral.
-    expect("The error of the program's table through the accumulation buffer is lower than that of one plain "
-           "pass (3.02 against 13.29, a mean difference of -10.000 a view, p < 0.001)" in new,
-           "the results' error ranking is not given with its test")
-    expect("After multisampling the filter harms" not in new,
-           "an error pair the results compare but do not rank is still judged")
-    expect("The errors of 4 × 4 supersampling and the program's table through the accumulation buffer are not "
-           "among the pairs the benchmark compares" in new, "a pair outside the error family is not said to be so")
+    expect("The error of the program's table through the accumulation buffer is lower than that of 8 Hammersley "
+           "passes through the accumulation buffer (3.02 against 4.18, a mean difference of -1.160 a view, "
+           "p = 0.001)" in new, "the results' error ranking is not given with its test")
+    expect("not among the pairs" not in new, "a pair outside the families is still spoken of")
+    expect("4 × 4 supersampling and the program's table" not in new, "a pair outside the error family is judged")
     expect("The rounds do not separate the costs of `renderFrame` through the accumulation buffer and "
-           "`renderFrame` through the framebuffer" in new, "a compared but unranked cost pair is not neutral")
+           "`renderFrame` through the framebuffer (5.37 against 6.18 ms)" in new,
+           "a compared but unranked cost pair is not neutral")
 
 
 def front_page():

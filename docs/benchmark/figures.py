@@ -55,6 +55,13 @@ def label(name):
         what = ("the program's table" if m[2] == "program"
                 else f"{m[3]} {PATTERNS.get(m[2], m[2])} {count}")
         return f"{what} through {where}" if m[1] == "accumulation" else f"{what} in {where}"
+    m = re.fullmatch(r"progressive-([a-z]+)-(\d+)-frames?", name)
+    if m:
+        table_of = "the program's table" if m[1] == "program" else f"the {PATTERNS.get(m[1], m[1])} set"
+        return f"progressive accumulation of {table_of} after {m[2]} frame{'' if m[2] == '1' else 's'}"
+    m = re.fullmatch(r"temporal-([a-z]+)-(\d+)", name)
+    if m:
+        return f"temporal anti-aliasing ({m[2]} {PATTERNS.get(m[1], m[1])} jitters)"
     m = re.fullmatch(r"supersampling-(\d+)x(\d+)", name)
     if m:
         return f"{m[1]} × {m[2]} supersampling"

@@ -84,15 +84,15 @@ class Results:
         return None
 
     def cost(self, size, a, b):
-        """A sentence on which of a and b costs less, or that the rounds do not tell."""
+        """A sentence on which of a and b costs less, or that the rounds do not tell; None where
+        the results compare other pairs only, so that nothing is said of this one."""
         r = self.cost_ranking(size, a, b)
         times = f"{figure(self.time(size, a), 'ms')} against {figure(self.time(size, b), 'ms')} ms"
         if r is None:
             if "rankings" not in size:
                 return f"the costs of {label(a)} and {label(b)} are not ranked ({times})"
             if among(size.get("cost_comparisons"), a, b) is False:
-                return (f"the costs of {label(a)} and {label(b)} are not among the pairs the "
-                        f"benchmark compares ({times})")
+                return None
             return f"the rounds do not separate the costs of {label(a)} and {label(b)} ({times})"
         cheaper, dearer = canonical(r["cheaper"]), canonical(r["dearer"])
         return (f"the cost of {label(cheaper)} is lower than that of {label(dearer)} (median ratio "
@@ -146,7 +146,8 @@ class Results:
         return {k: (-1 if unique[k][1] < 0 else 1) for i, k in enumerate(keys) if i in rejected}
 
     def compare_error(self, size, a, b):
-        """A sentence on which of a and b has the lower error, or that the views do not tell."""
+        """A sentence on which of a and b has the lower error, or that the views do not tell; None
+        where the results compare other pairs only."""
         order = self.error_order(size, a, b)
         ea, eb = figure(self.error(size, a), "rmse"), figure(self.error(size, b), "rmse")
         r = self.error_ranking(size, a, b)
@@ -157,6 +158,5 @@ class Results:
         if order > 0:
             return f"the error of {label(b)} is lower than that of {label(a)} ({eb} against {ea}{test})"
         if among(size.get("error_comparisons"), a, b) is False:
-            return (f"the errors of {label(a)} and {label(b)} are not among the pairs the benchmark "
-                    f"compares ({ea} against {eb})")
+            return None
         return f"the views do not separate the errors of {label(a)} and {label(b)} ({ea} against {eb})"

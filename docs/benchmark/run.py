@@ -1,7 +1,7 @@
 """The report's sections on the run itself: the host, which time ranks, first use, the floor,
-the rankings the results hold, and the techniques only some results have."""
+and the front page's table."""
 
-from .figures import canonical, figure, label, p_value, size_label, spread, table
+from .figures import canonical, figure, label, size_label, spread, table
 
 
 def host(r):
@@ -78,7 +78,9 @@ def first_use(r):
         with_first = r.points(s, lambda p: p.get("first_use_ms"))
         if not with_first:
             continue
-        for name in FIRST_USE:
+        spread_over_frames = [canonical(p["name"]) for p in with_first
+                              if p.get("technique") in ("progressive", "temporal")]
+        for name in FIRST_USE + spread_over_frames:
             p = r.point(s, name)
             if p and p.get("first_use_ms"):
                 f = p["first_use_ms"]
@@ -128,80 +130,6 @@ def floor(r):
             "frame that costs no more than its passes.\n\n"
             + table(["size", "floor ms (interquartile range)", "accumulation frame / floor",
                      "framebuffer frame / floor"], rows, [False, True, True, True]) + "\n")
-
-
-def rankings(r):
-    out = []
-    for s in r.sizes:
-        if "rankings" in s:
-            family = s.get("cost_comparisons")
-            of = f" of the {len(family)} pairs compared" if family is not None else ""
-            if s["rankings"]:
-                out.append(f"Costs at {size_label(s)}: the rounds rank {len(s['rankings'])}{of}.\n")
-                out.append(table(["cheaper", "dearer", "median ratio", "95 % interval"],
-                                 [[label(canonical(x["cheaper"])), label(canonical(x["dearer"])),
-                                   figure(x["ratio"], "interval"),
-                                   f"{figure(x['ci_low'], 'interval')}–{figure(x['ci_high'], 'interval')}"]
-                                  for x in s["rankings"]], [False, False, True, True]) + "\n")
-            else:
-                out.append(f"Costs at {size_label(s)}: the rounds rank none{of}.\n")
-        if "error_rankings" in s:
-            family = s.get("error_comparisons")
-            of = f" of the {len(family)} pairs compared" if family is not None else ""
-            if s["error_rankings"]:
-                out.append(f"Errors at {size_label(s)}: the views rank {len(s['error_rankings'])}{of}.\n")
-                out.append(table(["better", "worse", "mean difference a view", "Holm-adjusted p"],
-                                 [[label(canonical(x["better"])), label(canonical(x["worse"])),
-                                   figure(x["difference"], "rmse3"), p_value(x["p"]).split(" ", 1)[1]]
-                                  for x in s["error_rankings"]], [False, False, True, True]) + "\n")
-            else:
-                out.append(f"Errors at {size_label(s)}: the views rank none{of}.\n")
-    if not out:
-        return ""
-    return "### Every ranking the results hold\n\n" + "\n".join(out)
-
-
-def given(point, key, kind=None):
-    """A field of a point as a table cell, a dash where the point has none."""
-    value = point.get(key)
-    if value is None:
-        return "—"
-    return figure(value, kind) if kind else str(value)
-
-
-def technique_rows(r, condition, cells):
-    rows = []
-    for s in r.sizes:
-        for p in sorted(r.points(s, condition), key=lambda p: (p.get("frames") or 0, p["name"])):
-            rows.append([size_label(s)] + cells(p) + [
-                figure(p["error"]["rmse_mean"], "rmse"),
-                figure(p["shimmer"]["rmse"], "rmse") if p.get("shimmer") else "—",
-                figure(r.timing(p)["median"], "ms")])
-    return rows
-
-
-def new_techniques(r):
-    out = []
-    tail = ["error", "shimmer", "ms"]
-    rows = technique_rows(r, lambda p: p.get("technique") == "progressive", lambda p: [given(p, "frames")])
-    if rows:
-        out.append("### Progressive refinement\n\nThe picture after the number of frames each point "
-                   "names; its time is the cost of one frame (`progressive` in the JSON).\n\n"
-                   + table(["size", "frames"] + tail, rows, [False] + [True] * 4))
-    rows = technique_rows(r, lambda p: p.get("technique") == "temporal",
-                          lambda p: [given(p, "frames"), given(p, "report_from"), given(p, "blend_weight", "weight")])
-    if rows:
-        out.append("### Temporal accumulation\n\nEach frame blended into the last with the weight "
-                   "given, the error measured from the frame given on (`temporal` in the JSON).\n\n"
-                   + table(["size", "frames", "measured from frame", "blend weight"] + tail, rows,
-                           [False] + [True] * 6))
-    rows = technique_rows(r, lambda p: p.get("pattern") == "standard",
-                          lambda p: [label(canonical(p["name"])), str(p["samples_per_pixel"])])
-    if rows:
-        out.append("### The standard pattern\n\nThe points whose passes sample at the standard "
-                   "positions (pattern `standard` in the JSON).\n\n"
-                   + table(["size", "point", "samples a pixel"] + tail, rows, [False, False] + [True] * 4))
-    return "\n\n".join(out) + ("\n" if out else "")
 
 
 README_BEGIN = "<!-- generated by docs/write-benchmark: begin -->"

@@ -2,14 +2,14 @@
 
 import re
 
-from .figures import canonical, cap, figure, label, pass_name, size_label, steps, table
+from .figures import canonical, cap, figure, label, p_value, pass_name, size_label, steps, table
 
 
 def by_size(r, clauses_of):
-    """One bullet a size, one sub-bullet a clause."""
+    """One bullet a size, one sub-bullet a clause; a clause of None says nothing."""
     out = []
     for s in r.sizes:
-        clauses = clauses_of(s)
+        clauses = [c for c in clauses_of(s) if c]
         if clauses:
             out.append(f"- At {size_label(s)}:")
             out += [f"  - {cap(c)}." for c in clauses]
@@ -83,19 +83,21 @@ def coverage_table(r):
     d = r.data.get("coverage_error") or {}
     near = r.data.get("near_axis_coverage_error")
     counts = sorted({int(k.split("-")[1]) for k in d if "-" in k})
+    patterns = ["searched", "hammersley"] + (["standard"] if any(k.startswith("standard-") for k in d) else [])
     rows = []
     for n in counts:
         row = [str(n)]
         for source in [d] + ([near] if near else []):
-            for pattern in ("searched", "hammersley"):
+            for pattern in patterns:
                 v = coverage_of(source, pattern, n)
                 row.append(figure(v, "coverage") if v is not None else "—")
             v = source.get("program") if n == len(r.data.get("program_offsets", [])) else None
             row.append(figure(v, "coverage") if v is not None else "—")
         rows.append(row)
-    header = ["N", "searched", "centred Hammersley", "the program's table"]
+    names = {"searched": "searched", "hammersley": "centred Hammersley", "standard": "standard"}
+    header = ["N"] + [names[p] for p in patterns] + ["the program's table"]
     if near:
-        header += ["near-axis: searched", "Hammersley", "the program's table"]
+        header += ["near-axis: " + names[patterns[0]]] + [names[p] for p in patterns[1:]] + ["the program's table"]
     return table(header, rows, [True] * len(header))
 
 
@@ -187,32 +189,37 @@ def scene_table(r):
     rows = []
     for s in r.sizes:
         counts = sorted(set(passes_of(r, s, "framebuffer-linear-searched"))
-                        | set(passes_of(r, s, "framebuffer-linear-hammersley")))
+                        | set(passes_of(r, s, "framebuffer-linear-hammersley"))
+                        | set(passes_of(r, s, "framebuffer-linear-standard")))
         for n in counts:
             if n < 4:
                 continue
             k = int(round(n ** 0.5))
             cells = [str(n), size_label(s)]
             for name in (pass_name("framebuffer-linear-searched", n), f"supersampling-{k}x{k}" if k * k == n else "",
-                         pass_name("framebuffer-linear-hammersley", n),
+                         pass_name("framebuffer-linear-hammersley", n), pass_name("framebuffer-linear-standard", n),
                          "framebuffer-linear-program-8-passes" if n == 8 else ""):
                 cells.append(figure(r.error(s, name), "rmse") if name and r.has(s, name) else "—")
             rows.append(cells)
-    return table(["N", "size", "searched", "ordered grid (supersampling)", "Hammersley", "the program's table"],
-                 rows, [True, False, True, True, True, True])
+    return table(["N", "size", "searched", "ordered grid (supersampling)", "Hammersley", "standard",
+                  "the program's table"], rows, [True, False, True, True, True, True, True])
 
 
 def shimmer_caption(r):
-    out = []
+    """The shimmer of the points the plot is read by: a row a point, a column a size."""
     names = ["plain-pass", "accumulation-program-8-passes", "framebuffer-linear-searched-8-passes",
-             "supersampling-4x4", "post-filter-linear", "multisampling-4x-linear",
-             "multisampling-4x-post-filter-linear"]
-    for s in r.sizes:
-        parts = [f"{label(n)} {figure(r.point(s, n)['shimmer']['rmse'], 'rmse')}" for n in names
-                 if r.has(s, n) and r.point(s, n).get("shimmer")]
-        if parts:
-            out.append(f"At {size_label(s)} the shimmer is: " + ", ".join(parts) + ".")
-    return " ".join(out)
+             "framebuffer-linear-standard-8-passes", "supersampling-4x4", "post-filter-linear",
+             "multisampling-4x-linear", "multisampling-4x-post-filter-linear"]
+    rows = []
+    for n in names:
+        cells = [figure(r.point(s, n)["shimmer"]["rmse"], "rmse") if r.has(s, n) and r.point(s, n).get("shimmer")
+                 else "—" for s in r.sizes]
+        if any(c != "—" for c in cells):
+            rows.append([label(n)] + cells)
+    if not rows:
+        return ""
+    return ("The shimmer of some of them:\n\n"
+            + table(["point"] + [size_label(s) for s in r.sizes], rows, [False] + [True] * len(r.sizes)))
 
 
 def sampling_curve(r):
@@ -288,43 +295,87 @@ def scene_sentences(r):
     return by_size(r, clauses)
 
 
-def choices(r):
-    """What each alternative buys against the program's frame and its neighbours, size by size."""
-    frame = "accumulation-program-8-passes"
+def partners(s, key, name, fallback):
+    """The points the results compare name with, or, in results that list no comparisons, the given ones."""
+    if key not in s:
+        return fallback
+    out = []
+    for a, b in s[key]:
+        a, b = canonical(a), canonical(b)
+        other = b if a == name else a if b == name else None
+        if other and not other.startswith("program-frame-"):
+            out.append(other)
+    return out
 
-    def clauses(s):
-        out = []
-        for k in (3, 4):
-            ss = f"supersampling-{k}x{k}"
-            if r.has(s, ss, frame, "program-frame-accumulation"):
-                both = r.error_order(s, ss, frame) < 0 and r.cheaper(s, ss, "program-frame-accumulation")
-                lead = f"{label(ss)} beats the program's frame on both counts: " if both else ""
-                out.append(lead + r.compare_error(s, ss, frame) + "; "
-                           + r.cost(s, ss, "program-frame-accumulation"))
-        if r.has(s, "multisampling-4x-linear", "supersampling-2x2"):
-            out.append(r.compare_error(s, "multisampling-4x-linear", "supersampling-2x2") + "; "
-                       + r.cost(s, "multisampling-4x-linear", "supersampling-2x2"))
-        if r.has(s, "post-filter-linear", "plain-pass"):
-            helps = r.error_order(s, "post-filter-linear", "plain-pass") < 0
-            out.append(("the filter helps a plain pass: " if helps else "")
-                       + r.compare_error(s, "post-filter-linear", "plain-pass"))
-        if r.has(s, "post-filter-linear", "multisampling-4x-linear"):
-            out.append(r.cost(s, "post-filter-linear", "multisampling-4x-linear"))
-        if r.has(s, "multisampling-4x-post-filter-linear", "multisampling-4x-linear"):
-            harms = r.error_order(s, "multisampling-4x-post-filter-linear", "multisampling-4x-linear") > 0
-            out.append(("after multisampling the filter harms: " if harms else "")
-                       + r.compare_error(s, "multisampling-4x-post-filter-linear", "multisampling-4x-linear"))
-        if r.has(s, "framebuffer-linear-searched-8-passes", "supersampling-3x3"):
-            out.append(r.compare_error(s, "framebuffer-linear-searched-8-passes", "supersampling-3x3") + "; "
-                       + r.cost(s, "framebuffer-linear-searched-8-passes", "supersampling-3x3"))
+
+# Each alternative, with what results that list no comparisons compare its error with.
+ALTERNATIVES = [("supersampling-2x2", []), ("supersampling-3x3", ["accumulation-program-8-passes"]),
+                ("supersampling-4x4", ["accumulation-program-8-passes"]),
+                ("multisampling-4x-linear", ["supersampling-2x2"]), ("post-filter-linear", ["plain-pass"]),
+                ("multisampling-4x-post-filter-linear", ["multisampling-4x-linear"]),
+                ("framebuffer-linear-searched-8-passes", ["supersampling-3x3"])]
+
+
+def error_against(r, s, name, other):
+    """A short cell: where name's error stands against other's."""
+    order = r.error_order(s, name, other)
+    x = r.error_ranking(s, name, other)
+    test = f" ({p_value(x['p'])})" if x else ""
+    if order < 0:
+        return f"lower than {label(other)}{test}"
+    if order > 0:
+        return f"higher than {label(other)}{test}"
+    return f"not separated from {label(other)}"
+
+
+def verdict(r, s, name):
+    """The judging sentence an alternative earns, where the rankings give it one."""
+    frame = "accumulation-program-8-passes"
+    if r.has(s, frame) and r.error_order(s, name, frame) < 0 and r.cheaper(s, name, "program-frame-accumulation"):
+        return f"{label(name)} beats the program's frame on both counts: " + r.compare_error(s, name, frame)
+    if name == "post-filter-linear" and r.has(s, "plain-pass") and r.error_order(s, name, "plain-pass") < 0:
+        return "the filter helps a plain pass: " + r.compare_error(s, name, "plain-pass")
+    if (name == "multisampling-4x-post-filter-linear" and r.has(s, "multisampling-4x-linear")
+            and r.error_order(s, name, "multisampling-4x-linear") > 0):
+        return "after multisampling the filter harms: " + r.compare_error(s, name, "multisampling-4x-linear")
+    return None
+
+
+def choices(r):
+    """What each alternative buys against the program's frame and its neighbours: a table a size,
+    and the sentences that judge where the rankings support them."""
+    out = []
+    for s in r.sizes:
+        rows, sentences = [], []
+        for name, fallback in ALTERNATIVES:
+            if not r.has(s, name):
+                continue
+            others = [b for b in partners(s, "error_comparisons", name, fallback) if r.has(s, b)]
+            cost = "—"
+            if r.has(s, "program-frame-accumulation") and "rankings" not in s:
+                cost = "not ranked"
+            elif r.has(s, "program-frame-accumulation"):
+                ranking = r.cost_ranking(s, name, "program-frame-accumulation")
+                cost = ("not separated" if ranking is None else
+                        ("cheaper " if canonical(ranking["cheaper"]) == name else "dearer ")
+                        + f"{figure(ranking['ratio'], 'interval')} ({figure(ranking['ci_low'], 'interval')}–"
+                          f"{figure(ranking['ci_high'], 'interval')})")
+            rows.append([label(name), figure(r.error(s, name), "rmse"), figure(r.time(s, name), "ms"), cost,
+                         "; ".join(error_against(r, s, name, b) for b in others) or "—"])
+            sentences.append(verdict(r, s, name))
+        if not rows:
+            continue
         top = passes_of(r, s, "framebuffer-linear-searched")
         if top:
             name = pass_name("framebuffer-linear-searched", top[-1])
-            out.append(f"the most searched passes, {top[-1]}, reach {figure(r.error(s, name), 'rmse')} in "
-                       f"{figure(r.time(s, name), 'ms')} ms")
+            sentences.append(f"the most searched passes, {top[-1]}, reach {figure(r.error(s, name), 'rmse')} in "
+                             f"{figure(r.time(s, name), 'ms')} ms")
         if r.has(s, "supersampling-4x4"):
             megabytes = 16 * s["width"] * s["height"] * 8 / 1e6
-            out.append(f"4 × 4 supersampling draws into a {4 * s['width']} × {4 * s['height']} texture with its "
-                       f"depth buffer, {figure(megabytes, 'mb')} MB at 8 bytes a sample")
-        return out
-    return by_size(r, clauses)
+            sentences.append(f"4 × 4 supersampling draws into a {4 * s['width']} × {4 * s['height']} texture "
+                             f"with its depth buffer, {figure(megabytes, 'mb')} MB at 8 bytes a sample")
+        out.append(f"At {size_label(s)}:\n\n"
+                   + table(["alternative", "error", "ms", "cost against `renderFrame`, accumulation", "error against"],
+                           rows, [False, True, True, False, False])
+                   + "\n\n" + "\n".join(f"- {cap(c)}." for c in sentences if c))
+    return "\n\n".join(out)
