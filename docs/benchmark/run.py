@@ -150,8 +150,9 @@ def readme_table(r):
                figure(frame["error"]["rmse_mean"], "rmse"),
                figure(r.timing(plain)["median"], "ms"), figure(r.timing(frame)["median"], "ms")]
         if floors:
-            q = (s.get("frame_over_floor") or {}).get(path)
-            row.append(figure(q["median"], "ratio") if q else "—")
+            for each in ("accumulation", "framebuffer"):
+                q = (s.get("frame_over_floor") or {}).get(each)
+                row.append(spread(q, "ratio") if q else "—")
         rows.append(row)
     header = ["size", "one pass: error", "eight passes: error", "one pass ms", "eight passes ms"]
     where = " or ".join(f"the {p} path" for p in sorted(paths)) or "its path"
@@ -159,8 +160,8 @@ def readme_table(r):
                f"program's frame on {where}; the times are medians over "
                f"{r.data['rounds']} rounds on {r.data['renderer']}.")
     if floors:
-        header.append("frame / floor")
-        caption += (" Frame / floor is the program's frame over eight bare passes into the window, "
-                    "the median of their within-round ratios.")
+        header += ["accumulation frame / floor", "framebuffer frame / floor"]
+        caption += (" Frame / floor is each path's frame over eight bare passes into the window, "
+                    "the median of their within-round ratios with its interquartile range.")
     return "\n".join([README_BEGIN, table(header, rows, [False] + [True] * (len(header) - 1)), "",
                       caption, README_END])
