@@ -36,6 +36,24 @@ void setMeanUnit(int unit, GLuint texture)
 
 }  // namespace
 
+void pushIdentityMatrices()
+{
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void popIdentityMatrices()
+{
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
 void drawTextureMean(const GLuint textures[], int count, GLsizei width, GLsizei height)
 {
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
@@ -45,12 +63,7 @@ void drawTextureMean(const GLuint textures[], int count, GLsizei width, GLsizei 
     for (int unit = 0; unit < count; ++unit) {
         setMeanUnit(unit, textures[unit]);
     }
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    pushIdentityMatrices();
     const GLfloat corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     glBegin(GL_QUADS);
     for (const auto& corner : corners) {
@@ -60,9 +73,7 @@ void drawTextureMean(const GLuint textures[], int count, GLsizei width, GLsizei 
         glVertex2f(corner[0] * 2 - 1, corner[1] * 2 - 1);
     }
     glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
+    popIdentityMatrices();
     glPopAttrib();
 }
 

@@ -1,4 +1,5 @@
-// Inside the renderer only: the mean of several textures in one draw, through the texture units.
+// Inside the renderer only: the mean of several textures in one draw, through the texture units,
+// and the identity transform it is drawn with.
 #ifndef JITTERSCENE_ANTIALIAS_TEXTURE_MEAN_H
 #define JITTERSCENE_ANTIALIAS_TEXTURE_MEAN_H
 
@@ -14,5 +15,12 @@ void drawTextureMean(const GLuint textures[], int count, GLsizei width, GLsizei 
 // scales it by 1 - `share`. Leaves `sumFramebuffer` bound.
 void addTextureMeanToSum(GLuint sumFramebuffer, const GLuint textures[], int count, GLfloat share,
                          GLenum kept, GLsizei width, GLsizei height);
+
+// Makes the projection and modelview matrices identities, so that vertices are given in
+// normalized device coordinates, keeping the caller's for popIdentityMatrices to put back.
+void pushIdentityMatrices();
+
+// Puts back the matrices pushIdentityMatrices kept, leaving GL_MODELVIEW current.
+void popIdentityMatrices();
 
 #endif
