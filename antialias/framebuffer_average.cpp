@@ -17,6 +17,7 @@
 #include "antialias/antialias.h"
 #include "antialias/gl_features.h"
 #include "antialias/orientation_probe.h"
+#include "antialias/texture_mean.h"
 
 namespace {
 
@@ -164,75 +165,12 @@ const char* checkBuffers(AveragingSpace space)
     return line;
 }
 
-// Sets texture unit `unit` to take the running mean of the pass textures: its own texture
-// weighted 1/(unit + 1) against the mean of the units before it.
-void setMeanUnit(int unit)
+// Sets the clip origin for drawing a mean, or back for drawing passes: the textures are already
+// the right way up for each other, so only the passes flip.
+void clipUpright(bool upright)
 {
-    glActiveTexture(GL_TEXTURE0 + unit);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, frameBuffers().passTextures[unit]);
-    if (unit == 0) {
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        return;
-    }
-    const GLfloat share = 1.0f / static_cast<GLfloat>(unit + 1);
-    const GLfloat constant[4] = {share, share, share, share};
-    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_INTERPOLATE);
-    const GLenum sources[] = {GL_TEXTURE, GL_PREVIOUS, GL_CONSTANT};
-    for (int i = 0; i < 3; ++i) {
-        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB + i, static_cast<GLint>(sources[i]));
-        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA + i, static_cast<GLint>(sources[i]));
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB + i, GL_SRC_COLOR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA + i, GL_SRC_ALPHA);
-    }
-}
-
-// Draws, over the whole of the bound framebuffer, the mean of the first `count` pass textures
-// (or with `count` 0, the float sum), with the current blending and sRGB state; the rest of
-// the state is left as it was.
-void drawMean(int count)
-{
-    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
-    glViewport(0, 0, buffers.width, buffers.height);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
     if (buffers.flipped) {
-        // The textures are already the right way up for each other; only the passes flip.
-        glClipControl(GL_LOWER_LEFT, frame.clipDepthMode);
-    }
-    if (count == 0) {
-        glActiveTexture(GL_TEXTURE0);
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, buffers.sumTexture);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    }
-    for (int unit = 0; unit < count; ++unit) {
-        setMeanUnit(unit);
-    }
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    const GLfloat corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    glBegin(GL_QUADS);
-    for (const auto& corner : corners) {
-        for (int unit = 0; unit < std::max(count, 1); ++unit) {
-            glMultiTexCoord2f(GL_TEXTURE0 + unit, corner[0], corner[1]);
-        }
-        glVertex2f(corner[0] * 2 - 1, corner[1] * 2 - 1);
-    }
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glPopAttrib();
-    if (buffers.flipped) {
-        glClipControl(GL_UPPER_LEFT, frame.clipDepthMode);
+        glClipControl(upright ? GL_LOWER_LEFT : GL_UPPER_LEFT, frame.clipDepthMode);
     }
 }
 
@@ -241,15 +179,11 @@ void drawMean(int count)
 // GL_ONE_MINUS_CONSTANT_COLOR scales a running mean's earlier passes to their share.
 void addGroupToSum(int count, GLenum kept)
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, buffers.sumFramebuffer);
-    glPushAttrib(GL_COLOR_BUFFER_BIT);
-    const GLfloat share = frame.weight * static_cast<GLfloat>(count);
-    glEnable(GL_BLEND);
-    glBlendColor(share, share, share, share);
-    glBlendFunc(GL_CONSTANT_COLOR, kept);
-    glDisable(GL_FRAMEBUFFER_SRGB);
-    drawMean(count);
-    glPopAttrib();
+    clipUpright(true);
+    addTextureMeanToSum(buffers.sumFramebuffer, frameBuffers().passTextures, count,
+                        frame.weight * static_cast<GLfloat>(count), kept, buffers.width,
+                        buffers.height);
+    clipUpright(false);
 }
 
 }  // namespace
@@ -428,7 +362,12 @@ void endFramebufferAverage()
     if (frame.space == AveragingSpace::LinearLight) {
         glEnable(GL_FRAMEBUFFER_SRGB);
     }
-    drawMean(grouped || frame.earlier >= 0 ? 0 : frame.passes);
+    clipUpright(true);
+    if (grouped || frame.earlier >= 0) {
+        drawTextureMean(&buffers.sumTexture, 1, buffers.width, buffers.height);
+    } else {
+        drawTextureMean(frameBuffers().passTextures, frame.passes, buffers.width, buffers.height);
+    }
     glPopAttrib();
     if (buffers.flipped) {
         glClipControl(static_cast<GLenum>(frame.clipOrigin), frame.clipDepthMode);

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "antialias/texture_mean.h"
+
 namespace {
 
 constexpr int kMostProbeSize = 64;
@@ -97,12 +99,7 @@ bool drawsLikeTheWindowUpsideDown(GLuint framebuffer, int size)
     glDisable(GL_BLEND);
     glDisable(GL_FRAMEBUFFER_SRGB);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    pushIdentityMatrices();
 
     // In the window at its top, as a frame's viewport reaches it, so that the window's and
     // the object's viewport transforms do the same arithmetic when the object is upside down.
@@ -126,10 +123,7 @@ bool drawsLikeTheWindowUpsideDown(GLuint framebuffer, int size)
     glClipControl(static_cast<GLenum>(origin), static_cast<GLenum>(depthMode));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    popIdentityMatrices();
     glPopAttrib();
     return differing(window, flipped, size, true) < differing(window, upright, size, false);
 }

@@ -111,7 +111,9 @@ start_xvfb() {
   local fifo number=
   fifo=$(mktemp -u) && mkfifo "$fifo" || return 1
   TEMPORARY+=("$fifo")
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  # -noreset: else the server resets when its last client leaves and drops whichever connects
+  # meanwhile, as the program may just after glxinfo, or the sweep just after the benchmark.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   read -r -t 20 number <"$fifo" || true
   rm -f "$fifo"

@@ -268,7 +268,8 @@ TEST(RunScriptProgramDiesTest, WithItsWindowOpenTheScriptEndsWithALineAndItsStat
         20s));
     ASSERT_EQ(program.size(), 1u) << readFile(err);
     // Its display, from its environment, to see its window come.
-    std::string environment = readFile("/proc/" + std::to_string(program[0]) + "/environ");
+    // Led by a newline, so that the variable is found first in the list too.
+    std::string environment = "\n" + readFile("/proc/" + std::to_string(program[0]) + "/environ");
     std::replace(environment.begin(), environment.end(), '\0', '\n');
     const size_t at = environment.find("\nDISPLAY=");
     ASSERT_NE(at, std::string::npos);
@@ -392,8 +393,13 @@ TEST(MakePicturesTest, DisplayKilledMidRunLeavesTheFilesAsTheyWere)
         100s))
         << "the benchmark never got to its second size; stderr:\n"
         << readFile(err);
+    ASSERT_FALSE(hasEnded(script)) << "it ended before the benchmark got to its second size; "
+                                      "stderr:\n"
+                                   << readFile(err);
     const std::vector<pid_t> display = childrenOf(script, "Xvfb");
-    ASSERT_EQ(display.size(), 1u) << "the benchmark's display is not the script's own child";
+    ASSERT_EQ(display.size(), 1u) << "the benchmark's display is not the script's own child; "
+                                     "stderr:\n"
+                                  << readFile(err);
     kill(display[0], SIGKILL);
 
     const std::optional<int> status = reap(script, 30s);

@@ -57,8 +57,11 @@ XvfbServer::XvfbServer(const std::string& screen)
         dup2(quiet, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
         const std::string fd = std::to_string(fds[1]);
+        // -noreset: by default the server resets when its last client leaves, and drops any
+        // client that connects meanwhile, so a test that closes its connection and opens
+        // another at once would sometimes find the display refusing it.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
