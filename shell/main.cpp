@@ -1,5 +1,5 @@
-// jitterscene: four lit solids, anti-aliased through the accumulation buffer, or through a
-// floating-point framebuffer object where JITTERSCENE_AVERAGING asks for one.
+// jitterscene: four lit solids, anti-aliased through the accumulation buffer, or through
+// framebuffer objects where JITTERSCENE_AVERAGING asks for them.
 #include <GL/glut.h>
 
 #include <cstdio>
