@@ -252,6 +252,11 @@ TEST_P(AveragedProgramTest, SurvivesAResizeStormAndThenFitsTheFinalSize)
 // program says so and ends with status 1, rather than showing black as if it had drawn.
 TEST_F(ProgramTest, AFramebufferThatCannotTakeTheWindowsSizeEndsWithOneLineAndStatusOne)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves terabytes of address space for its shadow memory at start-up.
+    GTEST_SKIP() << "a program built with AddressSanitizer cannot start under an address-space "
+                    "limit";
+#endif
     setenv("JITTERSCENE_AVERAGING", "framebuffer", 1);
     // Two rasterizer threads start in about 0.7 GB; the window at 8000 x 8000 takes 0.5 GB
     // more, and the path's buffers 2.6 GB beyond the limit.
