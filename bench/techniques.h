@@ -81,13 +81,15 @@ class MultisampleFramebuffer {
     MultisampleFramebuffer& operator=(const MultisampleFramebuffer&) = delete;
 
     // One pass, multisampled, with each pixel's samples averaged into the bound framebuffer.
+    // Where the renderer's framebuffer mean has flipped its clip space, the pass is drawn
+    // upright and mirrored on its way, so the samples lie where they do in any other pass.
     void drawResolved(double aspect, Jitter jitter);
 
   private:
     int width_, height_;
     AveragingSpace space_;
-    GLuint framebuffer_ = 0;
-    GLuint renderbuffers_[2] = {0, 0};
+    GLuint framebuffers_[2] = {0, 0};      // the multisampled pass, its resolve before mirroring
+    GLuint renderbuffers_[3] = {0, 0, 0};  // colour, depth, the resolve's colour
 };
 
 #endif

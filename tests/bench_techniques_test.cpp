@@ -145,6 +145,38 @@ TEST_F(SweepTest, SrgbResolveLandsOnTheAccumulationPictureOfItsSamplePositions)
         << samples << "x, resolved in linear light";
 }
 
+// Multisampled passes averaged in the renderer's framebuffer mean sample where this GL puts its
+// samples, whichever way up the mean draws its passes: the same as one pass at each sample
+// position of each jittered pass, averaged in the accumulation buffer.
+TEST_F(SweepTest, MultisampledPassesInTheMeanSampleAtTheGlsPositions)
+{
+    if (!hasAccumulationBuffer()) {
+        GTEST_SKIP() << kNoAccumulationBuffer;
+    }
+    const std::vector<int> counts = multisampleCounts();
+    if (counts.empty()) {
+        GTEST_SKIP() << "this GL offers no multisampling";
+    }
+    const int samples = counts.back();
+    const JitterPattern jitters = scaled(hammersleyPattern(2), 0.5);
+    JitterPattern atSamples;
+    for (const Jitter& jitter : jitters) {
+        for (int i = 0; i < samples; ++i) {
+            const Jitter at = multisamplePosition(samples, i);
+            atSamples.push_back({jitter.x - at.x, jitter.y - at.y});
+        }
+    }
+    const Picture& passes = keep("sample-passes", draw([&] { accumulatePasses(1.0, atSamples); }));
+    MultisampleFramebuffer multisample(kSize, kSize, samples, AveragingSpace::LinearLight);
+    const Picture& averaged = keep(
+        "multisampled-passes", draw([&] {
+            averageInFramebuffer(jitters, AveragingSpace::LinearLight,
+                                 [&](Jitter jitter) { multisample.drawResolved(1.0, jitter); });
+        }));
+    EXPECT_TRUE(picturesMatch(averaged, passes, kFilteredChannelTolerance))
+        << samples << "x, two passes in the framebuffer mean";
+}
+
 TEST_F(SweepTest, FloatFramebufferKeepsEveryCodeWhereTheAccumulationBufferTruncates)
 {
     const SweepGl gl = probeSweepGl();
