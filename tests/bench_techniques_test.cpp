@@ -121,6 +121,20 @@ TEST_F(SweepTest, LinearBlendLandsOnTheAccumulationPictureOfTheSameOffsets)
     EXPECT_TRUE(picturesMatch(blended, accumulated, kFilteredChannelTolerance));
 }
 
+// One pass for each multisample of each of `jitters`: a pass samples at the pixel's centre
+// minus its jitter, so the pass for sample `at` of jitter j is jittered by j - at.
+JitterPattern atEachSample(int samples, const JitterPattern& jitters)
+{
+    JitterPattern passes;
+    for (const Jitter& jitter : jitters) {
+        for (int i = 0; i < samples; ++i) {
+            const Jitter at = multisamplePosition(samples, i);
+            passes.push_back({jitter.x - at.x, jitter.y - at.y});
+        }
+    }
+    return passes;
+}
+
 TEST_F(SweepTest, SrgbResolveLandsOnTheAccumulationPictureOfItsSamplePositions)
 {
     if (!hasAccumulationBuffer()) {
@@ -131,12 +145,7 @@ TEST_F(SweepTest, SrgbResolveLandsOnTheAccumulationPictureOfItsSamplePositions)
         GTEST_SKIP() << "this GL offers no multisampling";
     }
     const int samples = counts.back();
-    // A pass samples at the pixel's centre minus its jitter.
-    JitterPattern atSamples;
-    for (int i = 0; i < samples; ++i) {
-        const Jitter at = multisamplePosition(samples, i);
-        atSamples.push_back({-at.x, -at.y});
-    }
+    const JitterPattern atSamples = atEachSample(samples, {Jitter{}});
     const Picture& passes = keep("sample-passes", draw([&] { accumulatePasses(1.0, atSamples); }));
     MultisampleFramebuffer multisample(kSize, kSize, samples, AveragingSpace::LinearLight);
     const Picture& resolved =
@@ -159,13 +168,7 @@ TEST_F(SweepTest, MultisampledPassesInTheMeanSampleAtTheGlsPositions)
     }
     const int samples = counts.back();
     const JitterPattern jitters = scaled(hammersleyPattern(2), 0.5);
-    JitterPattern atSamples;
-    for (const Jitter& jitter : jitters) {
-        for (int i = 0; i < samples; ++i) {
-            const Jitter at = multisamplePosition(samples, i);
-            atSamples.push_back({jitter.x - at.x, jitter.y - at.y});
-        }
-    }
+    const JitterPattern atSamples = atEachSample(samples, jitters);
     const Picture& passes = keep("sample-passes", draw([&] { accumulatePasses(1.0, atSamples); }));
     MultisampleFramebuffer multisample(kSize, kSize, samples, AveragingSpace::LinearLight);
     const Picture& averaged = keep(
