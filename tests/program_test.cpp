@@ -139,8 +139,16 @@ TEST_P(AveragedProgramTest, OtherKeysLeaveItRunningAndDrawNoNewFrame)
 {
     start(JITTERSCENE_BINARY);
 
-    paintOver();
-    const Picture& painted = keep("painted", grab());
+    // The paint must first stay put on its own: a frame the window system asked for at
+    // start-up may still be on its way on a loaded machine, and it is no key's doing.
+    const auto deadline = Clock::now() + kStartTimeout;
+    Picture painted;
+    do {
+        paintOver();
+        painted = grab();
+    } while (!staysUnchanged(painted, kQuietPeriod) && Clock::now() < deadline);
+    keep("painted", painted);
+    ASSERT_TRUE(contains(painted, kPaint)) << "the program kept drawing over the paint";
 
     // Letters in both cases, digits, white space and control characters, and keys that
     // reach no callback of the program's at all (function and arrow keys).
@@ -155,19 +163,25 @@ TEST_P(AveragedProgramTest, OtherKeysLeaveItRunningAndDrawNoNewFrame)
     for (const auto& key : keys) {
         type(key.key, key.modifier);
     }
-    std::this_thread::sleep_for(kQuietPeriod);
-
+    // That nothing happens can only be seen over a while: long enough for a redisplay that a
+    // key had requested to have happened.
+    EXPECT_TRUE(staysUnchanged(painted, kQuietPeriod)) << "a key made the program draw";
+    keep("after-keys", grab());
     EXPECT_TRUE(running()) << "a key other than Escape ended the program";
-    EXPECT_EQ(keep("after-keys", grab()).rgb, painted.rgb) << "a key made the program draw";
 
     // The paint is only a fair witness if a real redisplay does replace it: expose the window.
     XClearArea(display_, window_, 0, 0, 0, 0, True);
     XSync(display_, False);
-    const auto deadline = Clock::now() + kStartTimeout;
-    while (grab().rgb != firstFrame_.rgb && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_EQ(keep("after-expose", grab()).rgb, firstFrame_.rgb)
+    const Picture first = firstFrame_;
+    EXPECT_TRUE(waitForPicture(
+        "after-expose",
+        [&first](const Picture& now) {
+            return now.rgb == first.rgb ? testing::AssertionSuccess()
+                                        : testing::AssertionFailure()
+                                              << differingPixels(now, first)
+                                              << " pixels differ from the first frame";
+        },
+        Clock::now() + kStartTimeout))
         << "an exposure should have redrawn the scene";
 }
 
@@ -184,7 +198,7 @@ TEST_P(AveragedProgramTest, WritesNothingToItsStandardStreams)
     start(JITTERSCENE_BINARY, {"-gldebug"});
     XResizeWindow(display_, window_, 300, 180);
     XSync(display_, False);
-    std::this_thread::sleep_for(kQuietPeriod);
+    ASSERT_TRUE(nextFrame("resized", Clock::now() + kStartTimeout, nullptr));
     type(XK_Escape);
     ASSERT_EQ(waitForExit(kExitTimeout), std::optional<int>(0));
     EXPECT_EQ(readFile(stdoutPath_), "");
@@ -195,8 +209,40 @@ TEST_P(AveragedProgramTest, SurvivesAResizeStormAndThenFitsTheFinalSize)
 {
     constexpr int kFinalWidth = 333;
     constexpr int kFinalHeight = 222;
-    start("resized-scene");
 
+    // What a fresh program draws after one resize to the final size: the storm must leave
+    // the same viewport, aspect and jitter.
+    start("fresh-scene");
+    const Picture freshFirst = firstFrame_;
+    XResizeWindow(display_, window_, kFinalWidth, kFinalHeight);
+    XSync(display_, False);
+    Picture expected;
+    ASSERT_TRUE(nextFrame(
+        "fresh-at-final-size", Clock::now() + kStartTimeout, &expected, [](const Picture& now) {
+            return now.width == kFinalWidth && now.height == kFinalHeight
+                       ? testing::AssertionSuccess()
+                       : testing::AssertionFailure()
+                             << "the window is " << now.width << "x" << now.height;
+        }));
+    // The view angle is vertical, so the scene's distance from the window's centre, in
+    // pixels, scales with the height alone: the lit area of the first frame, scaled by
+    // 222/250, must sit where it does now. A viewport or aspect left from before moves it.
+    const double scale = static_cast<double>(kFinalHeight) / freshFirst.height;
+    const Box before = litArea(freshFirst);
+    const Box now = litArea(expected);
+    const double x0 = freshFirst.width / 2.0;
+    const double y0 = freshFirst.height / 2.0;
+    const double x1 = kFinalWidth / 2.0;
+    const double y1 = kFinalHeight / 2.0;
+    constexpr double kEdgePixels = 2.0;  // an edge pixel may light up or not at either size
+    EXPECT_NEAR(now.left - x1, (before.left - x0) * scale, kEdgePixels) << "left edge";
+    EXPECT_NEAR(now.right - x1, (before.right - x0) * scale, kEdgePixels) << "right edge";
+    EXPECT_NEAR(now.bottom - y1, (before.bottom - y0) * scale, kEdgePixels) << "bottom edge";
+    EXPECT_NEAR(now.top - y1, (before.top - y0) * scale, kEdgePixels) << "top edge";
+    type(XK_Escape);
+    ASSERT_EQ(waitForExit(kExitTimeout), std::optional<int>(0));
+
+    start("resized-scene");
     // 200 sizes from 1x1 to 1600x1200 within a few seconds, each one delivered at once.
     std::mt19937 random(20261221);
     std::uniform_int_distribution<int> width(1, 1600);
@@ -210,42 +256,22 @@ TEST_P(AveragedProgramTest, SurvivesAResizeStormAndThenFitsTheFinalSize)
     XSync(display_, False);
     ASSERT_TRUE(running()) << "the program died in the resize storm";
 
-    std::optional<Picture> settled = nextFrame(Clock::now() + kStartTimeout);
-    ASSERT_TRUE(settled) << "the window never settled after the storm";
-    const Picture& afterStorm = keep("after-storm", std::move(*settled));
-    ASSERT_EQ(afterStorm.width, kFinalWidth);
-    ASSERT_EQ(afterStorm.height, kFinalHeight);
-    // The view angle is vertical, so the scene's distance from the window's centre, in
-    // pixels, scales with the height alone: the lit area of the first frame, scaled by
-    // 222/250, must sit where it does now. A viewport or aspect left from before moves it.
-    const double scale = static_cast<double>(kFinalHeight) / firstFrame_.height;
-    const Box before = litArea(firstFrame_);
-    const Box now = litArea(afterStorm);
-    const double x0 = firstFrame_.width / 2.0;
-    const double y0 = firstFrame_.height / 2.0;
-    const double x1 = kFinalWidth / 2.0;
-    const double y1 = kFinalHeight / 2.0;
-    constexpr double kEdgePixels = 2.0;  // an edge pixel may light up or not at either size
-    EXPECT_NEAR(now.left - x1, (before.left - x0) * scale, kEdgePixels) << "left edge";
-    EXPECT_NEAR(now.right - x1, (before.right - x0) * scale, kEdgePixels) << "right edge";
-    EXPECT_NEAR(now.bottom - y1, (before.bottom - y0) * scale, kEdgePixels) << "bottom edge";
-    EXPECT_NEAR(now.top - y1, (before.top - y0) * scale, kEdgePixels) << "top edge";
+    // Frames for sizes of the storm may still be on their way; the last one fits the last size.
+    EXPECT_TRUE(nextFrame(
+        "after-storm", Clock::now() + kStartTimeout, nullptr,
+        [&expected](const Picture& shown) {
+            if (shown.width != expected.width || shown.height != expected.height) {
+                return testing::AssertionFailure()
+                       << "the window is " << shown.width << "x" << shown.height;
+            }
+            return shown.rgb == expected.rgb ? testing::AssertionSuccess()
+                                             : testing::AssertionFailure()
+                                                   << differingPixels(shown, expected)
+                                                   << " pixels differ from a fresh window's";
+        }))
+        << "at " << kFinalWidth << "x" << kFinalHeight << " after the storm";
     type(XK_Escape);
-    ASSERT_EQ(waitForExit(kExitTimeout), std::optional<int>(0));
-
-    // The picture must be the one a fresh program draws after one resize to that size:
-    // same viewport, same aspect, same jitter.
-    start("fresh-scene");
-    XResizeWindow(display_, window_, kFinalWidth, kFinalHeight);
-    XSync(display_, False);
-    std::optional<Picture> fresh = nextFrame(Clock::now() + kStartTimeout);
-    ASSERT_TRUE(fresh) << "the fresh window never settled at the final size";
-    const Picture& expected = keep("fresh-at-final-size", std::move(*fresh));
-    ASSERT_EQ(expected.width, kFinalWidth);
-    ASSERT_EQ(expected.height, kFinalHeight);
-    EXPECT_TRUE(afterStorm.rgb == expected.rgb)
-        << differingPixels(afterStorm, expected) << " pixels differ at " << kFinalWidth << "x"
-        << kFinalHeight << " between the window after the storm and a fresh one";
+    EXPECT_EQ(waitForExit(kExitTimeout), std::optional<int>(0));
 }
 
 // A size whose buffers the framebuffer path cannot have, here for want of address space: the

@@ -180,24 +180,11 @@ TEST_F(NoAccumulationVisualProgramTest, WithAutoAveragesInAFramebufferAndDrawsTh
     // would raise one.
     ASSERT_NO_FATAL_FAILURE(start(JITTERSCENE_BINARY, {"-gldebug"}));
 
+    // start() waited for the reference at 250x250, within the window's channel depth.
     XResizeWindow(display_, window_, 400, 300);
     XSync(display_, False);
-    std::optional<Picture> resized = nextFrame(Clock::now() + kStartTimeout);
-    ASSERT_TRUE(resized) << "no frame was drawn at 400x300";
-    const Picture& resizedFrame = keep("resized", std::move(*resized));
-
-    // Mesa 22 gives the window a 24-bit visual even on this display, Mesa 25 one of 15 bits,
-    // whose rounding no 8-bit reference can match.
-    if (hasEightBitsAChannel()) {
-        const std::optional<Picture> reference = readPng(referencePath("frame-250x250"));
-        const std::optional<Picture> resizedReference = readPng(referencePath("frame-400x300"));
-        ASSERT_TRUE(reference && resizedReference);
-        EXPECT_TRUE(matchesReference(firstFrame_, *reference)) << "the first frame";
-        EXPECT_TRUE(matchesReference(resizedFrame, *resizedReference)) << "the frame at 400x300";
-    } else {
-        std::printf(
-            "the window has fewer than 8 bits a channel: not compared with the references\n");
-    }
+    ASSERT_TRUE(nextFrame("resized", Clock::now() + kStartTimeout, nullptr, expectedFrame()))
+        << "the frame at 400x300";
 
     type(XK_Escape);
     EXPECT_EQ(waitForExit(kExitTimeout), std::optional<int>(0));

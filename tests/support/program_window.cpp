@@ -4,12 +4,16 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "support/private_display.h"
 #include "support/process.h"
+#include "support/reference.h"
+#include "support/tolerance.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -90,12 +94,83 @@ void ProgramTest::launch(const std::string& path, const std::vector<std::string>
         ASSERT_TRUE(running()) << "the program ended before opening its window";
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::optional<Picture> first = settledPicture(deadline);
-    ASSERT_TRUE(first) << "the window never showed a finished frame";
     ++starts_;
     const std::string label =
         starts_ == 1 ? "first-frame" : "first-frame-" + std::to_string(starts_);
-    firstFrame_ = keep(label, std::move(*first));
+    ASSERT_TRUE(waitForPicture(label, expectedFrame(), deadline, &firstFrame_))
+        << "the window never showed its first frame";
+}
+
+namespace {
+
+// Bits of the channel that `mask` picks out of a pixel.
+int bitsOf(unsigned long mask)
+{
+    return __builtin_popcountl(mask);
+}
+
+}  // namespace
+
+ProgramTest::Expectation ProgramTest::expectedFrame()
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, window_, &attributes);
+    const std::string name =
+        "frame-" + std::to_string(attributes.width) + "x" + std::to_string(attributes.height);
+    std::optional<Picture> reference = readPng(referencePath(name));
+    if (!reference) {
+        auto previous = std::make_shared<std::optional<Picture>>();
+        return [previous](const Picture& now) {
+            const bool same = *previous && (*previous)->rgb == now.rgb;
+            *previous = now;
+            if (isUniform(now)) {
+                return testing::AssertionFailure() << "the window shows one colour";
+            }
+            return same ? testing::AssertionSuccess()
+                        : testing::AssertionFailure() << "the window is still changing";
+        };
+    }
+    // A window of fewer bits a channel rounds the frame to its own steps.
+    const Visual* visual = attributes.visual;
+    const int bits =
+        std::min({bitsOf(visual->red_mask), bitsOf(visual->green_mask), bitsOf(visual->blue_mask)});
+    const int tolerance =
+        bits >= 8 ? kReferenceChannelTolerance
+                  : kReferenceChannelTolerance + (255 + (1 << bits) - 2) / ((1 << bits) - 1);
+    return [reference = std::move(*reference), tolerance](const Picture& now) {
+        return matchesReference(now, reference, tolerance);
+    };
+}
+
+testing::AssertionResult ProgramTest::waitForPicture(const std::string& label,
+                                                     const Expectation& expected,
+                                                     Clock::time_point deadline, Picture* shown)
+{
+    Picture now;
+    testing::AssertionResult verdict = testing::AssertionFailure() << "nothing was grabbed";
+    do {
+        if (!running()) {
+            verdict = testing::AssertionFailure()
+                      << "the program ended, with status "
+                      << (WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_));
+            break;
+        }
+        now = grab();
+        verdict = expected(now);
+        if (verdict) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (Clock::now() < deadline);
+    const Picture& kept = keep(label, std::move(now));
+    if (shown != nullptr) {
+        *shown = kept;
+    }
+    if (verdict) {
+        return verdict;
+    }
+    return testing::AssertionFailure()
+           << "\"" << label << "\" never showed what was expected: " << verdict.message();
 }
 
 void ProgramTest::paintOver()
@@ -109,33 +184,34 @@ void ProgramTest::paintOver()
     XSync(display_, False);
 }
 
-std::optional<Picture> ProgramTest::nextFrame(Clock::time_point deadline)
+testing::AssertionResult ProgramTest::nextFrame(const std::string& label,
+                                                Clock::time_point deadline, Picture* shown,
+                                                const Expectation& expected)
 {
     paintOver();
     XClearArea(display_, window_, 0, 0, 0, 0, True);
     XSync(display_, False);
-    while (Clock::now() < deadline) {
-        std::optional<Picture> settled = settledPicture(deadline);
-        if (settled && !contains(*settled, kPaint)) {
-            return settled;
-        }
-    }
-    return std::nullopt;
+    return waitForPicture(
+        label,
+        [&expected](const Picture& now) {
+            if (contains(now, kPaint)) {
+                return testing::AssertionFailure() << "some of the paint is still showing";
+            }
+            return expected ? expected(now) : testing::AssertionSuccess();
+        },
+        deadline, shown);
 }
 
-std::optional<Picture> ProgramTest::settledPicture(Clock::time_point deadline)
+bool ProgramTest::staysUnchanged(const Picture& now, Clock::duration period)
 {
-    std::optional<Picture> previous;
-    while (Clock::now() < deadline) {
-        Picture now = grab();
-        if (previous && now.width == previous->width && now.height == previous->height &&
-            now.rgb == previous->rgb && !isUniform(now)) {
-            return now;
+    const auto until = Clock::now() + period;
+    while (Clock::now() < until) {
+        if (grab().rgb != now.rgb) {
+            return false;
         }
-        previous = std::move(now);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return std::nullopt;
+    return grab().rgb == now.rgb;
 }
 
 // A window listed a moment ago may be gone by the time it is asked about (another program's,

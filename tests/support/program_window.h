@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +35,8 @@ class ProgramTest : public testing::Test {
     // Points the fixture, and the programs it starts, at another X display than its own.
     void useDisplay(const std::string& name);
 
-    // Starts the program as `argv0` with `args`, and waits until its window shows a frame.
+    // Starts the program as `argv0` with `args`, and waits until its window shows its first
+    // frame.
     void start(const std::string& argv0, const std::vector<std::string>& args = {});
 
     // Starts the program under a tool such as valgrind, `command` being the tool and its
@@ -42,9 +44,24 @@ class ProgramTest : public testing::Test {
     void startUnder(const std::vector<std::string>& command, Clock::duration timeout);
 
     // Starts `path` with the argument vector `words`, and waits up to `timeout` for a
-    // window titled `title` to show a finished frame, which becomes firstFrame_.
+    // window titled `title` to show its first frame (expectedFrame), which becomes firstFrame_.
     void launch(const std::string& path, const std::vector<std::string>& words,
                 const std::string& title, Clock::duration timeout);
+
+    // A check of what the window shows, saying why it fails.
+    using Expectation = std::function<testing::AssertionResult(const Picture&)>;
+
+    // The program's frame at the window's present size, as the reference pictures have it,
+    // within the tolerance of the window's channel depth; where no reference has that size, any
+    // picture that shows something and has stopped changing.
+    Expectation expectedFrame();
+
+    // Grabs the window again and again until `expected` holds for what it shows, the program
+    // ends, or `deadline` passes: a frame is on screen when the program and the X server are
+    // done with it, which on a loaded machine may be long after it was asked for. The last
+    // picture grabbed is kept as `label` and left in `shown`; the result says why it failed.
+    testing::AssertionResult waitForPicture(const std::string& label, const Expectation& expected,
+                                            Clock::time_point deadline, Picture* shown = nullptr);
 
     // Fills the whole window from outside with kPaint, a green that no lit solid here
     // shows: any frame the program draws afterwards replaces it.
@@ -52,14 +69,15 @@ class ProgramTest : public testing::Test {
 
     void paintOver();
 
-    // The picture of a frame drawn from now on: the window is painted over from outside
-    // and exposed, so the program draws once more after every event already sent to it
-    // (a resize, say), and the picture counts once none of the paint is left.
-    std::optional<Picture> nextFrame(Clock::time_point deadline);
+    // Waits for a frame drawn from now on: the window is painted over from outside and exposed,
+    // so the program draws once more after every event already sent to it (a resize, say), and
+    // a picture counts once none of the paint is left and it meets `expected` (when given).
+    testing::AssertionResult nextFrame(const std::string& label, Clock::time_point deadline,
+                                       Picture* shown, const Expectation& expected = {});
 
-    // A frame is done when the picture shows something and has stopped changing; none
-    // when that has not happened by `deadline`.
-    std::optional<Picture> settledPicture(Clock::time_point deadline);
+    // Whether what the window shows now stays as it is for `period`: the program draws nothing
+    // unasked.
+    bool staysUnchanged(const Picture& now, Clock::duration period);
 
     // The top-level window whose WM_NAME is `title` and that is on screen, if there is one.
     Window findWindow(const std::string& title);

@@ -23,7 +23,8 @@ Picture amplifiedDifference(const Picture& a, const Picture& b)
     return difference;
 }
 
-testing::AssertionResult matchesReference(const Picture& observed, const Picture& reference)
+testing::AssertionResult matchesReference(const Picture& observed, const Picture& reference,
+                                          int tolerance)
 {
     if (observed.width != reference.width || observed.height != reference.height) {
         return testing::AssertionFailure()
@@ -47,7 +48,7 @@ testing::AssertionResult matchesReference(const Picture& observed, const Picture
                 worstX = x;
                 worstY = y;
             }
-            if (difference > kReferenceChannelTolerance && ++beyond <= 5) {
+            if (difference > tolerance && ++beyond <= 5) {
                 firstFew << "\n  (" << x << ", " << y << "): expected " << expected << ", observed "
                          << seen;
             }
@@ -57,8 +58,8 @@ testing::AssertionResult matchesReference(const Picture& observed, const Picture
         return testing::AssertionSuccess();
     }
     return testing::AssertionFailure()
-           << beyond << " pixels differ from the reference by more than "
-           << kReferenceChannelTolerance << " in some channel (at most " << kReferenceOutlierPixels
-           << " may); the worst by " << worst << " at (" << worstX << ", " << worstY
+           << beyond << " pixels differ from the reference by more than " << tolerance
+           << " in some channel (at most " << kReferenceOutlierPixels << " may); the worst by "
+           << worst << " at (" << worstX << ", " << worstY
            << "), counted from the lower left; the first:" << firstFew;
 }
