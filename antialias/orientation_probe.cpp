@@ -54,9 +54,11 @@ void drawPattern(int size)
     glEnd();
 }
 
+// glReadPixels waits for the drawing before it by itself; a glFinish or glFlush here would also
+// put the single-buffered window's pattern on screen, where a viewer (or a test taking the
+// window for finished) would see it until the first frame.
 void readPattern(GLint x, GLint y, int size, GLubyte* pixels)
 {
-    glFinish();
     glReadPixels(x, y, size, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 }
 
@@ -107,12 +109,11 @@ bool drawsLikeTheWindowUpsideDown(GLuint framebuffer, int size)
     glViewport(viewport[0], top, size, size);
     drawPattern(size);
     readPattern(viewport[0], top, size, window);
-    // The window shows nothing of the probe before its first frame.
+    // Nothing of the probe is left for the window to show, whenever it is next flushed.
     glEnable(GL_SCISSOR_TEST);
     glScissor(viewport[0], top, size, size);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
-    glFlush();
     glViewport(0, 0, size, size);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     drawPattern(size);

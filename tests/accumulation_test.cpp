@@ -18,6 +18,9 @@
 #include "support/scene_window.h"
 #include "support/tolerance.h"
 
+// Last: Xlib's macros would clash with names in the headers above.
+#include <GL/glx.h>
+
 namespace {
 
 // The eight sub-pixel offsets a frame must use, in pass order.
@@ -407,5 +410,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmptyViewportTest,
                              return averagingName(std::get<0>(info.param)) +
                                     std::get<1>(info.param).name;
                          });
+
+// Choosing the framebuffer path draws a pattern into the window to learn which way up this GL
+// rasterizes its objects; none of it may reach the screen, where it would show until the first
+// frame. Asked on the GL's own connection, the X server has seen whatever the GL put there.
+TEST_F(AccumulationTest, ChoosingTheFramebufferPathPutsNothingOnScreen)
+{
+    Display* display = glXGetCurrentDisplay();
+    const GLXDrawable window = glXGetCurrentDrawable();
+    auto shot = [&] {
+        XSync(display, False);
+        XImage* image = XGetImage(display, window, 0, 0, kSize, kSize, AllPlanes, ZPixmap);
+        std::vector<unsigned long> pixels;
+        for (int y = 0; image != nullptr && y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                pixels.push_back(XGetPixel(image, x, y));
+            }
+        }
+        if (image != nullptr) {
+            XDestroyImage(image);
+        }
+        return pixels;
+    };
+    // Released first, so that choosing the framebuffer again probes again.
+    ASSERT_EQ(useFrameAveraging(FrameAveraging::Accumulation), nullptr);
+    GC gc = XCreateGC(display, window, 0, nullptr);
+    XSetForeground(display, gc, 0x00ff00);
+    XFillRectangle(display, window, gc, 0, 0, kSize, kSize);
+    XFreeGC(display, gc);
+    const std::vector<unsigned long> before = shot();
+    ASSERT_EQ(before.size(), static_cast<size_t>(kSize) * kSize);
+
+    if (const char* missing = useFrameAveraging(FrameAveraging::Framebuffer)) {
+        GTEST_SKIP() << missing;
+    }
+    const std::vector<unsigned long> after = shot();
+    ASSERT_EQ(after.size(), before.size());
+    int changed = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+        changed += after[i] != before[i] ? 1 : 0;
+    }
+    EXPECT_EQ(changed, 0) << "choosing the framebuffer path changed " << changed
+                          << " pixels on screen before any frame";
+}
 
 }  // namespace
