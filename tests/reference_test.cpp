@@ -84,7 +84,8 @@ TEST_P(ReferenceTest, PictureMatchesItsReference)
     // The references are the accumulation buffer's pictures; the other path must match them.
     if (updatingReferences && c.averaging == FrameAveraging::Accumulation) {
         const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        ASSERT_NE(renderer.find("llvmpipe"), std::string::npos)
+        // Zink over lavapipe names llvmpipe too, inside its own name: only llvmpipe itself.
+        ASSERT_EQ(renderer.rfind("llvmpipe", 0), 0u)
             << "references are made on llvmpipe, not on " << renderer;
         ASSERT_TRUE(writePng(referencePath(c.name), observed))
             << "cannot write " << referencePath(c.name);
