@@ -215,6 +215,17 @@ def series(v, path):
         fail(at(path, "id"), v["id"], "an id of lower-case letters, digits and dashes")
 
 
+def load(path):
+    """The results in a file, checked against their format."""
+    with open(path, encoding="utf-8") as f:
+        try:
+            data = json.load(f)
+        except json.JSONDecodeError as e:
+            raise Invalid(f"not JSON ({e})")
+    validate(data)
+    return data
+
+
 def format_of(data):
     return data.get("format", 1) if isinstance(data, dict) else 1
 
@@ -222,7 +233,7 @@ def format_of(data):
 def validate(data):
     """Raises Invalid, naming the first field that is not what the format says."""
     if not isinstance(data, dict):
-        fail("the results", data, "an object")
+        raise Invalid(f"the results are {shown(data)}, not an object")
     version = format_of(data)
     if version != FORMAT:
         raise Invalid(f"results format {shown(version)}, this reader reads format {FORMAT}")
