@@ -59,7 +59,7 @@ def buy_sentences(r):
 
 def diagonal(r):
     positions = r.data["sample_positions"].get("hammersley-8")
-    if not positions:
+    if not positions or len(positions) < 2:
         return ""
     first = positions[1]
     along = {round(x - y, 9) for x, y in positions}

@@ -123,6 +123,8 @@ def point(p, path, series_ids):
     series = field(p, "series", path, optional=True)
     if series is not None and series not in series_ids:
         fail(at(path, "series"), series, "the id of one of the results' series")
+    if p["technique"] in ("progressive", "temporal"):
+        integer(field(p, "frames", path), at(path, "frames"), 1)
     motion = field(p, "motion", path, optional=True)
     if motion is not None and motion != "pan":
         fail(at(path, "motion"), motion, '"pan" or null')
