@@ -2,7 +2,7 @@
 """docs/write-benchmark on the small sweep in tests/data: the report it writes, byte for byte,
 and its judging sentences, each of which must turn neutral when the results stop supporting it.
 
-    tests/report_test.py expected|cost-ranking|error-ranking|new-fields|docs
+    tests/report_test.py expected|cost-ranking|error-ranking|new-fields|docs|refused|hostile|files|stdout
 
 The expected report is renewed only deliberately, never by this test:
     docs/write-benchmark tests/data/sweep.json --output tests/data/benchmark.md
@@ -11,6 +11,7 @@ The expected report is renewed only deliberately, never by this test:
 import copy
 import json
 import os
+import stat
 import subprocess
 import sys
 import tempfile
@@ -37,30 +38,26 @@ def point(size, name):
     return next(p for p in size["points"] if p["name"] == name)
 
 
-def views(base, step):
-    """Sixteen per-view errors around `base`, `step` apart in turn up and down."""
-    return [base + (step if i % 2 else -step) * (1 + i % 3) for i in range(16)]
+OPTIONAL_TOP = ["load", "cpu_model", "cores", "ranked_by", "ranked_by_reason", "bootstrap", "near_axis_coverage_error",
+                "near_axis_degrees"]
+OPTIONAL_SIZE = ["floor", "frame_over_floor"]
+OPTIONAL_TECHNIQUES = ["floor", "progressive", "temporal"]
 
 
-NEW_TOP = ["load", "cpu_model", "cores", "ranked_by", "ranked_by_reason", "bootstrap", "near_axis_coverage_error",
-           "near_axis_degrees"]
-NEW_SIZE = ["rankings", "error_rankings", "cost_comparisons", "error_comparisons", "floor", "frame_over_floor"]
-NEW_TECHNIQUES = ["floor", "progressive", "temporal"]
-
-
-def without_new_fields(data):
-    """The fixture as the benchmark wrote it before the host, the rankings and their families, the
-    floor, first use, per-round times, per-view errors and the progressive, temporal and standard
-    techniques."""
+def without_optional_fields(data):
+    """The fixture without the fields the format lets the benchmark leave out: the host, which time
+    ranks, the floor, first use, per-round times, per-view errors, the progressive, temporal and
+    standard techniques; and with rankings that rank nothing."""
     data = copy.deepcopy(data)
-    for key in NEW_TOP:
+    for key in OPTIONAL_TOP:
         data.pop(key, None)
     data["coverage_error"] = {k: v for k, v in data["coverage_error"].items() if not k.startswith("standard-")}
     for size in data["sizes"]:
-        for key in NEW_SIZE:
+        for key in OPTIONAL_SIZE:
             size.pop(key, None)
+        size["rankings"], size["error_rankings"] = [], []
         size["points"] = [p for p in size["points"]
-                          if p.get("technique") not in NEW_TECHNIQUES and p.get("pattern") != "standard"]
+                          if p.get("technique") not in OPTIONAL_TECHNIQUES and p.get("pattern") != "standard"]
         for p in size["points"]:
             p["time_ms"].pop("rounds_ms", None)
             p.pop("gpu_time_ms", None)
@@ -141,25 +138,12 @@ def error_ranking():
     expect(harms not in neutral, "without the ranking, the filter is still said to harm")
     expect("not separated from 4× multisampling with the sRGB resolve" in neutral,
            "without the ranking, the pair is not said to be unseparated")
-    # Results without rankings of their own: every view of the filtered picture worse harms, and
-    # per-view errors that cross each other view by view leave nothing to rank.
-    old = without_new_fields(fixture())
-    size = old["sizes"][0]
-    point(size, "multisampling-4x-post-filter-linear")["error"]["rmse_views"] = views(7.0, 0.2)
-    point(size, "multisampling-4x-linear")["error"]["rmse_views"] = views(5.0, 0.2)
-    expect(harms in first_size(report_of(old)), "per-view errors all worse do not rank the filter as harming")
-    point(size, "multisampling-4x-post-filter-linear")["error"]["rmse_views"] = views(5.0, 0.2)
-    point(size, "multisampling-4x-linear")["error"]["rmse_views"] = list(reversed(views(5.0, 0.2)))
-    neutral = first_size(report_of(old))
-    expect(harms not in neutral, "per-view errors that cross still rank the filter as harming")
-    expect("not separated from 4× multisampling with the sRGB resolve" in neutral,
-           "per-view errors that cross do not give the neutral cell")
 
 
 def new_fields():
-    # Each new field said where the results have it, and nothing of it where they do not.
+    # Each optional field said where the results have it, and nothing of it where they do not.
     data = fixture()
-    new, before = report_of(data), report_of(without_new_fields(data))
+    new, before = report_of(data), report_of(without_optional_fields(data))
     said = {
         "the load": "was 1.56, 2.49, 3.17 before the first measurement and 2.26, 2.58, 3.19 after",
         "the CPU and cores": "on AMD EPYC, 15 of the machine's 15 CPUs allowed",
@@ -177,8 +161,8 @@ def new_fields():
         "standard coverage": "| 8 | 0.052 | 0.065 | 0.057 | 0.055 | 0.052 | 0.038 | 0.038 | 0.045 |",
     }
     for what, text in said.items():
-        expect(text in new, f"with the new fields, the report does not give {what} ({text!r})")
-        expect(text not in before, f"without the new fields, the report still gives {what}")
+        expect(text in new, f"with the field, the report does not give {what} ({text!r})")
+        expect(text not in before, f"without the field, the report still gives {what}")
     # A GL without timer queries: null GL times, and the wall clock ranked whatever is asked.
     untimed = copy.deepcopy(data)
     untimed["ranked_by"] = "gpu_time_ms"
@@ -197,8 +181,8 @@ def new_fields():
            "p = 0.001)" in new, "the results' error ranking is not given with its test")
     expect("not among the pairs" not in new, "a pair outside the families is still spoken of")
     expect("4 × 4 supersampling and the program's table" not in new, "a pair outside the error family is judged")
-    expect("The rounds do not separate the costs of `renderFrame` through the accumulation buffer and "
-           "`renderFrame` through the framebuffer (5.37 against 6.18 ms)" in new,
+    expect("The rounds do not separate the costs of renderFrame through the accumulation buffer and "
+           "renderFrame through the framebuffer (5.37 against 6.18 ms)" in new,
            "a compared but unranked cost pair is not neutral")
 
 
@@ -221,8 +205,144 @@ def front_page():
                    f"docs/write-benchmark docs/sweep.json --output docs/benchmark.md --readme README.md")
 
 
+SCRATCH = tempfile.TemporaryDirectory()
+
+
+def run_on(data, *args, text=None):
+    """write-benchmark on results given as data (or as JSON text), in a folder of its own."""
+    folder = tempfile.mkdtemp(dir=SCRATCH.name)
+    results = os.path.join(folder, "sweep.json")
+    with open(results, "w", encoding="utf-8") as f:
+        f.write(text if text is not None else json.dumps(data))
+    return folder, results, subprocess.run([WRITE, results, *args], capture_output=True, text=True)
+
+
+def mutated(change):
+    data = fixture()
+    change(data)
+    return data
+
+
+# Results the report cannot trust, each refused in one line naming the field, before anything is
+# written. Each is a change to the fixture and the line's end.
+REFUSED = [
+    ("a negative width", lambda d: d["sizes"][0].update(width=-5), "sizes[0].width is -5, not a positive integer"),
+    ("a NaN error", lambda d: d["sizes"][0]["points"][0]["error"].update(rmse_mean=float("nan")),
+     "sizes[0].points[0].error.rmse_mean is NaN, not a number of at least 0"),
+    ("an infinite time", lambda d: d["sizes"][1]["points"][2]["time_ms"].update(median=float("inf")),
+     "sizes[1].points[2].time_ms.median is Infinity, not a number of at least 0"),
+    ("true for an error", lambda d: d["sizes"][0]["points"][0]["error"].update(rmse_mean=True),
+     "sizes[0].points[0].error.rmse_mean is true, not a number of at least 0"),
+    ("views that are text", lambda d: d.update(views="abc"), 'views is "abc", not an array'),
+    ("no rankings", lambda d: d["sizes"][0].pop("rankings"), "sizes[0].rankings is missing"),
+    ("a line the plot has not", lambda d: d["sizes"][0]["points"][0].update(series="nowhere"),
+     'sizes[0].points[0].series is "nowhere", not the id of one of the results\' series'),
+    ("a style that is a command", lambda d: d["series"][0].update(style="lines; system 'x'"),
+     'series[0].style is "lines; system \'x\'", not a gnuplot style of words and numbers'),
+    ("no format", lambda d: d.pop("format"), "results format 1, this reader reads format 2"),
+    ("a later format", lambda d: d.update(format=3), "results format 3, this reader reads format 2"),
+]
+
+
+def refused():
+    for what, change, says in REFUSED:
+        folder, results, run = run_on(mutated(change), "--output", "report.md")
+        output = os.path.join(folder, "report.md")
+        lines = run.stderr.splitlines()
+        expect(run.returncode == 1, f"{what}: status {run.returncode}, not 1")
+        expect(lines == [f"write-benchmark: {results}: {says}"],
+               f"{what}: expected one line ending {says!r}, saw {run.stderr!r}")
+        expect(not os.path.exists(output) and run.stdout == "", f"{what}: a report was written")
+        check = subprocess.run([WRITE, "--check", results], capture_output=True, text=True)
+        expect(check.returncode == 1 and check.stderr == run.stderr,
+               f"{what}: --check says {check.stderr!r} with status {check.returncode}")
+    check = subprocess.run([WRITE, "--check", FIXTURE], capture_output=True, text=True)
+    expect(check.returncode == 0 and check.stdout == check.stderr == "",
+           f"--check refuses the fixture: {check.stderr!r}")
+
+
+MARKER = "<!-- generated by docs/write-benchmark: end -->"
+HOSTILE = f"<b>llvmpipe</b>\n# Owned | cell | *bold* _em_ [link](http://x) `code` ~gone~ \\ {MARKER}"
+
+
+def hostile():
+    # Text from the results is plain text wherever the report and the README's table put it, and
+    # cannot end the README's table early.
+    def change(d):
+        d["renderer"] = HOSTILE
+        d["sizes"][0]["points"][0]["label"] = HOSTILE
+    folder, results, run = run_on(mutated(change))
+    expect(run.returncode == 0, f"hostile text: status {run.returncode}: {run.stderr}")
+    escaped = (r"&lt;b&gt;llvmpipe&lt;/b&gt; \# Owned \| cell \| \*bold\* \_em\_ \[link\](http://x) "
+               r"\`code\` \~gone\~ \\ &lt;!-- generated by docs/write-benchmark: end --&gt;")
+    expect(escaped in run.stdout, f"the renderer is not escaped as {escaped!r}")
+    for raw in ("<b>", "\n# Owned", MARKER):
+        expect(raw not in run.stdout, f"the report holds {raw!r} from the results")
+    readme = os.path.join(folder, "README.md")
+    with open(README, encoding="utf-8") as f:
+        committed = f.read()
+    with open(readme, "w", encoding="utf-8") as f:
+        f.write(committed)
+    written = []
+    for _ in range(2):
+        run = subprocess.run([WRITE, results, "--readme", readme, "--output", os.path.join(folder, "r.md")],
+                             capture_output=True, text=True)
+        expect(run.returncode == 0, f"--readme with hostile text: {run.stderr}")
+        with open(readme, encoding="utf-8") as f:
+            written.append(f.read())
+    lines = written[1].splitlines()
+    expect(lines.count(MARKER) == 1 and written[1].count("generated by docs/write-benchmark: end") == 2,
+           "the README does not hold its end marker once, and its escaped copy once")
+    expect(written[0] == written[1], "a second --readme run changes the README again")
+    # A marker that is not a whole line is not a marker.
+    with open(readme, "w", encoding="utf-8") as f:
+        f.write(committed.replace(MARKER + "\n", "text " + MARKER + "\n"))
+    run = subprocess.run([WRITE, FIXTURE, "--readme", readme], capture_output=True, text=True)
+    expect(run.returncode == 1 and len(run.stderr.splitlines()) == 1 and "to write the table between" in run.stderr,
+           f"a README whose end marker is inside a line: status {run.returncode}, {run.stderr!r}")
+
+
+def files():
+    # New files follow the umask, a replaced one keeps its mode, and a FIFO is never renamed over.
+    folder = tempfile.mkdtemp(dir=SCRATCH.name)
+    for umask, mode in ((0o077, 0o600), (0o022, 0o644)):
+        output = os.path.join(folder, f"report-{umask:o}.md")
+        old = os.umask(umask)
+        try:
+            subprocess.run([WRITE, FIXTURE, "--output", output], check=True)
+        finally:
+            os.umask(old)
+        seen = os.stat(output).st_mode & 0o777
+        expect(seen == mode, f"under umask {umask:03o} the report is {seen:03o}, not {mode:03o}")
+    output = os.path.join(folder, "kept.md")
+    with open(output, "w") as f:
+        f.write("old")
+    os.chmod(output, 0o640)
+    subprocess.run([WRITE, FIXTURE, "--output", output], check=True)
+    expect(os.stat(output).st_mode & 0o777 == 0o640, "a replaced report does not keep its mode")
+    fifo = os.path.join(folder, "fifo")
+    os.mkfifo(fifo)
+    for flag in ("--output", "--readme"):
+        run = subprocess.run([WRITE, FIXTURE, flag, fifo], capture_output=True, text=True, timeout=30)
+        expect(run.returncode == 1 and run.stderr == f"write-benchmark: {fifo} is not a regular file; nothing was "
+               f"written\n", f"{flag} onto a FIFO: status {run.returncode}, {run.stderr!r}")
+        expect(stat.S_ISFIFO(os.lstat(fifo).st_mode), f"{flag} onto a FIFO replaced it")
+    expect(sorted(os.listdir(folder)) == ["fifo", "kept.md", "report-22.md", "report-77.md"],
+           f"files left beside the reports: {sorted(os.listdir(folder))}")
+
+
+def stdout():
+    # A full or a closed standard output is one line and status 1.
+    for what, redirect in (("full", ">/dev/full"), ("closed", ">&-")):
+        run = subprocess.run(["sh", "-c", f'exec "$0" "$1" {redirect}', WRITE, FIXTURE], capture_output=True, text=True)
+        expect(run.returncode == 1 and len(run.stderr.splitlines()) == 1
+               and run.stderr.startswith("write-benchmark: cannot write the report to standard output: "),
+               f"a {what} standard output: status {run.returncode}, {run.stderr!r}")
+
+
 cases = {"expected": expected, "cost-ranking": cost_ranking, "error-ranking": error_ranking,
-         "new-fields": new_fields, "docs": front_page}
+         "new-fields": new_fields, "docs": front_page, "refused": refused, "hostile": hostile, "files": files,
+         "stdout": stdout}
 if len(sys.argv) != 2 or sys.argv[1] not in cases:
     sys.exit(f"usage: {sys.argv[0]} {'|'.join(cases)}")
 cases[sys.argv[1]]()

@@ -1,6 +1,5 @@
-"""How the report writes a figure, a point's name, a table."""
+"""How the report writes a figure, a point's label, a table."""
 
-import re
 from decimal import ROUND_HALF_UP, Decimal
 
 # Decimals for each kind of figure; every figure in the report goes through figure().
@@ -26,60 +25,20 @@ def size_label(size):
     return f"{size['width']} × {size['height']}"
 
 
-# The searched sets were once called "generated"; both spellings of a name mean the same point.
-def canonical(name):
-    return name.replace("generated", "searched")
+# Characters markdown would read as markup, each written as itself instead.
+MARKUP = {c: "\\" + c for c in "\\`*_[]#|~"}
+MARKUP.update({"&": "&amp;", "<": "&lt;", ">": "&gt;", "\n": " ", "\r": " "})
 
 
-FIXED = {
-    "plain-pass": "one plain pass",
-    "floor": "the floor (eight clear-and-draw passes into the window, one `glFinish`)",
-    "program-frame-accumulation": "`renderFrame` through the accumulation buffer",
-    "program-frame-framebuffer": "`renderFrame` through the framebuffer",
-    "post-filter-linear": "the post-process filter in linear light",
-    "post-filter-stored": "the post-process filter on stored values",
-    "framebuffer-stored-program-8-passes": "the program's table blended as stored values",
-}
-PATTERNS = {"hammersley": "Hammersley", "searched": "searched", "standard": "standard"}
-SPACES = {"linear": "linear light", "stored": "stored values"}
+def md(text):
+    """Text from the results as plain text in markdown: no HTML, heading, table cell, emphasis,
+    link or code of its own, and never one of the README's markers."""
+    return "".join(MARKUP.get(c, c) for c in str(text))
 
 
-def label(name):
-    """What a point is called in prose."""
-    if name in FIXED:
-        return FIXED[name]
-    m = re.fullmatch(r"(accumulation|framebuffer-linear)-([a-z]+)-(\d+)-pass(?:es)?", name)
-    if m:
-        where = "the accumulation buffer" if m[1] == "accumulation" else "the float framebuffer"
-        count = "pass" if m[3] == "1" else "passes"
-        what = ("the program's table" if m[2] == "program"
-                else f"{m[3]} {PATTERNS.get(m[2], m[2])} {count}")
-        return f"{what} through {where}" if m[1] == "accumulation" else f"{what} in {where}"
-    m = re.fullmatch(r"progressive-([a-z]+)-(\d+)-frames?", name)
-    if m:
-        table_of = "the program's table" if m[1] == "program" else f"the {PATTERNS.get(m[1], m[1])} set"
-        return f"progressive accumulation of {table_of} after {m[2]} frame{'' if m[2] == '1' else 's'}"
-    m = re.fullmatch(r"temporal-([a-z]+)-(\d+)", name)
-    if m:
-        return f"temporal anti-aliasing ({m[2]} {PATTERNS.get(m[1], m[1])} jitters)"
-    m = re.fullmatch(r"supersampling-(\d+)x(\d+)", name)
-    if m:
-        return f"{m[1]} × {m[2]} supersampling"
-    m = re.fullmatch(r"multisampling-(\d+)x-(linear|stored)", name)
-    if m:
-        resolve = "sRGB" if m[2] == "linear" else "stored"
-        return f"{m[1]}× multisampling with the {resolve} resolve"
-    m = re.fullmatch(r"multisampling-(\d+)x-(linear|stored)-(\d+)-passes", name)
-    if m:
-        return f"{m[3]} passes of {m[1]}× multisampling in {SPACES[m[2]]}"
-    m = re.fullmatch(r"multisampling-(\d+)x-post-filter-(linear|stored)", name)
-    if m:
-        return f"{m[1]}× multisampling and the filter in {SPACES[m[2]]}"
-    return f"`{name}`"
-
-
-def pass_name(prefix, n):
-    return f"{prefix}-{n}-pass" + ("es" if n > 1 else "")
+def label(point):
+    """What a point is called in prose: its label in the results."""
+    return md(point["label"])
 
 
 def cap(sentence):

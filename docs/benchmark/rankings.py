@@ -1,9 +1,10 @@
 """The report's section on every ranking the results hold: one table a size, a row a point, the
 pairs it is compared in beside it."""
 
-from .figures import canonical, figure, label, p_value, size_label, table
+from .figures import figure, p_value, size_label, table
+from .results import frame
 
-FRAMES = ("program-frame-accumulation", "program-frame-framebuffer")
+PATHS = ("accumulation", "framebuffer")
 
 
 def interval(x):
@@ -11,47 +12,51 @@ def interval(x):
             f"{figure(x['ci_high'], 'interval')})")
 
 
-def cost_cell(r, s, a, b):
-    x = r.cost_ranking(s, a, b)
+def cost_cell(s, a, b):
+    x = s.costs.get(frozenset((a, b)))
     if x is None:
         return "not separated"
-    return ("cheaper " if canonical(x["cheaper"]) == a else "dearer ") + interval(x)
+    return ("cheaper " if x["cheaper"] == a else "dearer ") + interval(x)
 
 
-def error_cell(r, s, a, b):
-    x = r.error_ranking(s, a, b)
+def error_cell(s, a, b):
+    x = s.errors.get(frozenset((a, b)))
     if x is None:
         return "not separated"
-    side = "lower" if canonical(x["better"]) == a else "higher"
+    side = "lower" if x["better"] == a else "higher"
     return f"{side}, {figure(x['difference'], 'rmse3')} a view, {p_value(x['p'])}"
 
 
 def rows_of(r, s):
     """Each point the families compare, with its cells: the two program frames, the other costs, the errors."""
     rows = {}
+    frames = {}
+    for path in PATHS:
+        p = frame(s, path)
+        if p:
+            frames[p["name"]] = path
 
     def row(name):
         return rows.setdefault(name, {"frames": {}, "costs": [], "errors": []})
 
-    for a, b in ([canonical(x), canonical(y)] for x, y in s.get("cost_comparisons") or []):
-        if a in FRAMES and b not in FRAMES:
+    for a, b in s["cost_comparisons"]:
+        if a in frames and b not in frames:
             a, b = b, a
-        if b in FRAMES and a != b:
-            row(a)["frames"][b] = cost_cell(r, s, a, b)
+        if b in frames and a != b:
+            row(a)["frames"][frames[b]] = cost_cell(s, a, b)
         else:
-            row(a)["costs"].append(f"against {label(b)}: {cost_cell(r, s, a, b)}")
-    for a, b in ([canonical(x), canonical(y)] for x, y in s.get("error_comparisons") or []):
-        row(a)["errors"].append(f"against {label(b)}: {error_cell(r, s, a, b)}")
+            row(a)["costs"].append(f"against {r.named(s, b)}: {cost_cell(s, a, b)}")
+    for a, b in s["error_comparisons"]:
+        row(a)["errors"].append(f"against {r.named(s, b)}: {error_cell(s, a, b)}")
     return rows
 
 
 def size_table(r, s):
-    cost_count, error_count = len(s.get("cost_comparisons") or []), len(s.get("error_comparisons") or [])
-    lead = (f"At {size_label(s)} the rounds rank {len(s.get('rankings') or [])} of the {cost_count} costs "
-            f"compared, the views {len(s.get('error_rankings') or [])} of the {error_count} errors.")
+    lead = (f"At {size_label(s)} the rounds rank {len(s['rankings'])} of the {len(s['cost_comparisons'])} "
+            f"costs compared, the views {len(s['error_rankings'])} of the {len(s['error_comparisons'])} errors.")
     cells = []
     for name, row in rows_of(r, s).items():
-        cells.append([label(name)] + [row["frames"].get(f, "") for f in FRAMES]
+        cells.append([r.named(s, name)] + [row["frames"].get(f, "") for f in PATHS]
                      + ["; ".join(row["costs"]), "; ".join(row["errors"])])
     header = ["point", "cost against `renderFrame`, accumulation", "against `renderFrame`, framebuffer",
               "other costs", "errors"]
@@ -59,10 +64,8 @@ def size_table(r, s):
 
 
 def rankings(r):
-    """The rankings of results that hold their own families; older results, without them, hold none."""
-    sized = [s for s in r.sizes if "cost_comparisons" in s or "error_comparisons" in s]
-    if not sized:
-        return ""
+    """Every pair the results compare, size by size."""
+    sized = r.sizes
     return ("### Every ranking the results hold\n\nEach row is a point and the pairs it is compared in: "
             "a cost is *cheaper* or *dearer* with the median within-round ratio of the cheaper to the "
             "dearer and its 95 % interval, an error *lower* or *higher* with the mean per-view difference "

@@ -1,16 +1,17 @@
 """The report's sections on the run itself: the host, which time ranks, first use, the floor,
 and the front page's table."""
 
-from .figures import canonical, figure, label, size_label, spread, table
+from .figures import figure, label, md, size_label, spread, table
+from .results import frame, multisampling, passes, plain, post_filter, supersampling
 
 
 def host(r):
     d = r.data
-    line = f"{d['renderer']}, OpenGL {d['version']}"
+    line = f"{md(d['renderer'])}, OpenGL {md(d['version'])}"
     if d.get("lp_num_threads"):
         line += f", `LP_NUM_THREADS={d['lp_num_threads']}`"
     if d.get("cpu_model"):
-        line += f", on {d['cpu_model']}"
+        line += f", on {md(d['cpu_model'])}"
     if d.get("cores") and d.get("cpus"):
         line += f", {d['cores']} of the machine's {d['cpus']} CPUs allowed to the benchmark"
     elif d.get("cpus"):
@@ -26,7 +27,7 @@ def host(r):
 
 
 def has_gpu_times(r):
-    return any(p.get("gpu_time_ms") for s in r.sizes for p in s["points"])
+    return any(p.get("gpu_time_ms") for s in r.sizes for p in s.data["points"])
 
 
 def timing_basis(r):
@@ -45,7 +46,7 @@ def timing_basis(r):
         what = ("the timer queries' time" if d["ranked_by"] == "gpu_time_ms"
                 else "the wall-clock time")
         out.append(f"The rankings and the figures below use {what} (`{d['ranked_by']}`)"
-                   + (f": {d['ranked_by_reason'].strip().rstrip('.')}." if d.get("ranked_by_reason") else "."))
+                   + (f": {md(d['ranked_by_reason'].strip().rstrip('.'))}." if d.get("ranked_by_reason") else "."))
     out.append("Each point's per-round times are in the JSON (`rounds_ms`), in round order, so "
                "anyone can pair them again." if any("rounds_ms" in p.get("time_ms", {})
                                                     for s in r.sizes for p in s["points"]) else "")
@@ -62,14 +63,18 @@ def rankings_method(r):
     return (f"A cost ranking comes from the rounds' pairing: for two points, the median over rounds "
             f"of their within-round time ratio, with a percentile bootstrap {level} % interval over "
             f"the rounds ({b['resamples']:,} resamples, seed {b['seed']}), ranked only where that "
-            f"interval excludes 1 after {b['correction'].capitalize()}'s correction over every cost "
+            f"interval excludes 1 after {md(b['correction'].capitalize())}'s correction over every cost "
             f"comparison the benchmark makes (`cost_comparisons` in the JSON).")
 
 
-FIRST_USE = ["plain-pass", "floor", "program-frame-accumulation", "program-frame-framebuffer",
-             "accumulation-program-8-passes", "framebuffer-linear-program-8-passes",
-             "framebuffer-linear-searched-8-passes", "multisampling-4x-linear", "supersampling-4x4",
-             "post-filter-linear"]
+def first_use_points(r, s):
+    """The points whose first use the table gives: the program's and the chief alternatives, then
+    those spread over frames."""
+    found = [plain(s), r.find(s, technique="floor"), frame(s, "accumulation"), frame(s, "framebuffer"),
+             passes(s, "accumulation", "program", 8), passes(s, "framebuffer", "program", 8),
+             passes(s, "framebuffer", "searched", 8), multisampling(s, 4), supersampling(s, 4), post_filter(s)]
+    found += r.points(s, lambda p: p["technique"] == "progressive" or p["motion"] == "pan")
+    return [p for p in found if p and p.get("first_use_ms")]
 
 
 def first_use(r):
@@ -78,21 +83,17 @@ def first_use(r):
         with_first = r.points(s, lambda p: p.get("first_use_ms"))
         if not with_first:
             continue
-        spread_over_frames = [canonical(p["name"]) for p in with_first
-                              if p.get("technique") in ("progressive", "temporal")]
-        for name in FIRST_USE + spread_over_frames:
-            p = r.point(s, name)
-            if p and p.get("first_use_ms"):
-                f = p["first_use_ms"]
-                rows.append([size_label(s), label(name), figure(f["setup"], "ms"),
-                             figure(f["first_frame"], "ms"), figure(r.timing(p)["median"], "ms")])
+        for p in first_use_points(r, s):
+            f = p["first_use_ms"]
+            rows.append([size_label(s), label(p), figure(f["setup"], "ms"),
+                         figure(f["first_frame"], "ms"), figure(r.timing(p)["median"], "ms")])
         slower = [p for p in with_first if p["first_use_ms"]["first_frame"] > r.timing(p)["median"]]
         dearest = max(with_first, key=lambda p: p["first_use_ms"]["setup"])
         sentences.append(
             f"At {size_label(s)} the first frame took longer than the steady median for "
             f"{len(slower)} of the {len(with_first)} points; the longest setup, "
             f"{figure(dearest['first_use_ms']['setup'], 'ms')} ms, was that of "
-            f"{label(canonical(dearest['name']))}.")
+            f"{label(dearest)}.")
     if not rows:
         return ""
     return ("### First use\n\nBefore its warm-up rounds each point is set up (its buffers and "
@@ -102,18 +103,10 @@ def first_use(r):
                     [False, False, True, True, True]) + "\n\n" + " ".join(sentences) + "\n")
 
 
-def floor_point(r, s):
-    f = s.get("floor")
-    if isinstance(f, dict) and "time_ms" in f:
-        return f
-    found = r.points(s, lambda p: p.get("technique") == "floor")
-    return found[0] if found else None
-
-
 def floor(r):
     rows = []
     for s in r.sizes:
-        ratios, point = s.get("frame_over_floor"), floor_point(r, s)
+        ratios, point = s.get("frame_over_floor"), r.find(s, technique="floor")
         if not ratios or not point:
             continue
         cells = [size_label(s), spread(r.timing(point))]
@@ -141,14 +134,14 @@ def readme_table(r):
     floors = any(s.get("frame_over_floor") for s in r.sizes)
     rows, paths = [], set()
     for s in r.sizes:
-        path, frame = r.program_frame(s)
-        if not r.has(s, "plain-pass") or not frame:
+        path, program = r.program_frame(s)
+        one = plain(s)
+        if not one or not program:
             continue
         paths.add(path)
-        plain = r.point(s, "plain-pass")
-        row = [size_label(s), figure(plain["error"]["rmse_mean"], "rmse"),
-               figure(frame["error"]["rmse_mean"], "rmse"),
-               figure(r.timing(plain)["median"], "ms"), figure(r.timing(frame)["median"], "ms")]
+        row = [size_label(s), figure(one["error"]["rmse_mean"], "rmse"),
+               figure(program["error"]["rmse_mean"], "rmse"),
+               figure(r.timing(one)["median"], "ms"), figure(r.timing(program)["median"], "ms")]
         if floors:
             for each in ("accumulation", "framebuffer"):
                 q = (s.get("frame_over_floor") or {}).get(each)
@@ -158,7 +151,7 @@ def readme_table(r):
     where = " or ".join(f"the {p} path" for p in sorted(paths)) or "its path"
     caption = (f"The error of one plain pass (the {len(r.data.get('views') or [])}-view mean) and of the "
                f"program's frame on {where}; the times are medians over "
-               f"{r.data['rounds']} rounds on {r.data['renderer']}.")
+               f"{r.data['rounds']} rounds on {md(r.data['renderer'])}.")
     if floors:
         header += ["accumulation frame / floor", "framebuffer frame / floor"]
         caption += (" Frame / floor is each path's frame over eight bare passes into the window, "

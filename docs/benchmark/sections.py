@@ -1,8 +1,8 @@
 """The report's sections on what the techniques buy: tables, curves and choices."""
 
-import re
-
-from .figures import canonical, cap, figure, label, p_value, pass_name, size_label, steps, table
+from .figures import cap, figure, label, p_value, size_label, steps, table
+from .results import (blended, counts, frame, multisampling, multisampling_filtered, passes, plain,
+                      post_filter, supersampling)
 
 
 def by_size(r, clauses_of):
@@ -16,33 +16,28 @@ def by_size(r, clauses_of):
     return "\n".join(out)
 
 
-def passes_of(r, size, prefix):
-    """The pass counts the size has for one kind of jittered pass, in order."""
-    counts = []
-    for p in size["points"]:
-        m = re.fullmatch(re.escape(prefix) + r"-(\d+)-pass(?:es)?", canonical(p["name"]))
-        if m and p.get("available"):
-            counts.append(int(m[1]))
-    return sorted(set(counts))
-
-
 def multisample_counts(size):
-    return sorted({int(m[1]) for p in size["points"] if p.get("available")
-                   for m in [re.fullmatch(r"multisampling-(\d+)x-linear", canonical(p["name"]))] if m})
+    return sorted({p["samples"] for p in size.available
+                   if p["technique"] == "multisampling" and p["space"] == "linear light"})
+
+
+def ratio(a, b):
+    """a over b as the report writes it, a dash where b is 0."""
+    return figure(a / b, "ratio") if b else "—"
 
 
 def buy_table(r):
     rows = []
     for s in r.sizes:
         path, frame = r.program_frame(s)
-        if not r.has(s, "plain-pass") or not frame:
+        one = plain(s)
+        if not one or not frame:
             continue
-        plain = r.point(s, "plain-pass")
         rows.append([size_label(s) + ("" if path == "accumulation" else f" ({path} path)"),
-                     f"{figure(plain['error']['rmse_mean'], 'rmse')} / {plain['error']['worst']}",
+                     f"{figure(one['error']['rmse_mean'], 'rmse')} / {one['error']['worst']}",
                      f"{figure(frame['error']['rmse_mean'], 'rmse')} / {frame['error']['worst']}",
-                     figure(frame["error"]["rmse_mean"] / plain["error"]["rmse_mean"], "ratio"),
-                     figure(r.timing(plain)["median"], "ms"), figure(r.timing(frame)["median"], "ms")])
+                     ratio(frame["error"]["rmse_mean"], one["error"]["rmse_mean"]),
+                     figure(r.timing(one)["median"], "ms"), figure(r.timing(frame)["median"], "ms")])
     return table(["size", "plain pass: RMSE / worst", "eight passes: RMSE / worst", "ratio",
                   "plain pass ms", "eight passes ms"], rows, [False, True, True, True, True, True])
 
@@ -50,18 +45,21 @@ def buy_table(r):
 def buy_sentences(r):
     def clauses(s):
         out = []
-        if r.has(s, "plain-pass", "accumulation-program-8-passes"):
-            out.append(r.compare_error(s, "accumulation-program-8-passes", "plain-pass"))
-            out.append(r.cost(s, "plain-pass", "program-frame-accumulation"))
-        if r.has(s, "program-frame-accumulation", "program-frame-framebuffer"):
-            out.append(r.cost(s, "program-frame-accumulation", "program-frame-framebuffer"))
+        one, table8 = plain(s), passes(s, "accumulation", "program", 8)
+        accumulation, framebuffer = frame(s, "accumulation"), frame(s, "framebuffer")
+        if one and table8:
+            out.append(r.compare_error(s, table8, one))
+            if accumulation:
+                out.append(r.cost(s, one, accumulation))
+        if accumulation and framebuffer:
+            out.append(r.cost(s, accumulation, framebuffer))
         return out
     return by_size(r, clauses)
 
 
 def diagonal(r):
     positions = r.data["sample_positions"].get("hammersley-8")
-    if not positions:
+    if not positions or len(positions) < 2:
         return ""
     first = positions[1]
     along = {round(x - y, 9) for x, y in positions}
@@ -73,10 +71,7 @@ def diagonal(r):
 
 
 def coverage_of(source, pattern, n):
-    for k in (f"{pattern}-{n}", f"generated-{n}" if pattern == "searched" else None):
-        if k and k in source:
-            return source[k]
-    return None
+    return source.get(f"{pattern}-{n}")
 
 
 def coverage_table(r):
@@ -106,7 +101,7 @@ def coverage_sentences(r):
     out = []
     searched, program = coverage_of(d, "searched", 8), d.get("program")
     if searched is not None and program is not None:
-        share = abs(1 - searched / program) * 100
+        share = abs(1 - searched / program) * 100 if program else 0
         side = "below" if searched < program else "above"
         out.append(f"At eight samples the searched set's coverage error is {figure(share, 'percent')} % "
                    f"{side} the program's table's.")
@@ -119,7 +114,7 @@ def coverage_sentences(r):
         if s is not None and h is not None:
             (worse if s > h else better).append(
                 f"{figure(s, 'coverage')} against {figure(h, 'coverage')} at N = {n}, "
-                f"{figure(s / h, 'ratio')} times Hammersley's")
+                f"{ratio(s, h)} times Hammersley's")
     lead = "Over near-axis edges alone (within 5° of horizontal or vertical), where aliasing shows most,"
     if worse:
         out.append(f"{lead} the searched sets score worse than Hammersley's: " + "; ".join(worse) + ".")
@@ -164,23 +159,22 @@ def precision(r):
 
 def precision_curves(r):
     def clauses(s):
-        return [r.compare_error(s, f"accumulation-hammersley-{n}-passes", f"framebuffer-linear-hammersley-{n}-passes")
-                for n in passes_of(r, s, "accumulation-hammersley")
-                if n >= 8 and r.has(s, f"framebuffer-linear-hammersley-{n}-passes")]
+        return [r.compare_error(s, passes(s, "accumulation", "hammersley", n),
+                                passes(s, "framebuffer", "hammersley", n))
+                for n in counts(s, "accumulation", "hammersley")
+                if n >= 8 and passes(s, "framebuffer", "hammersley", n)]
     return by_size(r, clauses)
 
 
 def error_maps_caption(r):
-    names = ["plain-pass", "accumulation-program-8-passes", "multisampling-4x-linear", "supersampling-4x4",
-             "post-filter-linear"]
     s = r.sizes[0]
     parts = []
-    for n in names:
-        p = r.point(s, n)
-        if p and "rmse_views" in p["error"]:
-            parts.append(f"{label(n)} (RMSE {figure(p['error']['rmse_views'][0], 'rmse')})")
+    for p in (plain(s), passes(s, "accumulation", "program", 8), multisampling(s, 4), supersampling(s, 4),
+              post_filter(s)):
+        if p and p["error"].get("rmse_views"):
+            parts.append(f"{label(p)} (RMSE {figure(p['error']['rmse_views'][0], 'rmse')})")
         elif p:
-            parts.append(label(n))
+            parts.append(label(p))
     return (f"Each pixel's largest channel error against the ground truth at {size_label(s)}, unshifted, four "
             f"times amplified: " + ", ".join(parts) + ".")
 
@@ -188,18 +182,17 @@ def error_maps_caption(r):
 def scene_table(r):
     rows = []
     for s in r.sizes:
-        counts = sorted(set(passes_of(r, s, "framebuffer-linear-searched"))
-                        | set(passes_of(r, s, "framebuffer-linear-hammersley"))
-                        | set(passes_of(r, s, "framebuffer-linear-standard")))
-        for n in counts:
+        every = sorted(set(counts(s, "framebuffer", "searched")) | set(counts(s, "framebuffer", "hammersley"))
+                       | set(counts(s, "framebuffer", "standard")))
+        for n in every:
             if n < 4:
                 continue
             k = int(round(n ** 0.5))
             cells = [str(n), size_label(s)]
-            for name in (pass_name("framebuffer-linear-searched", n), f"supersampling-{k}x{k}" if k * k == n else "",
-                         pass_name("framebuffer-linear-hammersley", n), pass_name("framebuffer-linear-standard", n),
-                         "framebuffer-linear-program-8-passes" if n == 8 else ""):
-                cells.append(figure(r.error(s, name), "rmse") if name and r.has(s, name) else "—")
+            for p in (passes(s, "framebuffer", "searched", n), supersampling(s, k) if k * k == n else None,
+                      passes(s, "framebuffer", "hammersley", n), passes(s, "framebuffer", "standard", n),
+                      passes(s, "framebuffer", "program", 8) if n == 8 else None):
+                cells.append(figure(p["error"]["rmse_mean"], "rmse") if p else "—")
             rows.append(cells)
     return table(["N", "size", "searched", "ordered grid (supersampling)", "Hammersley", "standard",
                   "the program's table"], rows, [True, False, True, True, True, True, True])
@@ -207,15 +200,16 @@ def scene_table(r):
 
 def shimmer_caption(r):
     """The shimmer of the points the plot is read by: a row a point, a column a size."""
-    names = ["plain-pass", "accumulation-program-8-passes", "framebuffer-linear-searched-8-passes",
-             "framebuffer-linear-standard-8-passes", "supersampling-4x4", "post-filter-linear",
-             "multisampling-4x-linear", "multisampling-4x-post-filter-linear"]
+    finders = [plain, lambda s: passes(s, "accumulation", "program", 8),
+               lambda s: passes(s, "framebuffer", "searched", 8), lambda s: passes(s, "framebuffer", "standard", 8),
+               lambda s: supersampling(s, 4), post_filter, lambda s: multisampling(s, 4),
+               lambda s: multisampling_filtered(s, 4)]
     rows = []
-    for n in names:
-        cells = [figure(r.point(s, n)["shimmer"]["rmse"], "rmse") if r.has(s, n) and r.point(s, n).get("shimmer")
-                 else "—" for s in r.sizes]
+    for find in finders:
+        found = [find(s) for s in r.sizes]
+        cells = [figure(p["shimmer"]["rmse"], "rmse") if p and p.get("shimmer") else "—" for p in found]
         if any(c != "—" for c in cells):
-            rows.append([label(n)] + cells)
+            rows.append([label(next(p for p in found if p))] + cells)
     if not rows:
         return ""
     return ("The shimmer of some of them:\n\n"
@@ -224,12 +218,12 @@ def shimmer_caption(r):
 
 def sampling_curve(r):
     def clauses(s):
-        counts = passes_of(r, s, "framebuffer-linear-hammersley")
-        if not counts:
+        ns = counts(s, "framebuffer", "hammersley")
+        if not ns:
             return []
-        errors = ", ".join(f"{figure(r.error(s, pass_name('framebuffer-linear-hammersley', n)), 'rmse')} with {n}"
-                           for n in counts)
-        sd = max(p["error"]["rmse_sd"] for p in s["points"] if p.get("available") and p["error"]["views"] > 1)
+        errors = ", ".join(f"{figure(passes(s, 'framebuffer', 'hammersley', n)['error']['rmse_mean'], 'rmse')} "
+                           f"with {n}" for n in ns)
+        sd = max((p["error"]["rmse_sd"] for p in s.available if p["error"]["views"] > 1), default=0)
         return [f"the error is {errors}",
                 f"the views' standard deviation is at most {figure(sd, 'rmse3')}"]
     return by_size(r, clauses)
@@ -237,16 +231,19 @@ def sampling_curve(r):
 
 def program_curve(r):
     def clauses(s):
-        if not r.has(s, "accumulation-program-8-passes"):
+        table8 = passes(s, "accumulation", "program", 8)
+        if not table8:
             return []
-        e = r.point(s, "accumulation-program-8-passes")["error"]
+        e = table8["error"]
         out = [f"the program's table gives {figure(e['rmse_mean'], 'rmse3')} ± {figure(e['rmse_sd'], 'rmse3')} "
                f"over the views"]
         for n in (8, 16):
-            if r.has(s, f"accumulation-hammersley-{n}-passes"):
-                out.append(r.compare_error(s, "accumulation-program-8-passes", f"accumulation-hammersley-{n}-passes"))
-        if r.has(s, "accumulation-hammersley-8-passes"):
-            out.append(r.cost(s, "accumulation-program-8-passes", "accumulation-hammersley-8-passes"))
+            other = passes(s, "accumulation", "hammersley", n)
+            if other:
+                out.append(r.compare_error(s, table8, other))
+        other = passes(s, "accumulation", "hammersley", 8)
+        if other:
+            out.append(r.cost(s, table8, other))
         return out
     return by_size(r, clauses)
 
@@ -255,29 +252,31 @@ def space_curve(r):
     def clauses(s):
         out = []
         for m in multisample_counts(s):
-            if r.has(s, f"multisampling-{m}x-linear", f"multisampling-{m}x-stored"):
-                out.append(r.compare_error(s, f"multisampling-{m}x-linear", f"multisampling-{m}x-stored"))
-        if r.has(s, "framebuffer-stored-program-8-passes", "framebuffer-linear-program-8-passes"):
-            out.append(r.compare_error(s, "framebuffer-linear-program-8-passes", "framebuffer-stored-program-8-passes"))
+            linear, stored = multisampling(s, m), multisampling(s, m, "stored values")
+            if linear and stored:
+                out.append(r.compare_error(s, linear, stored))
+        table8, stored = passes(s, "framebuffer", "program", 8), blended(s)
+        if table8 and stored:
+            out.append(r.compare_error(s, table8, stored))
         for c in s.get("comparisons") or []:
-            out.append(f"the picture of {label(canonical(c['picture']))} differs from that of "
-                       f"{label(canonical(c['against']))} by an RMSE of {figure(c['rmse'], 'rmse')}, at most "
+            out.append(f"the picture of {r.named(s, c['picture'])} differs from that of "
+                       f"{r.named(s, c['against'])} by an RMSE of {figure(c['rmse'], 'rmse')}, at most "
                        f"{steps(c['worst'])}")
         return out
     return by_size(r, clauses)
 
 
 def cost_curve(r):
-    pairs = [("plain-pass", "multisampling-4x-linear"), ("plain-pass", "accumulation-hammersley-1-pass"),
-             ("multisampling-4x-linear", "multisampling-4x-stored")]
-
     def clauses(s):
-        out = [r.cost(s, a, b) for a, b in pairs if r.has(s, a, b)]
-        top = [n for n in passes_of(r, s, "framebuffer-linear-hammersley")
-               if n > 1 and r.has(s, f"accumulation-hammersley-{n}-passes")]
+        one, four = plain(s), multisampling(s, 4)
+        pairs = [(one, four), (one, passes(s, "accumulation", "hammersley", 1)),
+                 (four, multisampling(s, 4, "stored values"))]
+        out = [r.cost(s, a, b) for a, b in pairs if a and b]
+        top = [n for n in counts(s, "framebuffer", "hammersley")
+               if n > 1 and passes(s, "accumulation", "hammersley", n)]
         if top:
-            out.append(r.cost(s, f"framebuffer-linear-hammersley-{top[-1]}-passes",
-                              f"accumulation-hammersley-{top[-1]}-passes"))
+            out.append(r.cost(s, passes(s, "framebuffer", "hammersley", top[-1]),
+                              passes(s, "accumulation", "hammersley", top[-1])))
         return out
     return by_size(r, clauses)
 
@@ -285,41 +284,32 @@ def cost_curve(r):
 def scene_sentences(r):
     def clauses(s):
         out = []
-        if r.has(s, "framebuffer-linear-searched-8-passes", "framebuffer-linear-program-8-passes"):
-            out.append(r.compare_error(s, "framebuffer-linear-searched-8-passes", "framebuffer-linear-program-8-passes"))
-        for n in passes_of(r, s, "framebuffer-linear-searched"):
+        searched8, table8 = passes(s, "framebuffer", "searched", 8), passes(s, "framebuffer", "program", 8)
+        if searched8 and table8:
+            out.append(r.compare_error(s, searched8, table8))
+        for n in counts(s, "framebuffer", "searched"):
             k = int(round(n ** 0.5))
-            if n > 1 and k * k == n and r.has(s, f"supersampling-{k}x{k}"):
-                out.append(r.compare_error(s, pass_name("framebuffer-linear-searched", n), f"supersampling-{k}x{k}"))
+            if n > 1 and k * k == n and supersampling(s, k):
+                out.append(r.compare_error(s, passes(s, "framebuffer", "searched", n), supersampling(s, k)))
         return out
     return by_size(r, clauses)
 
 
-def partners(s, key, name, fallback):
-    """The points the results compare name with, or, in results that list no comparisons, the given ones."""
-    if key not in s:
-        return fallback
+def partners(r, s, point):
+    """The measured points the results compare point's error with, but the program's frames."""
     out = []
-    for a, b in s[key]:
-        a, b = canonical(a), canonical(b)
-        other = b if a == name else a if b == name else None
-        if other and not other.startswith("program-frame-"):
-            out.append(other)
+    for a, b in s["error_comparisons"]:
+        other = b if a == point["name"] else a if b == point["name"] else None
+        p = s.by_name.get(other) if other else None
+        if p and p["available"] and p["technique"] != "program-frame":
+            out.append(p)
     return out
 
 
-# Each alternative, with what results that list no comparisons compare its error with.
-ALTERNATIVES = [("supersampling-2x2", []), ("supersampling-3x3", ["accumulation-program-8-passes"]),
-                ("supersampling-4x4", ["accumulation-program-8-passes"]),
-                ("multisampling-4x-linear", ["supersampling-2x2"]), ("post-filter-linear", ["plain-pass"]),
-                ("multisampling-4x-post-filter-linear", ["multisampling-4x-linear"]),
-                ("framebuffer-linear-searched-8-passes", ["supersampling-3x3"])]
-
-
-def error_against(r, s, name, other):
-    """A short cell: where name's error stands against other's."""
-    order = r.error_order(s, name, other)
-    x = r.error_ranking(s, name, other)
+def error_against(r, s, point, other):
+    """A short cell: where point's error stands against other's."""
+    order = r.error_order(s, point, other)
+    x = r.error_ranking(s, point, other)
     test = f" ({p_value(x['p'])})" if x else ""
     if order < 0:
         return f"lower than {label(other)}{test}"
@@ -328,17 +318,27 @@ def error_against(r, s, name, other):
     return f"not separated from {label(other)}"
 
 
-def verdict(r, s, name):
+def verdict(r, s, point):
     """The judging sentence an alternative earns, where the rankings give it one."""
-    frame = "accumulation-program-8-passes"
-    if r.has(s, frame) and r.error_order(s, name, frame) < 0 and r.cheaper(s, name, "program-frame-accumulation"):
-        return f"{label(name)} beats the program's frame on both counts: " + r.compare_error(s, name, frame)
-    if name == "post-filter-linear" and r.has(s, "plain-pass") and r.error_order(s, name, "plain-pass") < 0:
-        return "the filter helps a plain pass: " + r.compare_error(s, name, "plain-pass")
-    if (name == "multisampling-4x-post-filter-linear" and r.has(s, "multisampling-4x-linear")
-            and r.error_order(s, name, "multisampling-4x-linear") > 0):
-        return "after multisampling the filter harms: " + r.compare_error(s, name, "multisampling-4x-linear")
+    table8, one, four = passes(s, "accumulation", "program", 8), plain(s), multisampling(s, 4)
+    accumulation = frame(s, "accumulation")
+    if table8 and accumulation and r.error_order(s, point, table8) < 0 and r.cheaper(s, point, accumulation):
+        return f"{label(point)} beats the program's frame on both counts: " + r.compare_error(s, point, table8)
+    if point is post_filter(s) and one and r.error_order(s, point, one) < 0:
+        return "the filter helps a plain pass: " + r.compare_error(s, point, one)
+    if point is multisampling_filtered(s, 4) and four and r.error_order(s, point, four) > 0:
+        return "after multisampling the filter harms: " + r.compare_error(s, point, four)
     return None
+
+
+def cost_against(r, s, point, frame_point):
+    """A point's cost against the program's frame, as the rankings have it."""
+    ranking = r.cost_ranking(s, point, frame_point)
+    if ranking is None:
+        return "not separated"
+    return (("cheaper " if ranking["cheaper"] == point["name"] else "dearer ")
+            + f"{figure(ranking['ratio'], 'interval')} ({figure(ranking['ci_low'], 'interval')}–"
+              f"{figure(ranking['ci_high'], 'interval')})")
 
 
 def choices(r):
@@ -347,30 +347,21 @@ def choices(r):
     out = []
     for s in r.sizes:
         rows, sentences = [], []
-        for name, fallback in ALTERNATIVES:
-            if not r.has(s, name):
-                continue
-            others = [b for b in partners(s, "error_comparisons", name, fallback) if r.has(s, b)]
-            cost = "—"
-            if r.has(s, "program-frame-accumulation") and "rankings" not in s:
-                cost = "not ranked"
-            elif r.has(s, "program-frame-accumulation"):
-                ranking = r.cost_ranking(s, name, "program-frame-accumulation")
-                cost = ("not separated" if ranking is None else
-                        ("cheaper " if canonical(ranking["cheaper"]) == name else "dearer ")
-                        + f"{figure(ranking['ratio'], 'interval')} ({figure(ranking['ci_low'], 'interval')}–"
-                          f"{figure(ranking['ci_high'], 'interval')})")
-            rows.append([label(name), figure(r.error(s, name), "rmse"), figure(r.time(s, name), "ms"), cost,
-                         "; ".join(error_against(r, s, name, b) for b in others) or "—"])
-            sentences.append(verdict(r, s, name))
+        accumulation = frame(s, "accumulation")
+        for point in r.points(s, lambda p: p["alternative"]):
+            cost = cost_against(r, s, point, accumulation) if accumulation else "—"
+            rows.append([label(point), figure(point["error"]["rmse_mean"], "rmse"),
+                         figure(r.timing(point)["median"], "ms"), cost,
+                         "; ".join(error_against(r, s, point, b) for b in partners(r, s, point)) or "—"])
+            sentences.append(verdict(r, s, point))
         if not rows:
             continue
-        top = passes_of(r, s, "framebuffer-linear-searched")
+        top = counts(s, "framebuffer", "searched")
         if top:
-            name = pass_name("framebuffer-linear-searched", top[-1])
-            sentences.append(f"the most searched passes, {top[-1]}, reach {figure(r.error(s, name), 'rmse')} in "
-                             f"{figure(r.time(s, name), 'ms')} ms")
-        if r.has(s, "supersampling-4x4"):
+            most = passes(s, "framebuffer", "searched", top[-1])
+            sentences.append(f"the most searched passes, {top[-1]}, reach {figure(most['error']['rmse_mean'], 'rmse')} "
+                             f"in {figure(r.timing(most)['median'], 'ms')} ms")
+        if supersampling(s, 4):
             megabytes = 16 * s["width"] * s["height"] * 8 / 1e6
             sentences.append(f"4 × 4 supersampling draws into a {4 * s['width']} × {4 * s['height']} texture "
                              f"with its depth buffer, {figure(megabytes, 'mb')} MB at 8 bytes a sample")

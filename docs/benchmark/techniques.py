@@ -1,9 +1,8 @@
 """The report's sections on the techniques that spread the passes over frames, and on the
 standard multisample positions: their tables, and what each buys against the program's frame."""
 
-import re
-
-from .figures import canonical, figure, label, size_label, table
+from .figures import figure, label, md, size_label, table
+from .results import counts, passes, plain
 from .sections import by_size
 
 
@@ -19,21 +18,18 @@ def frame_table(r, s):
     """The program's eight passes through the sweep's loop on the path its frame takes, whose
     views are those of every other point."""
     path, _ = r.program_frame(s)
-    name = "accumulation-program-8-passes" if path == "accumulation" else "framebuffer-linear-program-8-passes"
-    return name if r.has(s, name) else None
+    return passes(s, "accumulation" if path == "accumulation" else "framebuffer", "program", 8)
 
 
-def cost_cell(r, s, name):
+def cost_cell(r, s, point):
     """A point's cost a frame against the program's frame, as the rankings have it."""
-    path, _ = r.program_frame(s)
-    if not path:
+    _, program = r.program_frame(s)
+    if not program:
         return "—"
-    if "rankings" not in s:
-        return "not ranked"
-    ranking = r.cost_ranking(s, name, f"program-frame-{path}")
+    ranking = r.cost_ranking(s, point, program)
     if ranking is None:
         return "not separated"
-    side = "cheaper" if canonical(ranking["cheaper"]) == name else "dearer"
+    side = "cheaper" if ranking["cheaper"] == point["name"] else "dearer"
     return (f"{side}, {figure(ranking['ratio'], 'interval')} ({figure(ranking['ci_low'], 'interval')}–"
             f"{figure(ranking['ci_high'], 'interval')})")
 
@@ -42,11 +38,10 @@ def rows_of(r, condition, cells):
     rows = []
     for s in r.sizes:
         for p in sorted(r.points(s, condition), key=lambda p: (p.get("frames") or 0, p["name"])):
-            name = canonical(p["name"])
             rows.append([size_label(s)] + cells(p) + [
                 figure(p["error"]["rmse_mean"], "rmse"),
                 figure(p["shimmer"]["rmse"], "rmse") if p.get("shimmer") else "—",
-                figure(r.timing(p)["median"], "ms"), cost_cell(r, s, name)])
+                figure(r.timing(p)["median"], "ms"), cost_cell(r, s, p)])
     return rows
 
 
@@ -55,11 +50,11 @@ TAIL = ["error", "shimmer", "ms a frame", "cost against the program's frame"]
 
 def cost_span(r, s, points):
     """The range of the points' cost a frame over the program's frame, where every one is ranked cheaper."""
-    path, _ = r.program_frame(s)
+    _, program = r.program_frame(s)
     ratios = []
     for p in points:
-        ranking = r.cost_ranking(s, canonical(p["name"]), f"program-frame-{path}") if path else None
-        if ranking is None or canonical(ranking["cheaper"]) != canonical(p["name"]):
+        ranking = r.cost_ranking(s, p, program) if program else None
+        if ranking is None or ranking["cheaper"] != p["name"]:
             return None
         ratios.append(ranking["ratio"])
     low, high = figure(min(ratios), "ratio"), figure(max(ratios), "ratio")
@@ -69,11 +64,11 @@ def cost_span(r, s, points):
 
 
 def progressive_sentences(r, s):
-    points = sorted(r.points(s, lambda p: p.get("technique") == "progressive"), key=lambda p: p.get("frames") or 0)
-    frame = frame_table(r, s)
-    if not points or not frame:
+    points = sorted(r.points(s, lambda p: p["technique"] == "progressive"), key=lambda p: p.get("frames") or 0)
+    eight = frame_table(r, s)
+    if not points or not eight:
         return []
-    target = figure(r.error(s, frame), "rmse")
+    target = figure(eight["error"]["rmse_mean"], "rmse")
     measured = ", ".join(str(p.get("frames")) for p in points)
     # Below as the report writes the figures, so that it never says 3.02 is below 3.02.
     first = next((p for p in points if float(figure(p["error"]["rmse_mean"], "rmse")) < float(target)), None)
@@ -84,48 +79,42 @@ def progressive_sentences(r, s):
     else:
         out = [f"after none of the frames measured ({measured}) is its view-mean error below the program's "
                f"eight passes' {target}"]
-    same = next((p for p in points if p.get("pattern") == "program" and p.get("frames") == 8), None)
-    if same and r.has(s, "framebuffer-linear-program-8-passes"):
+    same = next((p for p in points if p["pattern"] == "program" and p.get("frames") == 8), None)
+    one_frame = passes(s, "framebuffer", "program", 8)
+    if same and one_frame:
         out.append(f"after 8 frames of the program's table it gives {figure(same['error']['rmse_mean'], 'rmse')}, "
-                   f"the same eight passes in one frame "
-                   f"{figure(r.error(s, 'framebuffer-linear-program-8-passes'), 'rmse')}")
+                   f"the same eight passes in one frame {figure(one_frame['error']['rmse_mean'], 'rmse')}")
     out.append(cost_span(r, s, points))
     return out
 
 
 def temporal_sentences(r, s):
     out = []
-    frame = frame_table(r, s)
-    for p in r.points(s, lambda p: p.get("technique") == "temporal"):
-        name = canonical(p["name"])
+    eight = frame_table(r, s)
+    for p in r.points(s, lambda p: p["motion"] == "pan"):
         figures = []
-        for other, what in ((p, "it has"), (r.point(s, "plain-pass"), "one plain pass"),
-                            (r.point(s, frame) if frame else None, "the program's eight passes")):
+        for other, what in ((p, "it has"), (plain(s), "one plain pass"), (eight, "the program's eight passes")):
             if other:
                 figures.append(f"{what} {figure(other['error']['rmse_mean'], 'rmse')}"
                                + (f" and {figure(other['shimmer']['rmse'], 'rmse')}" if other.get("shimmer") else ""))
         out.append(f"error and shimmer: " + "; ".join(figures))
-        if r.has(s, "framebuffer-linear-hammersley-1-pass"):
-            out.append(r.compare_error(s, name, "framebuffer-linear-hammersley-1-pass"))
+        one = passes(s, "framebuffer", "hammersley", 1)
+        if one:
+            out.append(r.compare_error(s, p, one))
         out.append(cost_span(r, s, [p]))
     return out
 
 
-def standard_counts(r, s):
-    return sorted({int(m[1]) for p in r.points(s, lambda p: p.get("pattern") == "standard")
-                   for m in [re.fullmatch(r"framebuffer-linear-standard-(\d+)-passes", canonical(p["name"]))] if m})
-
-
 def standard_sentences(r, s):
     out = []
-    frame = "framebuffer-linear-program-8-passes"
-    for n in standard_counts(r, s):
-        if n < 8:
+    table8 = passes(s, "framebuffer", "program", 8)
+    for n in counts(s, "framebuffer", "standard"):
+        if n < 8 or not table8:
             continue
-        name = f"framebuffer-linear-standard-{n}-passes"
-        if r.has(s, frame):
-            out.append(f"the standard {n}× positions give {figure(r.error(s, name), 'rmse')} on the scene, "
-                       f"the program's table {figure(r.error(s, frame), 'rmse')} (both in the float framebuffer)")
+        standard = passes(s, "framebuffer", "standard", n)
+        out.append(f"the standard {n}× positions give {figure(standard['error']['rmse_mean'], 'rmse')} on the "
+                   f"scene, the program's table {figure(table8['error']['rmse_mean'], 'rmse')} (both in the "
+                   f"float framebuffer)")
     return out
 
 
@@ -146,8 +135,8 @@ def standard_coverage(r):
 
 def new_techniques(r):
     out = []
-    rows = rows_of(r, lambda p: p.get("technique") == "progressive",
-                   lambda p: [given(p, "frames"), p.get("pattern") or "—"])
+    rows = rows_of(r, lambda p: p["technique"] == "progressive",
+                   lambda p: [given(p, "frames"), md(p["pattern"]) or "—"])
     if rows:
         out.append("### Progressive accumulation\n\nThe camera still, one jittered pass a frame added into a "
                    "running mean in the float framebuffer: the picture after the frames each point names, "
@@ -156,7 +145,7 @@ def new_techniques(r):
                    "with its 95 % interval.\n\n"
                    + table(["size", "frames", "pattern"] + TAIL, rows, [False, True, False] + [True] * 4)
                    + "\n\n" + by_size(r, lambda s: progressive_sentences(r, s)))
-    rows = rows_of(r, lambda p: p.get("technique") == "temporal",
+    rows = rows_of(r, lambda p: p["motion"] == "pan",
                    lambda p: [given(p, "frames"), given(p, "report_from"), given(p, "blend_weight", "weight")])
     if rows:
         out.append("### Temporal anti-aliasing\n\nAlong the pan, one jittered pass a frame; the history "
@@ -166,8 +155,8 @@ def new_techniques(r):
                    + table(["size", "frames", "measured from frame", "blend weight"] + TAIL, rows,
                            [False] + [True] * 7)
                    + "\n\n" + by_size(r, lambda s: temporal_sentences(r, s)))
-    rows = rows_of(r, lambda p: p.get("pattern") == "standard" and p.get("technique") != "progressive",
-                   lambda p: [label(canonical(p["name"])), str(p["samples_per_pixel"])])
+    rows = rows_of(r, lambda p: p["pattern"] == "standard" and p["technique"] != "progressive",
+                   lambda p: [label(p), str(p["samples_per_pixel"])])
     if rows:
         out.append("### The standard multisample positions\n\nThe positions the common GPU APIs fix for "
                    "multisampling, measured as jittered passes at them (pattern `standard` in the JSON). "

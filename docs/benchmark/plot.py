@@ -1,0 +1,218 @@
+"""The plots' data and their gnuplot script, from the results, for docs/plot-sweep.
+
+    python3 -m benchmark.plot RESULTS.json DATA_DIR
+
+Checks the results against their format, then writes into DATA_DIR one data file for each size
+and line of the plot, plot.gp (which draws into the folder its variable `outdir` names) and plots
+(the names of the plots it draws). A fault is one line on standard error and status 1.
+"""
+
+import os
+import sys
+
+from .validate import Invalid, load
+
+
+def double_quoted(text):
+    """Text inside gnuplot's double quotes, as itself."""
+    return str(text).replace("\\", "\\\\").replace('"', '\\"').replace("\n", " ").replace("\r", " ")
+
+
+def single_quoted(text):
+    return str(text).replace("'", "''").replace("\n", " ").replace("\r", " ")
+
+
+def measured(size):
+    return [p for p in size["points"] if p["available"]]
+
+
+# The widest picture cairo draws, and each panel's width in it.
+WIDEST, PANEL = 32767, 600
+
+
+def check(data):
+    """What a logarithmic plot cannot show, beyond what the format says."""
+    count = len(data["sizes"])
+    if PANEL * count > WIDEST:
+        raise Invalid(f"{count} sizes are too many panels for one plot: at most {WIDEST // PANEL} fit "
+                      f"in the {WIDEST} pixels a picture can be wide")
+    for s in data["sizes"]:
+        points = measured(s)
+        where = f"{s['width']}x{s['height']}"
+        if not points:
+            raise Invalid(f"{where} has no measured point")
+        if any(p["time_ms"]["median"] <= 0 or p["error"]["rmse_mean"] <= 0 for p in points):
+            raise Invalid(f"{where} has a time or an error of 0 or less, which a logarithmic axis cannot show")
+
+
+def rows_of(points, columns):
+    """Rows ordered by samples per pixel (their last column), then by their text, as sort -g did."""
+    rows = [[repr(float(v)) if isinstance(v, float) else str(v) for v in columns(p)] for p in points]
+    return sorted(rows, key=lambda r: (float(r[-1]), "\t".join(r)))
+
+
+def write_rows(path, rows):
+    with open(path, "w", encoding="utf-8") as f:
+        f.writelines("\t".join(r) + "\n" for r in rows)
+
+
+def error_columns(p):
+    e, t = p["error"], p["time_ms"]
+    return [t["median"], e["rmse_mean"], t["q1"], t["q3"], e["rmse_mean"] - e["rmse_sd"],
+            e["rmse_mean"] + e["rmse_sd"], p["samples_per_pixel"]]
+
+
+def shimmer_columns(p):
+    t = p["time_ms"]
+    return [t["median"], p["shimmer"]["rmse"], t["q1"], t["q3"], p["samples_per_pixel"]]
+
+
+def axes(rows):
+    """Each panel's axes span its own points and their bars, with room around them."""
+    def low(v, m):
+        return v if 0 < v < m else m
+    values = [[float(x) for x in r] for r in rows]
+    xmin = xmax = values[0][0]
+    ymin = ymax = values[0][1]
+    for v in values:
+        xmin, ymin = low(v[2], low(v[0], xmin)), low(v[4], low(v[1], ymin))
+        xmax, ymax = max(xmax, v[3], v[0]), max(ymax, v[5], v[1])
+    return f"set xrange [{xmin / 1.3:g}:{xmax * 1.3:g}]; set yrange [{ymin / 1.5:g}:{ymax * 1.5:g}]"
+
+
+def write(data, folder):
+    sizes, series = data["sizes"], data["series"]
+    files = set()
+    ranges = []
+    for i, s in enumerate(sizes):
+        by_line = {}
+        for p in measured(s):
+            if p["series"] is not None:
+                by_line.setdefault(p["series"], []).append(p)
+        every = []
+        for line in series:
+            points = by_line.get(line["id"], [])
+            rows = rows_of(points, error_columns)
+            if rows:
+                write_rows(os.path.join(folder, f"{i}-{line['id']}.dat"), rows)
+                files.add(f"{i}-{line['id']}.dat")
+                every += rows
+            shimmer = rows_of([p for p in points if p.get("shimmer")], shimmer_columns)
+            if shimmer:
+                write_rows(os.path.join(folder, f"{i}-{line['id']}.shimmer"), shimmer)
+                files.add(f"{i}-{line['id']}.shimmer")
+        ranges.append(axes(every) if every else "")
+
+    def path(name):
+        return single_quoted(os.path.join(folder, name))
+
+    renderer = double_quoted(data["renderer"])
+    threads = (f"LP_NUM_THREADS={data['lp_num_threads']}" if data.get("lp_num_threads")
+               else f"LP_NUM_THREADS unset, {data.get('cpus')} CPUs")
+    views, rounds = len(data["views"]), data["rounds"]
+    grid = data["ground_truth"]["grid"]
+    count = len(sizes)
+    has_shimmer = any(f.endswith(".shimmer") for f in files)
+    out = [f"set terminal pngcairo noenhanced size {PANEL * count},680 font ',10'",
+           "set output outdir.'/sweep.png'",
+           f'set multiplot layout 1,{count} title "Error against time per frame: {renderer}, {threads}\\nbars: '
+           f'interquartile range of the time over {rounds} interleaved rounds; ± one standard deviation of the '
+           f'error over {views} views"',
+           "set logscale xy", "set grid", "set key below horizontal maxrows 5 box font ',9'",
+           "set xlabel 'ms a frame (median wall-clock time); numbers: samples per pixel'",
+           f"set ylabel 'RMSE against the ground truth ({grid} samples, linear light; 0-255)'"]
+    for i, s in enumerate(sizes):
+        out += [f"set title '{s['width']} × {s['height']}'", ranges[i], "plot \\"]
+        for line in series:
+            name = f"{i}-{line['id']}.dat"
+            if name not in files:
+                continue
+            colour, title = single_quoted(line["colour"]), double_quoted(line["title"])
+            out += [f"  '{path(name)}' using 1:2:3:4:5:6 with xyerrorbars pt 0 lw 1 lc rgb '{colour}' notitle, \\",
+                    f"  '' using 1:2 with {line['style']} lc rgb '{colour}' title \"{title}\", \\"]
+            if line["label_offset"] is not None:
+                out.append(f"  '{path(name)}' using 1:2:(sprintf('%d', $7)) with labels offset char "
+                           f"0,{line['label_offset']:g} notitle, \\")
+        out += ["  1/0 notitle"]
+    out.append("unset multiplot")
+
+    if has_shimmer:
+        pan = len(data.get("shimmer_views") or [])
+        out += ["reset", f"set terminal pngcairo noenhanced size {PANEL * count},680 font ',10'",
+                "set output outdir.'/shimmer.png'",
+                f'set multiplot layout 1,{count} title "Shimmer against time per frame: {renderer}, {threads}\\n'
+                f"shimmer: RMS of each picture's change from one view to the next less the ground truth's, over "
+                f'a pan of {pan} views; bars: the time\'s interquartile range"',
+                "set logscale xy", "set grid", "set key below horizontal maxrows 4 box font ',9'",
+                "set xlabel 'ms a frame (median wall-clock time)'", "set ylabel 'shimmer (0-255)'"]
+        for i, s in enumerate(sizes):
+            out += [f"set title '{s['width']} × {s['height']}'", "plot \\"]
+            for line in series:
+                name = f"{i}-{line['id']}.shimmer"
+                if line["shimmer_title"] is None or name not in files:
+                    continue
+                colour, title = single_quoted(line["colour"]), double_quoted(line["shimmer_title"])
+                out += [f"  '{path(name)}' using 1:2:3:4 with xerrorbars pt 0 lw 1 lc rgb '{colour}' notitle, \\",
+                        f"  '' using 1:2 with {line['style']} lc rgb '{colour}' title \"{title}\", \\"]
+            out.append("  1/0 notitle")
+        out.append("unset multiplot")
+
+    out += offsets(data)
+    with open(os.path.join(folder, "plot.gp"), "w", encoding="utf-8") as f:
+        f.write("\n".join(out) + "\n")
+    with open(os.path.join(folder, "plots"), "w", encoding="utf-8") as f:
+        f.write("sweep.png offsets.png" + (" shimmer.png" if has_shimmer else "") + "\n")
+
+
+# The sets offsets.png shows, each with its title and colour, where the results have it.
+SETS = [("program", "The program's table", "#2ca02c"), ("hammersley-8", "The Hammersley eight", "#1f77b4"),
+        ("searched-8", "The searched eight", "#9467bd"),
+        ("standard-8", "The standard 8× multisample positions", "#bcbd22")]
+
+
+def offsets(data):
+    """Where each pass samples, over the ground truth's samples of one pixel."""
+    grid = data["ground_truth"]["grid"]
+    n = int(grid.split("x")[0])
+    positions, coverage = data["sample_positions"], data.get("coverage_error") or {}
+    sets = [s for s in SETS if isinstance(positions.get(s[0]), list)]
+    out = ["reset", f"set terminal pngcairo noenhanced size {500 * len(sets)},540 font ',10'",
+           "set output outdir.'/offsets.png'",
+           f'set multiplot layout 1,{len(sets)} title "Where each pass samples its pixel (the pixel\'s centre minus '
+           f'the pass\'s jitter), numbered in pass order,\\nover the ground truth\'s {grid} samples"',
+           "set size square", "set xrange [-0.5:0.5]; set yrange [-0.5:0.5]",
+           "set xtics 0.125 format '%.3g'; set ytics 0.125 format '%.3g'", "set grid front lc rgb '#cccccc'",
+           "set xlabel 'x from the centre, pixels'; set ylabel 'y from the centre, pixels'", "set key off",
+           "$grid << EOD"]
+    out += [f"{x} {y}" for x in range(n) for y in range(n)]
+    out.append("EOD")
+    for key, _, _ in sets:
+        out.append(f"${key.replace('-', '_')} << EOD")
+        out += [f"{repr(float(x)) if isinstance(x, float) else x}\t{repr(float(y)) if isinstance(y, float) else y}\t{i}"
+                for i, (x, y) in enumerate(positions[key])]
+        out.append("EOD")
+    for key, title, colour in sets:
+        block = "$" + key.replace("-", "_")
+        error = (f": coverage error {round(coverage[key] * 1000) / 1000:g}" if key in coverage else "")
+        out += [f'set title "{title}{error}"',
+                f"plot $grid using (($1 + 0.5) / {n} - 0.5):(($2 + 0.5) / {n} - 0.5) with points pt 7 ps 0.3 "
+                f"lc rgb '#999999', \\",
+                f"  {block} using 1:2 with points pt 7 ps 2 lc rgb '{colour}', \\",
+                f"  {block} using 1:2:(sprintf('%d', $3)) with labels offset char 1.2,0.6"]
+    out.append("unset multiplot")
+    return out
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit("usage: python3 -m benchmark.plot RESULTS.json DATA_DIR")
+    try:
+        data = load(sys.argv[1])
+        check(data)
+        write(data, sys.argv[2])
+    except (OSError, Invalid) as e:
+        sys.exit(str(e))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,304 @@
+"""The results checked against their format before anything is written from them: every field a
+reader under docs/ takes, by its type, its range and its finiteness. A fault is one line naming
+the field, such as "sizes[0].width is -5, not a positive integer"."""
+
+import json
+import math
+import re
+
+FORMAT = 2
+
+
+class Invalid(ValueError):
+    pass
+
+
+def shown(value):
+    text = json.dumps(value, ensure_ascii=False, allow_nan=True)
+    return text if len(text) <= 40 else text[:37] + "..."
+
+
+def fail(path, value, what):
+    raise Invalid(f"{path} is {shown(value)}, not {what}")
+
+
+def field(obj, key, path, optional=False):
+    """obj[key]; None where an optional field is absent or null."""
+    if key not in obj or (optional and obj[key] is None):
+        if optional:
+            return None
+        raise Invalid(f"{path}.{key} is missing" if path else f"{key} is missing")
+    return obj[key]
+
+
+def at(path, key):
+    return f"{path}.{key}" if path else key
+
+
+def obj(value, path):
+    if not isinstance(value, dict):
+        fail(path, value, "an object")
+    return value
+
+
+def array(value, path, nonempty=False):
+    if not isinstance(value, list) or (nonempty and not value):
+        fail(path, value, "a non-empty array" if nonempty else "an array")
+    return value
+
+
+def text(value, path):
+    if not isinstance(value, str):
+        fail(path, value, "a string")
+    return value
+
+
+def boolean(value, path):
+    if not isinstance(value, bool):
+        fail(path, value, "true or false")
+    return value
+
+
+def integer(value, path, low=0):
+    if isinstance(value, bool) or not isinstance(value, int) or value < low:
+        fail(path, value, "a positive integer" if low == 1 else f"an integer of at least {low}")
+    return value
+
+
+def number(value, path, low=None, high=None, above=None):
+    ok = (not isinstance(value, bool) and isinstance(value, (int, float)) and math.isfinite(value)
+          and (low is None or value >= low) and (high is None or value <= high)
+          and (above is None or value > above))
+    if not ok:
+        what = ("a positive number" if above == 0 else
+                f"a number from {low} to {high}" if low is not None and high is not None else
+                "a number of at least 0" if low == 0 else "a finite number")
+        fail(path, value, what)
+    return value
+
+
+def pairs(value, path):
+    for i, p in enumerate(array(value, path)):
+        if not isinstance(p, list) or len(p) != 2:
+            fail(f"{path}[{i}]", p, "an (x, y) pair")
+        for j, x in enumerate(p):
+            number(x, f"{path}[{i}][{j}]")
+
+
+def each(obj_, key, path, check, optional=False, nonempty=False):
+    value = field(obj_, key, path, optional)
+    if value is None:
+        return
+    for i, item in enumerate(array(value, at(path, key), nonempty)):
+        check(item, f"{at(path, key)}[{i}]")
+
+
+def numbers_of(o, path, keys, optional=False, **bounds):
+    for key in keys:
+        v = field(o, key, path, optional)
+        if v is not None:
+            number(v, at(path, key), **bounds)
+
+
+def stats(value, path, rounds=False):
+    obj(value, path)
+    numbers_of(value, path, ("median", "q1", "q3"), low=0)
+    numbers_of(value, path, ("min", "max"), optional=True, low=0)
+    if rounds:
+        integer(field(value, "rounds", path), at(path, "rounds"), 1)
+        each(value, "rounds_ms", path, lambda v, p: number(v, p, low=0), optional=True)
+
+
+def point(p, path, series_ids):
+    obj(p, path)
+    for key in ("name", "label", "technique", "pattern", "space"):
+        text(field(p, key, path), at(path, key))
+    for key in ("passes", "samples", "samples_per_pixel"):
+        integer(field(p, key, path), at(path, key), 1)
+    for key in ("frames", "report_from"):
+        v = field(p, key, path, optional=True)
+        if v is not None:
+            integer(v, at(path, key), 1)
+    boolean(field(p, "alternative", path), at(path, "alternative"))
+    series = field(p, "series", path, optional=True)
+    if series is not None and series not in series_ids:
+        fail(at(path, "series"), series, "the id of one of the results' series")
+    if p["technique"] in ("progressive", "temporal"):
+        integer(field(p, "frames", path), at(path, "frames"), 1)
+    motion = field(p, "motion", path, optional=True)
+    if motion is not None and motion != "pan":
+        fail(at(path, "motion"), motion, '"pan" or null')
+    if not boolean(field(p, "available", path), at(path, "available")):
+        return
+    stats(field(p, "time_ms", path), at(path, "time_ms"), rounds=True)
+    gpu = field(p, "gpu_time_ms", path, optional=True)
+    if gpu is not None:
+        stats(gpu, at(path, "gpu_time_ms"), rounds=True)
+    for key in ("error", "stored_error"):
+        e = field(p, key, path, optional=key != "error")
+        if e is None:
+            continue
+        where = at(path, key)
+        obj(e, where)
+        numbers_of(e, where, ("rmse_mean", "rmse_sd", "rmse_min", "rmse_max"), low=0)
+        integer(field(e, "worst", where), at(where, "worst"))
+        integer(field(e, "views", where), at(where, "views"), 1)
+        each(e, "rmse_views", where, lambda v, q: number(v, q, low=0), optional=True)
+    shimmer = field(p, "shimmer", path, optional=True)
+    if shimmer is not None:
+        obj(shimmer, at(path, "shimmer"))
+        number(field(shimmer, "rmse", at(path, "shimmer")), at(path, "shimmer.rmse"), low=0)
+    first = field(p, "first_use_ms", path, optional=True)
+    if first is not None:
+        obj(first, at(path, "first_use_ms"))
+        numbers_of(first, at(path, "first_use_ms"), ("setup", "first_frame"), low=0)
+    weight = field(p, "blend_weight", path, optional=True)
+    if weight is not None:
+        number(weight, at(path, "blend_weight"), low=0, high=1)
+
+
+def ranking(keys, numbers):
+    def check(r, path):
+        obj(r, path)
+        for key in keys:
+            text(field(r, key, path), at(path, key))
+        for key, bounds in numbers.items():
+            number(field(r, key, path), at(path, key), **bounds)
+    return check
+
+
+def name_pair(v, path):
+    if not isinstance(v, list) or len(v) != 2 or not all(isinstance(x, str) for x in v):
+        fail(path, v, "a pair of point names")
+
+
+def size(s, path, series_ids):
+    obj(s, path)
+    for key in ("width", "height"):
+        integer(field(s, key, path), at(path, key), 1)
+    each(s, "points", path, lambda p, q: point(p, q, series_ids), nonempty=True)
+    positive = {"above": 0}
+    each(s, "rankings", path, ranking(("cheaper", "dearer"),
+                                      {"ratio": positive, "ci_low": positive, "ci_high": positive}))
+    each(s, "error_rankings", path, ranking(("better", "worse"),
+                                            {"difference": {}, "p": {"low": 0, "high": 1}}))
+    each(s, "cost_comparisons", path, name_pair)
+    each(s, "error_comparisons", path, name_pair)
+    each(s, "comparisons", path, lambda c, q: (ranking(("picture", "against"), {"rmse": {"low": 0}})(c, q),
+                                               integer(field(c, "worst", q), at(q, "worst"))), optional=True)
+    floor = field(s, "floor", path, optional=True)
+    if isinstance(floor, dict):
+        stats(floor, at(path, "floor"))
+    ratios = field(s, "frame_over_floor", path, optional=True)
+    if ratios is not None:
+        obj(ratios, at(path, "frame_over_floor"))
+        for key, value in ratios.items():
+            if value is not None:
+                stats(value, at(path, f"frame_over_floor.{key}"))
+
+
+def series(v, path):
+    obj(v, path)
+    for key in ("id", "title", "style"):
+        text(field(v, key, path), at(path, key))
+    colour = text(field(v, "colour", path), at(path, "colour"))
+    if not re.fullmatch(r"#[0-9a-fA-F]{6}|[a-z]+", colour):
+        fail(at(path, "colour"), colour, "a colour such as #1f77b4")
+    offset = field(v, "label_offset", path, optional=True)
+    if offset is not None:
+        number(offset, at(path, "label_offset"))
+    shimmer = field(v, "shimmer_title", path, optional=True)
+    if shimmer is not None:
+        text(shimmer, at(path, "shimmer_title"))
+    # The style goes into the plot's commands as it is: words and numbers only.
+    if not re.fullmatch(r"[a-z0-9 .]+", v["style"]):
+        fail(at(path, "style"), v["style"], "a gnuplot style of words and numbers")
+    if not re.fullmatch(r"[a-z0-9-]+", v["id"]):
+        fail(at(path, "id"), v["id"], "an id of lower-case letters, digits and dashes")
+
+
+def load(path):
+    """The results in a file, checked against their format."""
+    with open(path, encoding="utf-8") as f:
+        try:
+            data = json.load(f)
+        except json.JSONDecodeError as e:
+            raise Invalid(f"not JSON ({e})")
+    validate(data)
+    return data
+
+
+def format_of(data):
+    return data.get("format", 1) if isinstance(data, dict) else 1
+
+
+def validate(data):
+    """Raises Invalid, naming the first field that is not what the format says."""
+    if not isinstance(data, dict):
+        raise Invalid(f"the results are {shown(data)}, not an object")
+    version = format_of(data)
+    if version != FORMAT:
+        raise Invalid(f"results format {shown(version)}, this reader reads format {FORMAT}")
+    for key in ("renderer", "version"):
+        text(field(data, key, ""), key)
+    for key in ("cpu_model", "ranked_by_reason"):
+        if data.get(key) is not None:
+            text(data[key], key)
+    threads = data.get("lp_num_threads")
+    if threads is not None and not (isinstance(threads, str) and threads.isdigit()):
+        integer(threads, "lp_num_threads", 1)
+    integer(field(data, "rounds", ""), "rounds", 1)
+    integer(field(data, "warm_up_rounds", ""), "warm_up_rounds")
+    for key in ("cores", "cpus"):
+        if data.get(key) is not None:
+            integer(data[key], key, 1)
+    if data.get("coverage_edges") is not None:
+        integer(data["coverage_edges"], "coverage_edges")
+    if data.get("ranked_by") is not None and data["ranked_by"] not in ("time_ms", "gpu_time_ms"):
+        fail("ranked_by", data["ranked_by"], '"time_ms" or "gpu_time_ms"')
+    load = data.get("load")
+    if load is not None:
+        obj(load, "load")
+        for key in ("before", "after"):
+            each(load, key, "load", lambda v, p: number(v, p, low=0))
+    boot = data.get("bootstrap")
+    if boot is not None:
+        obj(boot, "bootstrap")
+        integer(field(boot, "resamples", "bootstrap"), "bootstrap.resamples", 1)
+        integer(field(boot, "seed", "bootstrap"), "bootstrap.seed")
+        number(field(boot, "alpha", "bootstrap"), "bootstrap.alpha", low=0, high=1)
+        text(field(boot, "correction", "bootstrap"), "bootstrap.correction")
+    truth = obj(field(data, "ground_truth", ""), "ground_truth")
+    grid = text(field(truth, "grid", "ground_truth"), "ground_truth.grid")
+    if not re.fullmatch(r"[1-9][0-9]{0,2}x[1-9][0-9]{0,2}", grid):
+        fail("ground_truth.grid", grid, "a grid such as 16x16")
+    integer(field(truth, "samples_per_pixel", "ground_truth"), "ground_truth.samples_per_pixel", 1)
+    pairs(field(data, "views", ""), "views")
+    pairs(field(data, "program_offsets", ""), "program_offsets")
+    if data.get("shimmer_views") is not None:
+        pairs(data["shimmer_views"], "shimmer_views")
+    positions = obj(field(data, "sample_positions", ""), "sample_positions")
+    for key in ("program", "hammersley-8"):
+        field(positions, key, "sample_positions")
+    for key, value in positions.items():
+        pairs(value, f"sample_positions.{key}")
+    for key in ("coverage_error", "near_axis_coverage_error"):
+        if data.get(key) is not None:
+            for name, value in obj(data[key], key).items():
+                number(value, f"{key}.{name}", low=0)
+    for i, record in enumerate(array(data.get("precision") or [], "precision")):
+        where = f"precision[{i}]"
+        obj(record, where)
+        text(field(record, "averaging", where), f"{where}.averaging")
+        if boolean(field(record, "available", where), f"{where}.available"):
+            def code(c, q):
+                obj(c, q)
+                integer(field(c, "passes", q), f"{q}.passes", 1)
+                for key in ("codes_lower", "codes_higher", "most_lower", "most_higher"):
+                    integer(field(c, key, q), f"{q}.{key}")
+            each(record, "codes", where, code, nonempty=True)
+    each(data, "series", "", series)
+    ids = {v["id"] for v in data["series"]}
+    if len(ids) != len(data["series"]):
+        raise Invalid("series holds an id twice")
+    each(data, "sizes", "", lambda s, p: size(s, p, ids), nonempty=True)

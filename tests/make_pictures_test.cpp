@@ -1,0 +1,295 @@
+// docs/make-pictures as a user runs it: ended by a signal or by its display's death, it leaves the
+// committed files as they were and nothing running; from results alone it writes the report and
+// the plots, refuses results it cannot trust and targets that are not files, and gives the files
+// it makes the modes a user's other files get.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/image.h"
+#include "support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The helpers below are copies of those in scripts_test.cpp, until they move to tests/support/.
+const std::string kSource = JITTERSCENE_SOURCE_DIR;
+// The programs the script runs: this build's, used as it is, never rebuilt by a test.
+const std::string kBuild = fs::path(JITTERSCENE_BINARY).parent_path().string();
+
+void useThisBuild()
+{
+    setenv("JITTERSCENE_SKIP_INSTALL", "1", 1);
+    setenv("JITTERSCENE_BUILD_DIR", kBuild.c_str(), 1);
+    // The framebuffer path where the display offers no accumulation buffer (Mesa 25).
+    setenv("JITTERSCENE_AVERAGING", "auto", 1);
+}
+
+fs::path freshFolder(const std::string& suffix)
+{
+    const fs::path folder = fs::current_path() / testFileName(suffix);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::string lastLine(std::string text)
+{
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    const size_t newline = text.rfind('\n');
+    return newline == std::string::npos ? text : text.substr(newline + 1);
+}
+
+// Waits until `done` holds, for `timeout` at most.
+template <typename Condition>
+bool waitUntil(Condition done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// The exit status of a process this test started, or 128 plus the signal that ended it.
+std::optional<int> reap(pid_t pid, std::chrono::milliseconds timeout)
+{
+    const std::optional<int> status = waitForExit(pid, timeout);
+    if (!status) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return status;
+}
+
+// The names in a folder, in order.
+std::vector<std::string> entries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(MakePicturesTest, TerminatedDuringTheBenchmarkEndsAtOnceLeavingNothing)
+{
+    useThisBuild();
+    unsetenv("DISPLAY");
+    const fs::path into = freshFolder("-docs");
+    std::ofstream(into / "bench.txt") << "the committed bench.txt\n";
+    const std::string err = testFileName(".stderr");
+    const pid_t script =
+        startProcess(kSource + "/docs/make-pictures",
+                     {"docs/make-pictures", "--frames", "5", "--into", into.string()},
+                     testFileName(".stdout"), err);
+    ASSERT_GT(script, 0);
+    std::vector<pid_t> bench;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !(bench = childrenOf(script, "jitterscene-ben")).empty() || hasEnded(script);
+        },
+        60s))
+        << readFile(err);
+    ASSERT_EQ(bench.size(), 1u) << readFile(err);
+    const std::vector<pid_t> display = childrenOf(script, "Xvfb");
+    std::this_thread::sleep_for(1s);
+    kill(script, SIGTERM);
+    EXPECT_EQ(reap(script, 10s), std::optional<int>(128 + SIGTERM)) << readFile(err);
+    EXPECT_TRUE(waitUntil([&] { return hasEnded(bench[0]); }, 5s)) << "the benchmark still runs";
+    for (const pid_t pid : display) {
+        EXPECT_TRUE(waitUntil([&] { return hasEnded(pid); }, 5s)) << "its Xvfb still runs";
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(into)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"bench.txt"});
+    EXPECT_EQ(readFile((into / "bench.txt").string()), "the committed bench.txt\n");
+    for (const pid_t pid : processesMentioning(into.string())) {
+        kill(pid, SIGKILL);
+    }
+}
+
+TEST(MakePicturesTest, DisplayKilledMidRunLeavesTheFilesAsTheyWere)
+{
+    useThisBuild();
+    unsetenv("DISPLAY");
+    const fs::path into = freshFolder("-docs");
+    const std::vector<std::string> made{"jitterscene.png", "bench.txt",    "outline-zoom.png",
+                                        "sweep.json",      "benchmark.md", "sweep.png",
+                                        "shimmer.png",     "offsets.png",  "error-maps.png"};
+    for (const std::string& name : made) {
+        std::ofstream(into / name) << "the committed " << name << "\n";
+    }
+    const std::string err = testFileName(".stderr");
+    const pid_t script =
+        startProcess(kSource + "/docs/make-pictures",
+                     {"docs/make-pictures", "--frames", "1", "--into", into.string()},
+                     testFileName(".stdout"), err);
+    ASSERT_GT(script, 0);
+    // Once the benchmark has measured its first size and started on the next.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return readFile(err).find("500x500: timing") != std::string::npos || hasEnded(script);
+        },
+        100s))
+        << "the benchmark never got to its second size; stderr:\n"
+        << readFile(err);
+    ASSERT_FALSE(hasEnded(script)) << "it ended before the benchmark got to its second size; "
+                                      "stderr:\n"
+                                   << readFile(err);
+    const std::vector<pid_t> display = childrenOf(script, "Xvfb");
+    ASSERT_EQ(display.size(), 1u) << "the benchmark's display is not the script's own child; "
+                                     "stderr:\n"
+                                  << readFile(err);
+    kill(display[0], SIGKILL);
+
+    const std::optional<int> status = reap(script, 30s);
+    ASSERT_TRUE(status) << "it did not end once its display was gone";
+    EXPECT_EQ(*status, 1) << readFile(err);
+    EXPECT_EQ(lastLine(readFile(err)),
+              "make-pictures: the benchmark failed (status 1); " + into.string() + " is unchanged");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(into)) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = made;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected) << "a file was added or removed";
+    for (const std::string& name : made) {
+        EXPECT_EQ(readFile((into / name).string()), "the committed " + name + "\n") << name;
+    }
+    EXPECT_EQ(processesMentioning(into.string()), std::vector<pid_t>{}) << "left running";
+}
+
+// From results already measured: the report and the plots alone, with no program to measure by.
+TEST(MakePicturesTest, FromResultsWritesTheReportAndThePlotsWithoutMeasuring)
+{
+    useThisBuild();
+    unsetenv("DISPLAY");
+    setenv("JITTERSCENE_BUILD_DIR", "/nonexistent", 1);
+    const fs::path into = freshFolder("-docs");
+    const Finished run = runToEnd({kSource + "/docs/make-pictures", "--from",
+                                   JITTERSCENE_SWEEP_FIXTURE, "--into", into.string()},
+                                  120s);
+    ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
+    EXPECT_EQ(entries(into), (std::vector<std::string>{"benchmark.md", "offsets.png", "shimmer.png",
+                                                       "sweep.json", "sweep.png"}));
+    EXPECT_EQ(readFile((into / "sweep.json").string()), readFile(JITTERSCENE_SWEEP_FIXTURE));
+    EXPECT_EQ(readFile((into / "benchmark.md").string()), readFile(JITTERSCENE_REPORT_FIXTURE))
+        << "the report differs from the one docs/write-benchmark writes from the same results";
+    for (const char* plot : {"sweep.png", "shimmer.png", "offsets.png"}) {
+        EXPECT_TRUE(readPng((into / plot).string())) << plot << " is not a PNG";
+    }
+}
+
+// Results the report cannot trust: the check's line naming the field, then the script's own,
+// and nothing made.
+struct Untrusted {
+    const char* name;
+    const char* jq;  // the change to the fixture
+    const char* says;
+};
+
+void PrintTo(const Untrusted& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const Untrusted kUntrusted[] = {
+    {"NotJson", nullptr, "not JSON"},
+    {"NegativeWidth", ".sizes[0].width = -5", "sizes[0].width is -5, not a positive integer"},
+    {"FormatOne", "del(.format)", "results format 1, this reader reads format 2"},
+    {"TextForViews", ".views = \"abc\"", "views is \"abc\", not an array"},
+};
+
+class MakePicturesUntrustedTest : public testing::TestWithParam<Untrusted> {};
+
+TEST_P(MakePicturesUntrustedTest, FromThemLeavesTheFilesAsTheyWere)
+{
+    const Untrusted& c = GetParam();
+    useThisBuild();
+    const fs::path into = freshFolder("-docs");
+    std::ofstream(into / "benchmark.md") << "the committed benchmark.md\n";
+    const fs::path bad = into / "bad.json";
+    if (c.jq == nullptr) {
+        std::ofstream(bad) << "{\"sizes\": [";
+    } else {
+        const Finished made = runToEnd({"jq", c.jq, JITTERSCENE_SWEEP_FIXTURE}, 60s);
+        ASSERT_EQ(made.status, std::optional<int>(0)) << made.err;
+        std::ofstream(bad) << made.out;
+    }
+    const Finished run = runToEnd(
+        {kSource + "/docs/make-pictures", "--from", bad.string(), "--into", into.string()}, 60s);
+    EXPECT_EQ(run.status, std::optional<int>(1));
+    const std::string check = "write-benchmark: " + bad.string() + ": " + c.says;
+    EXPECT_EQ(run.err.rfind(check, 0), 0u)
+        << "expected a line starting: " << check << "\nsaw: " << run.err;
+    EXPECT_EQ(lastLine(run.err), "make-pictures: the check of " + bad.string() +
+                                     " failed (status 1); " + into.string() + " is unchanged");
+    EXPECT_EQ(entries(into), (std::vector<std::string>{"bad.json", "benchmark.md"}));
+    EXPECT_EQ(readFile((into / "benchmark.md").string()), "the committed benchmark.md\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MakePicturesUntrustedTest, testing::ValuesIn(kUntrusted),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The files it makes take the umask's mode where they are new, keep the mode of those they
+// replace, and a target that is not a regular file stops it before anything is made.
+TEST(MakePicturesTest, FromResultsNewFilesFollowTheUmaskAndReplacedOnesKeepTheirMode)
+{
+    useThisBuild();
+    const fs::path into = freshFolder("-docs");
+    std::ofstream(into / "benchmark.md") << "the committed benchmark.md\n";
+    fs::permissions(into / "benchmark.md", fs::perms(0640));
+    const mode_t old = umask(077);
+    const Finished run = runToEnd({kSource + "/docs/make-pictures", "--from",
+                                   JITTERSCENE_SWEEP_FIXTURE, "--into", into.string()},
+                                  120s);
+    umask(old);
+    ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
+    for (const std::string& name : entries(into)) {
+        const auto expected = fs::perms(name == "benchmark.md" ? 0640 : 0600);
+        EXPECT_EQ(fs::status(into / name).permissions(), expected) << name;
+    }
+}
+
+TEST(MakePicturesTest, FromResultsOntoAFifoMakesNothing)
+{
+    useThisBuild();
+    const fs::path into = freshFolder("-docs");
+    std::ofstream(into / "benchmark.md") << "the committed benchmark.md\n";
+    ASSERT_EQ(mkfifo((into / "sweep.png").c_str(), 0644), 0);
+    const Finished run = runToEnd({kSource + "/docs/make-pictures", "--from",
+                                   JITTERSCENE_SWEEP_FIXTURE, "--into", into.string()},
+                                  60s);
+    EXPECT_EQ(run.status, std::optional<int>(1));
+    EXPECT_EQ(run.err, "make-pictures: " + (into / "sweep.png").string() +
+                           " is not a regular file; " + into.string() + " is unchanged\n");
+    EXPECT_TRUE(fs::is_fifo(into / "sweep.png"));
+    EXPECT_EQ(entries(into), (std::vector<std::string>{"benchmark.md", "sweep.png"}));
+    EXPECT_EQ(readFile((into / "benchmark.md").string()), "the committed benchmark.md\n");
+}
+
+}  // namespace
