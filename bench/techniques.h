@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "antialias/antialias.h"
+#include "bench/measure/framebuffer_mean.h"
 #include "bench/patterns.h"
 #include "bench/quality.h"
 
@@ -54,8 +55,8 @@ void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame
 void drawFloor(double aspect);
 
 // What precedes each timed renderFrame on `path`, untimed, wherever the program's frame is
-// measured: choosing the path (leaving the framebuffer path releases its objects, which the
-// benchmark's own means share) and one frame that sizes its buffers.
+// measured: choosing the path (which releases the objects of the path it leaves), the
+// benchmark's own means ready on the accumulation path, and one frame that sizes its buffers.
 void prepareProgramFrame(FrameAveraging path);
 
 // multisampling.cpp: null when the window's colour buffer takes sRGB-encoded writes

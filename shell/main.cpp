@@ -2,9 +2,11 @@
 // framebuffer objects where JITTERSCENE_AVERAGING asks for them.
 #include <GL/glut.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "antialias/antialias.h"
 #include "scene/scene.h"
@@ -52,6 +54,13 @@ bool hasFixedFunction()
     return (profile & GL_CONTEXT_CORE_PROFILE_BIT) == 0;
 }
 
+// A frame the renderer could not draw ends the program: a wrong picture must not stay up.
+void endOnRenderError(const std::string& why)
+{
+    std::fprintf(stderr, "%s: %s\n", program_invocation_name, why.c_str());
+    std::exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -95,12 +104,13 @@ int main(int argc, char** argv)
         return 1;
     }
     initRenderState();
-    if (inFramebuffer) {
-        if (const char* missing = useFrameAveraging(FrameAveraging::Framebuffer)) {
-            std::fprintf(stderr, "%s: %s\n", argv[0], missing);
-            return 1;
-        }
+    if (const std::string missing = useFrameAveraging(inFramebuffer ? FrameAveraging::Framebuffer
+                                                                    : FrameAveraging::Accumulation);
+        !missing.empty()) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], missing.c_str());
+        return 1;
     }
+    setRenderErrorCallback(endOnRenderError);
     glutReshapeFunc(handleReshape);
     glutDisplayFunc(renderFrame);
     glutKeyboardFunc(handleKeyboard);

@@ -109,8 +109,8 @@ void SceneWindowTest::SetUp()
     }
     initRenderState();
     if (averaging == FrameAveraging::Framebuffer) {
-        const char* missing = useFrameAveraging(FrameAveraging::Framebuffer);
-        ASSERT_EQ(missing, nullptr) << missing;
+        const std::string missing = useFrameAveraging(FrameAveraging::Framebuffer);
+        ASSERT_EQ(missing, "");
     }
     glutReshapeFunc(noteReshape);
     glutDisplayFunc(countRedisplay);
