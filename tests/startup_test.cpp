@@ -2,7 +2,8 @@
 // message and a failure status, and never hangs; where only the accumulation buffer is
 // missing, a line of its own first says what to set; unless it is told it may average its frames
 // elsewhere than in an accumulation buffer, and then it runs. A JITTERSCENE_AVERAGING it does
-// not know, or a GL without what the framebuffer path needs, ends it with a line of its own.
+// not know, or a GL without what the framebuffer path needs, ends it with a line of its own; a
+// GL with just what it needs draws the frame.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -249,9 +250,9 @@ TEST_P(MissingFeatureTest, AFramebufferWithoutItEndsWithOneLineAndStatusOne)
     EXPECT_EQ(run.err, line);
 }
 
+// Floating-point textures are not among them: with as many texture units as passes (Mesa
+// offers 8, and no way to offer fewer), the frame takes its mean in one draw and needs none.
 const MissingFeature kMissingFeatures[] = {
-    {"FloatingPointColour", "-GL_ARB_texture_float",
-     "floating-point colour attachments (GL_ARB_texture_float)"},
     // Mesa then offers OpenGL 1.5, where such textures are an extension.
     {"NonPowerOfTwoTextures", "-GL_ARB_texture_non_power_of_two",
      "non-power-of-two textures (GL_ARB_texture_non_power_of_two)"},
@@ -259,6 +260,23 @@ const MissingFeature kMissingFeatures[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MissingFeatureTest, testing::ValuesIn(kMissingFeatures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An OpenGL 2.1 without floating-point textures has all the frame needs: it draws the
+// reference picture in a framebuffer.
+TEST_F(ProgramTest, AFramebufferWithoutFloatingPointTexturesDrawsTheReference)
+{
+    setenv("JITTERSCENE_AVERAGING", "framebuffer", 1);
+    setenv("MESA_GL_VERSION_OVERRIDE", "2.1", 1);
+    setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_texture_float", 1);
+    // -gldebug reports every GL error on stderr.
+    ASSERT_NO_FATAL_FAILURE(start(JITTERSCENE_BINARY, {"-gldebug"}));
+    const std::optional<Picture> reference = readPng(referencePath("frame-250x250"));
+    ASSERT_TRUE(reference);
+    EXPECT_TRUE(matchesReference(firstFrame_, *reference));
+    type(XK_Escape);
+    EXPECT_EQ(waitForExit(kExitTimeout), std::optional<int>(0));
+    EXPECT_EQ(readFile(stderrPath_), "");
+}
 
 // A context without the fixed-function pipeline (forward-compatible, core profile) would draw
 // black: on either path the program says so in one line and ends with status 1.
