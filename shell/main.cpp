@@ -1,8 +1,7 @@
 // jitterscene: four lit solids, anti-aliased through the accumulation buffer, or through
 // framebuffer objects where JITTERSCENE_AVERAGING asks for them.
-#include <GL/glut.h>
+#include <GL/freeglut.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,24 +56,23 @@ bool hasFixedFunction()
 // A frame the renderer could not draw ends the program: a wrong picture must not stay up.
 void endOnRenderError(const std::string& why)
 {
-    std::fprintf(stderr, "%s: %s\n", program_invocation_name, why.c_str());
-    std::exit(1);
+    endSaying(why, 1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    watchForFatalErrors();
     const AveragingChoice averaging = chosenAveraging();
     if (averaging == AveragingChoice::Unknown) {
-        std::fprintf(stderr,
-                     "%s: JITTERSCENE_AVERAGING is \"%s\"; it may be accumulation (the default), "
-                     "framebuffer or auto\n",
-                     argv[0], std::getenv("JITTERSCENE_AVERAGING"));
-        return 2;
+        endSaying("JITTERSCENE_AVERAGING is " + quoted(std::getenv("JITTERSCENE_AVERAGING")) +
+                      "; it may be accumulation (the default), framebuffer or auto",
+                  2);
     }
 
     // GLUT takes its own options (-display, -geometry, ...) out of argc/argv.
+    enterStage(Stage::OpeningTheWindow);
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB | GLUT_ACCUM | GLUT_DEPTH);
     const bool inFramebuffer =
@@ -96,24 +94,25 @@ int main(int argc, char** argv)
     glutCreateWindow(argv[0]);
 
     // The window's context is current from here on.
+    enterStage(Stage::PreparingTheFrame);
     if (!hasFixedFunction()) {
-        std::fprintf(stderr,
-                     "%s: this OpenGL context (%s) has no fixed-function pipeline to draw the "
-                     "scene with\n",
-                     argv[0], glGetString(GL_VERSION));
-        return 1;
+        endSaying(std::string("this OpenGL context (") +
+                      reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
+                      ") has no fixed-function pipeline to draw the scene with",
+                  1);
     }
     initRenderState();
     if (const std::string missing = useFrameAveraging(inFramebuffer ? FrameAveraging::Framebuffer
                                                                     : FrameAveraging::Accumulation);
         !missing.empty()) {
-        std::fprintf(stderr, "%s: %s\n", argv[0], missing.c_str());
-        return 1;
+        endSaying(missing, 1);
     }
     setRenderErrorCallback(endOnRenderError);
     glutReshapeFunc(handleReshape);
     glutDisplayFunc(renderFrame);
     glutKeyboardFunc(handleKeyboard);
+    glutWindowStatusFunc(handleWindowStatus);
+    enterStage(Stage::Drawing);
     glutMainLoop();
     return 0;
 }
