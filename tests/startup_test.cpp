@@ -206,20 +206,74 @@ TEST_F(NoAccumulationVisualProgramTest, WithAutoAveragesInAFramebufferAndDrawsTh
     EXPECT_EQ(readFile(stderrPath_), "");
 }
 
-// A value the program does not know: refused before any display is opened.
+// A value the program does not know: refused before any display is opened, quoted so that
+// the line stays one line and nothing in it reaches the terminal as a control code.
 TEST(AveragingVariableTest, AnUnknownValueIsRefusedWithOneLineAndStatusTwo)
 {
     unsetenv("DISPLAY");
-    for (const char* value : {"", "Framebuffer", "accum", "auto "}) {
-        setenv("JITTERSCENE_AVERAGING", value, 1);
+    const struct {
+        const char* value;
+        const char* shown;  // between the quotes
+    } cases[] = {
+        {"", ""},
+        {"Framebuffer", "Framebuffer"},
+        {"accum", "accum"},
+        {"auto ", "auto "},
+        {"frame\nbuffer", "frame\\nbuffer"},
+        {"\x1b[2J\x1b[31mauto\r", "\\x1b[2J\\x1b[31mauto\\r"},
+        {"say \"auto\"", "say \\\"auto\\\""},
+        {"C:\\auto\ttab", "C:\\\\auto\\ttab"},
+        {"auto\xc3\xa9\x7f", "auto\\xc3\\xa9\\x7f"},
+    };
+    for (const auto& c : cases) {
+        setenv("JITTERSCENE_AVERAGING", c.value, 1);
         const Finished run = runProgram({});
-        EXPECT_EQ(run.status, std::optional<int>(2)) << "for \"" << value << "\": " << run.err;
+        EXPECT_EQ(run.status, std::optional<int>(2)) << "for \"" << c.shown << "\": " << run.err;
         const std::string line = std::string(JITTERSCENE_BINARY) + ": JITTERSCENE_AVERAGING is \"" +
-                                 value +
+                                 c.shown +
                                  "\"; it may be accumulation (the default), framebuffer or auto\n";
         EXPECT_EQ(run.err, line);
         EXPECT_EQ(run.out, "");
     }
+}
+
+// Softpipe on Mesa 22 keeps what it returns from an accumulation buffer out of the window,
+// which stays black: the program sees that at its first frame and says so, rather than
+// showing a black window as a frame.
+TEST(FrontBufferTest, AGlThatDoesNotShowTheAccumulatedFrameEndsWithOneLineAndStatusOne)
+{
+    setenv("DISPLAY", usePrivateDisplay().c_str(), 1);
+    if (!offersAccumulationBuffer(getenv("DISPLAY"))) {
+        GTEST_SKIP() << "no accumulation visual here: the window never opens";
+    }
+    setenv("GALLIUM_DRIVER", "softpipe", 1);
+    for (const char* averaging : {static_cast<const char*>(nullptr), "auto"}) {
+        if (averaging == nullptr) {
+            unsetenv("JITTERSCENE_AVERAGING");
+        } else {
+            setenv("JITTERSCENE_AVERAGING", averaging, 1);
+        }
+        const std::string label = averaging ? averaging : "unset";
+        const Finished run = runToEnd({JITTERSCENE_BINARY}, std::chrono::seconds(30));
+        EXPECT_EQ(run.status, std::optional<int>(1)) << label << ": " << run.err;
+        EXPECT_EQ(run.err, std::string(JITTERSCENE_BINARY) +
+                               ": this OpenGL (softpipe) does not show what it returns from the "
+                               "accumulation buffer into the window; "
+                               "JITTERSCENE_AVERAGING=framebuffer averages in a framebuffer "
+                               "instead\n")
+            << label;
+    }
+}
+
+// The same softpipe shows what it draws in a framebuffer: the check must not refuse it.
+TEST_F(ProgramTest, AGlThatShowsTheFramebufferFrameDrawsIt)
+{
+    setenv("GALLIUM_DRIVER", "softpipe", 1);
+    setenv("JITTERSCENE_AVERAGING", "framebuffer", 1);
+    ASSERT_NO_FATAL_FAILURE(start(JITTERSCENE_BINARY));
+    type(XK_Escape);
+    EXPECT_EQ(waitForExit(kExitTimeout), std::optional<int>(0));
+    EXPECT_EQ(readFile(stderrPath_), "");
 }
 
 // A GL without what the framebuffer path needs: the program says what, rather than drawing a
