@@ -1,5 +1,5 @@
 // Jittered passes averaged as renderFrame averages them: in the window's accumulation buffer,
-// or by the renderer's own framebuffer mean, in either space.
+// or by the benchmark's framebuffer mean, in either space.
 #include <GL/gl.h>
 
 #include <stdexcept>
