@@ -1,14 +1,15 @@
-// Anti-aliasing by accumulation: the scene is drawn eight times, each with its
-// projection shifted by a different sub-pixel amount, and the images averaged.
+// Anti-aliasing by averaging: the scene is drawn eight times, each with its projection shifted
+// by a different sub-pixel amount, and the images averaged by the chosen FrameAverager.
 #include "antialias/antialias.h"
 
 #include <GL/gl.h>
 
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
 
+#include "antialias/frame_averager.h"
 #include "scene/scene.h"
 
 // Eight well-spread sample positions inside one pixel, in the order the passes use them.
@@ -25,51 +26,32 @@ const JitterOffset jitterPattern8[8] = {
 
 namespace {
 
-FrameAveraging frameAveraging = FrameAveraging::Accumulation;
+// A GLUT display callback takes no arguments, so what it draws with is kept here.
+std::unique_ptr<FrameAverager> averager;
+RenderErrorCallback errorCallback = nullptr;
+
+void report(const std::string& why)
+{
+    if (errorCallback != nullptr) {
+        errorCallback(why);
+    }
+}
+
+std::string glErrorName(GLenum error)
+{
+    if (error == GL_OUT_OF_MEMORY) {
+        return "OpenGL is out of memory";
+    }
+    char code[32];
+    std::snprintf(code, sizeof code, "OpenGL error 0x%04x", error);
+    return code;
+}
 
 }  // namespace
 
-void jitteredFrustum(double left, double right, double bottom, double top, double zNear,
-                     double zFar, double pixelDx, double pixelDy, double eyeDx, double eyeDy,
-                     double focus)
+void setRenderErrorCallback(RenderErrorCallback callback)
 {
-    // Read back rather than kept from the reshape handler, so it is never stale.
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-
-    const double xSize = right - left;
-    const double ySize = top - bottom;
-    // Moving the frustum one way moves the image the other, hence the minus.
-    const double dx = -(pixelDx * xSize / viewport[2] + eyeDx * zNear / focus);
-    const double dy = -(pixelDy * ySize / viewport[3] + eyeDy * zNear / focus);
-
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glFrustum(left + dx, right + dx, bottom + dy, top + dy, zNear, zFar);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(static_cast<GLfloat>(-eyeDx), static_cast<GLfloat>(-eyeDy), 0.0f);
-}
-
-void jitteredPerspective(double fovyDegrees, double aspect, double zNear, double zFar,
-                         double pixelDx, double pixelDy, double eyeDx, double eyeDy, double focus)
-{
-    const double pi = 3.141592653589793;
-    const double halfAngle = fovyDegrees * pi / 180.0 / 2.0;
-    const double cotangent = std::cos(halfAngle) / std::sin(halfAngle);
-    const double top = zNear / cotangent;
-    const double bottom = -top;
-    const double right = top * aspect;
-    const double left = -right;
-    jitteredFrustum(left, right, bottom, top, zNear, zFar, pixelDx, pixelDy, eyeDx, eyeDy, focus);
-}
-
-void drawJitteredPass(double aspect, double pixelDx, double pixelDy)
-{
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    jitteredPerspective(passFovyDegrees, aspect, passNear, passFar, pixelDx, pixelDy, 0.0, 0.0,
-                        1.0);
-    drawSolids();
+    errorCallback = callback;
 }
 
 void renderFrame()
@@ -82,47 +64,39 @@ void renderFrame()
         return;
     }
     const double aspect = static_cast<double>(viewport[2]) / static_cast<double>(viewport[3]);
-
-    // The same passes either way; only where they are added up differs.
-    const bool inFramebuffer = frameAveraging == FrameAveraging::Framebuffer;
-    if (inFramebuffer) {
-        // A frame that cannot be drawn at this size is never shown as one: the program ends,
-        // saying why.
-        if (const char* why = beginFramebufferAverage(viewport, 8, AveragingSpace::LinearLight)) {
-            std::fprintf(stderr, "%s: %s\n", program_invocation_name, why);
-            std::exit(1);
-        }
-    } else {
-        glClear(GL_ACCUM_BUFFER_BIT);
+    if (!averager) {
+        averager = makeAccumulationAverager();
+    }
+    // A frame that cannot be drawn at this size is never shown as one.
+    if (const std::string why = averager->begin(viewport); !why.empty()) {
+        report(why);
+        return;
     }
     for (int pass = 0; pass < 8; ++pass) {
-        if (inFramebuffer) {
-            beginFramebufferPass(pass);
-        }
+        averager->beginPass(pass);
         drawJitteredPass(aspect, jitterPattern8[pass].x, jitterPattern8[pass].y);
-        if (!inFramebuffer) {
-            glAccum(GL_ACCUM, 0.125f);
-        }
+        averager->endPass();
     }
-    if (inFramebuffer) {
-        endFramebufferAverage();
-    } else {
-        glAccum(GL_RETURN, 1.0f);
-    }
+    averager->end();
     // Single-buffered: flushing is what puts the picture on screen.
     glFlush();
+    // Where the GL could not keep up (an accumulation buffer it could not allocate at this
+    // size), the window shows a stale or unfinished picture, which must not pass for the mean.
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+        report("cannot draw the frame at " + std::to_string(viewport[2]) + " x " +
+               std::to_string(viewport[3]) + ": " + glErrorName(error));
+    }
 }
 
-const char* useFrameAveraging(FrameAveraging averaging)
+std::string useFrameAveraging(FrameAveraging averaging)
 {
-    if (averaging == FrameAveraging::Framebuffer) {
-        if (const char* missing = prepareFramebufferAverage()) {
-            releaseFramebufferAverage();
-            return missing;
-        }
-    } else {
-        releaseFramebufferAverage();
+    if (averaging == FrameAveraging::Accumulation) {
+        averager = makeAccumulationAverager();
+        return {};
     }
-    frameAveraging = averaging;
-    return nullptr;
+    std::string why;
+    if (std::unique_ptr<FrameAverager> made = makeFramebufferAverager(why)) {
+        averager = std::move(made);
+    }
+    return why;
 }

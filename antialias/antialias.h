@@ -5,21 +5,29 @@
 
 #include <GL/gl.h>
 
+#include <string>
+
 // GLUT display callback: draws the scene eight times with sub-pixel-jittered
-// projections and leaves their mean in the colour buffer.
+// projections and leaves their mean in the colour buffer. A frame it cannot draw is reported
+// to the callback of setRenderErrorCallback, never shown as one.
 void renderFrame();
+
+// Called with one line saying why, where renderFrame cannot draw a frame; the caller decides
+// what happens next. With none set (the start), nothing is said.
+using RenderErrorCallback = void (*)(const std::string& why);
+void setRenderErrorCallback(RenderErrorCallback callback);
 
 // Where renderFrame adds up its passes.
 enum class FrameAveraging {
     Accumulation,  // the window's accumulation buffer; the default
-    Framebuffer,   // a floating-point framebuffer object, for a window without one
+    Framebuffer,   // framebuffer objects, for a window without one
 };
 
 // Makes renderFrame average its passes `averaging`'s way from its next frame on, in linear
-// light either way. Needs the window's context current; switching back to Accumulation
-// releases the framebuffer path's objects in it. Returns null when this GL can, otherwise one
-// line naming what it lacks.
-const char* useFrameAveraging(FrameAveraging averaging);
+// light either way, releasing the objects of the way it had. Needs the window's context
+// current. Empty when this GL can, otherwise one line naming what it lacks (and the way is
+// unchanged).
+std::string useFrameAveraging(FrameAveraging averaging);
 
 // One sub-pixel offset, in window pixels.
 struct JitterOffset {
@@ -39,41 +47,6 @@ inline constexpr double passFar = 15.0;
 // (pixelDx, pixelDy) window pixels, the solids drawn. Leaves GL_MODELVIEW current.
 void drawJitteredPass(double aspect, double pixelDx, double pixelDy);
 
-// How a framebuffer mean adds its passes: decoded from sRGB to linear light (as Mesa's
-// accumulation buffer does), or as the values are stored.
-enum class AveragingSpace { StoredValues, LinearLight };
-
-// Checks that this GL has what a framebuffer mean needs and makes its objects in the current
-// context (kept once made). Null when it can, otherwise one line naming what it lacks.
-const char* prepareFramebufferAverage();
-
-// Deletes what prepareFramebufferAverage made, in the context it was made in.
-void releaseFramebufferAverage();
-
-// Starts the mean of `passes` passes (any number from 1 up) over `viewport` in `space`,
-// making the objects first if they are not made, and sizing the buffers to the viewport if
-// they have another size. Null when it can; otherwise
-// one line saying why not, and nothing is bound or drawn.
-const char* beginFramebufferAverage(const GLint viewport[4], int passes, AveragingSpace space);
-
-// The same for progressive accumulation, a mean that runs on across frames in the float sum:
-// it takes in the `earlierPasses` passes whose mean the last running mean left there (0 starts
-// afresh) and at most 8 new ones. Another mean of more than 8 passes, or of other buffers,
-// overwrites the sum between frames; after a resize this one refuses.
-const char* beginRunningFramebufferAverage(const GLint viewport[4], int passes,
-                                           AveragingSpace space, int earlierPasses);
-
-// Binds the framebuffer that pass `index` (0 .. passes-1, in order) is drawn into, in place
-// of the window's; whatever the previous pass needs done first is done here. Draw the pass
-// through the transform, not with raster operations (glDrawPixels, glBitmap): where this GL
-// rasterizes objects like its window only upside down, the clip space is flipped meanwhile.
-void beginFramebufferPass(int index);
-
-// Writes the mean of the passes over the viewport into the window's framebuffer (0), encoded
-// back to sRGB in linear light, and binds the window's framebuffer again. The render state is
-// left as it was before beginFramebufferAverage.
-void endFramebufferAverage();
-
 // Loads a perspective projection shifted by (pixelDx, pixelDy) window pixels
 // and by an eye offset that keeps the plane at distance `focus` in place.
 // Leaves GL_MODELVIEW current.
@@ -85,5 +58,40 @@ void jitteredPerspective(double fovyDegrees, double aspect, double zNear, double
 void jitteredFrustum(double left, double right, double bottom, double top, double zNear,
                      double zFar, double pixelDx, double pixelDy, double eyeDx, double eyeDy,
                      double focus);
+
+// The current context's OpenGL version as major * 10 + minor.
+int glVersion();
+
+// Whether the current context's extension string names `name` exactly, not just a prefix of it.
+bool hasGlExtension(const char* name);
+
+// What averaging passes in framebuffer objects needs and this GL lacks, each part an extension
+// below the version that made it core (floating-point textures only `withFloatSum`), in one
+// line ("this OpenGL cannot average ... : it lacks ..."); empty when it lacks nothing.
+std::string missingFramebufferFeatures(bool withFloatSum);
+
+// Whether framebuffer objects must be drawn upside down (with glClipControl's GL_UPPER_LEFT)
+// to rasterize as the window does: a pattern of many edges is drawn into the top of the
+// window's viewport and into an object both ways, and compared. False where this GL has no
+// glClipControl. Leaves the state as it was and the window's pixels it drew on black.
+bool drawsLikeTheWindowUpsideDown();
+
+// Draws, over the bound framebuffer's `width` x `height`, the mean of the `count` textures
+// (one per texture unit, at most as many as there are units), with the current blending and
+// sRGB state; the rest of the state is left as it was.
+void drawTextureMean(const GLuint textures[], int count, GLsizei width, GLsizei height);
+
+// Adds the mean of the `count` textures, weighted by `share`, into `sumFramebuffer` weighted by
+// `kept`: GL_ZERO replaces what it holds, GL_ONE adds to it, and GL_ONE_MINUS_CONSTANT_COLOR
+// scales it by 1 - `share`. Leaves `sumFramebuffer` bound.
+void addTextureMeanToSum(GLuint sumFramebuffer, const GLuint textures[], int count, GLfloat share,
+                         GLenum kept, GLsizei width, GLsizei height);
+
+// Makes the projection and modelview matrices identities, so that vertices are given in
+// normalized device coordinates, keeping the caller's for popIdentityMatrices to put back.
+void pushIdentityMatrices();
+
+// Puts back the matrices pushIdentityMatrices kept, leaving GL_MODELVIEW current.
+void popIdentityMatrices();
 
 #endif

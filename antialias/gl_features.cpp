@@ -1,8 +1,22 @@
-// What the framebuffer mean asks of the GL, found in its version and extension string.
-#include "antialias/gl_features.h"
+// What the framebuffer path asks of the GL, found in its version and extension string.
+#include <GL/gl.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "antialias/antialias.h"
+
+int glVersion()
+{
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0;
+    int minor = 0;
+    if (version != nullptr) {
+        std::sscanf(version, "%d.%d", &major, &minor);
+    }
+    return major * 10 + minor;
+}
 
 bool hasGlExtension(const char* name)
 {
@@ -18,27 +32,30 @@ bool hasGlExtension(const char* name)
     return false;
 }
 
-const char* missingFramebufferFeatures(int version)
+std::string missingFramebufferFeatures(bool withFloatSum)
 {
-    static char missing[320];
-    missing[0] = '\0';
     const struct {
         int coreSince;  // major * 10 + minor
         const char* extension;
         const char* what;
+        bool forFloatSum;
     } needs[] = {
-        {20, "GL_ARB_texture_non_power_of_two", "non-power-of-two textures"},
-        {30, "GL_ARB_framebuffer_object", "framebuffer objects"},
-        {30, "GL_ARB_texture_float", "floating-point colour attachments"},
-        {30, "GL_EXT_texture_sRGB", "sRGB textures, to decode the passes"},
-        {30, "GL_ARB_framebuffer_sRGB", "sRGB framebuffers, to encode the sum"},
+        {20, "GL_ARB_texture_non_power_of_two", "non-power-of-two textures", false},
+        {30, "GL_ARB_framebuffer_object", "framebuffer objects", false},
+        {30, "GL_ARB_texture_float", "floating-point colour attachments", true},
+        {30, "GL_EXT_texture_sRGB", "sRGB textures, to decode the passes", false},
+        {30, "GL_ARB_framebuffer_sRGB", "sRGB framebuffers, to encode the sum", false},
     };
+    const int version = glVersion();
+    std::string missing;
     for (const auto& need : needs) {
-        if (version < need.coreSince && !hasGlExtension(need.extension)) {
-            const size_t used = std::strlen(missing);
-            std::snprintf(missing + used, sizeof missing - used, "%s%s (%s)", used ? ", " : "",
-                          need.what, need.extension);
+        if ((withFloatSum || !need.forFloatSum) && version < need.coreSince &&
+            !hasGlExtension(need.extension)) {
+            missing += (missing.empty() ? "" : ", ") + std::string(need.what) + " (" +
+                       need.extension + ")";
         }
     }
-    return missing[0] != '\0' ? missing : nullptr;
+    return missing.empty()
+               ? missing
+               : "this OpenGL cannot average the passes in a framebuffer: it lacks " + missing;
 }

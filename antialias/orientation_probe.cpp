@@ -3,15 +3,14 @@
 // bottom row first; drawn upside down (GL_UPPER_LEFT) the object sees the window's arithmetic.
 // Nothing is assumed: a pattern of many edges is drawn all three ways and compared.
 #define GL_GLEXT_PROTOTYPES
-#include "antialias/orientation_probe.h"
-
+#include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
+#include <vector>
 
-#include "antialias/texture_mean.h"
+#include "antialias/antialias.h"
 
 namespace {
 
@@ -78,18 +77,33 @@ int differing(const GLubyte* a, const GLubyte* b, int size, bool mirrored)
 
 }  // namespace
 
-bool drawsLikeTheWindowUpsideDown(GLuint framebuffer, int size)
+bool drawsLikeTheWindowUpsideDown()
 {
+    if (glVersion() < 45 && !hasGlExtension("GL_ARB_clip_control")) {
+        return false;
+    }
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
-    size = std::min(
-        {size, kMostProbeSize, static_cast<int>(viewport[2]), static_cast<int>(viewport[3])});
+    const int size =
+        std::min({kMostProbeSize, static_cast<int>(viewport[2]), static_cast<int>(viewport[3])});
     if (size < 8) {
         return false;  // too small a window to tell
     }
-    static GLubyte window[kMostProbeSize * kMostProbeSize * 4];
-    static GLubyte upright[kMostProbeSize * kMostProbeSize * 4];
-    static GLubyte flipped[kMostProbeSize * kMostProbeSize * 4];
+    std::vector<GLubyte> window(kMostProbeSize * kMostProbeSize * 4);
+    std::vector<GLubyte> upright(window.size());
+    std::vector<GLubyte> flipped(window.size());
+    // An object like the framebuffer path's passes: sRGB, written raw.
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     GLint origin = GL_LOWER_LEFT;
     GLint depthMode = GL_NEGATIVE_ONE_TO_ONE;
     glGetIntegerv(GL_CLIP_ORIGIN, &origin);
@@ -108,7 +122,7 @@ bool drawsLikeTheWindowUpsideDown(GLuint framebuffer, int size)
     const GLint top = viewport[1] + viewport[3] - size;
     glViewport(viewport[0], top, size, size);
     drawPattern(size);
-    readPattern(viewport[0], top, size, window);
+    readPattern(viewport[0], top, size, window.data());
     // Nothing of the probe is left for the window to show, whenever it is next flushed.
     glEnable(GL_SCISSOR_TEST);
     glScissor(viewport[0], top, size, size);
@@ -117,14 +131,17 @@ bool drawsLikeTheWindowUpsideDown(GLuint framebuffer, int size)
     glViewport(0, 0, size, size);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     drawPattern(size);
-    readPattern(0, 0, size, upright);
+    readPattern(0, 0, size, upright.data());
     glClipControl(GL_UPPER_LEFT, static_cast<GLenum>(depthMode));
     drawPattern(size);
-    readPattern(0, 0, size, flipped);
+    readPattern(0, 0, size, flipped.data());
     glClipControl(static_cast<GLenum>(origin), static_cast<GLenum>(depthMode));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     popIdentityMatrices();
     glPopAttrib();
-    return differing(window, flipped, size, true) < differing(window, upright, size, false);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+    return differing(window.data(), flipped.data(), size, true) <
+           differing(window.data(), upright.data(), size, false);
 }

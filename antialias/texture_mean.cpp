@@ -2,7 +2,7 @@
 // chained as a running mean, each interpolating its own texture against the units before it, so
 // no shader is needed.
 #define GL_GLEXT_PROTOTYPES
-#include "antialias/texture_mean.h"
+#include "antialias/antialias.h"
 
 #include <GL/glext.h>
 

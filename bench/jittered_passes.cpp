@@ -1,8 +1,9 @@
 // Jittered passes averaged as renderFrame averages them: in the window's accumulation buffer,
-// or by the renderer's own framebuffer mean, in either space.
+// or by the benchmark's framebuffer mean, in either space.
 #include <GL/gl.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "antialias/antialias.h"
 #include "bench/techniques.h"
@@ -33,15 +34,15 @@ void accumulatePasses(double aspect, const JitterPattern& pattern)
 void averageInFramebuffer(const JitterPattern& pattern, AveragingSpace space,
                           const PassDrawing& draw)
 {
-    // The objects are made again where renderFrame leaving its framebuffer path released them;
-    // made already, this costs a version check.
-    if (const char* why = prepareFramebufferAverage()) {
+    // Made already, this costs a version check.
+    if (const std::string why = prepareFramebufferAverage(); !why.empty()) {
         throw std::runtime_error(why);
     }
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
-    if (const char* why =
-            beginFramebufferAverage(viewport, static_cast<int>(pattern.size()), space)) {
+    if (const std::string why =
+            beginFramebufferAverage(viewport, static_cast<int>(pattern.size()), space);
+        !why.empty()) {
         throw std::runtime_error(why);
     }
     for (size_t i = 0; i < pattern.size(); ++i) {

@@ -226,6 +226,8 @@ void measure(int& argc, char** argv, const Options& options)
     glutInit(&argc, argv);
     openWindow();
     checkGl();
+    // renderFrame is called here directly, never from GLUT, so its failure can end the run.
+    setRenderErrorCallback([](const std::string& why) { throw Refusal(why); });
     if (const std::optional<std::string> beyond = sizeBeyondLimits(options.sizes)) {
         throw UsageError("--size: " + *beyond);
     }
@@ -255,7 +257,8 @@ void measure(int& argc, char** argv, const Options& options)
     } else {
         run.framePath = FrameAveraging::Framebuffer;
     }
-    if (const char* missing = useFrameAveraging(FrameAveraging::Framebuffer)) {
+    if (const std::string missing = useFrameAveraging(FrameAveraging::Framebuffer);
+        !missing.empty()) {
         if (!run.accumulation) {
             throw Refusal(missing);
         }

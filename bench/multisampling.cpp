@@ -3,10 +3,9 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <cstdio>
-#include <cstring>
 #include <set>
 
+#include "bench/measure/framebuffer_mean.h"
 #include "bench/techniques.h"
 
 namespace {
@@ -17,22 +16,6 @@ GLenum windowColourBuffer()
     GLint drawBuffer = GL_FRONT;
     glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
     return drawBuffer == GL_BACK || drawBuffer == GL_BACK_LEFT ? GL_BACK_LEFT : GL_FRONT_LEFT;
-}
-
-// Whether this GL has glClipControl, with which the renderer's framebuffer mean may flip its
-// passes: OpenGL 4.5, or its extension.
-bool hasClipControl()
-{
-    static const bool has = [] {
-        int major = 0;
-        int minor = 0;
-        std::sscanf(reinterpret_cast<const char*>(glGetString(GL_VERSION)), "%d.%d", &major,
-                    &minor);
-        const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-        return major * 10 + minor >= 45 ||
-               (extensions != nullptr && std::strstr(extensions, "GL_ARB_clip_control") != nullptr);
-    }();
-    return has;
 }
 
 }  // namespace
@@ -128,16 +111,11 @@ void MultisampleFramebuffer::drawResolved(double aspect, Jitter jitter)
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
     // Multisamples lie where they do in the framebuffer, so a pass drawn upside down would
-    // sample the scene at the mirror image of this GL's positions.
-    GLint origin = GL_LOWER_LEFT;
-    GLint depthMode = GL_NEGATIVE_ONE_TO_ONE;
-    if (hasClipControl()) {
-        glGetIntegerv(GL_CLIP_ORIGIN, &origin);
-        glGetIntegerv(GL_CLIP_DEPTH_MODE, &depthMode);
-    }
-    const bool mirrored = origin == GL_UPPER_LEFT;
+    // sample the scene at the mirror image of this GL's positions. The benchmark keeps
+    // OpenGL's default depth range throughout.
+    const bool mirrored = framebufferPassesDrawnUpsideDown();
     if (mirrored) {
-        glClipControl(GL_LOWER_LEFT, static_cast<GLenum>(depthMode));
+        glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     }
     // Written raw: GL_FRAMEBUFFER_SRGB is off while the pass draws.
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[0]);
@@ -157,7 +135,7 @@ void MultisampleFramebuffer::drawResolved(double aspect, Jitter jitter)
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
         glBlitFramebuffer(0, 0, width_, height_, 0, height_, width_, 0, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
-        glClipControl(GL_UPPER_LEFT, static_cast<GLenum>(depthMode));
+        glClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
 }

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "antialias/antialias.h"
 #include "bench/techniques.h"
@@ -10,14 +11,14 @@
 void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame,
                           AveragingSpace space)
 {
-    // The mean's objects are made once; renderFrame's accumulation path releases them.
+    // The mean's objects are made once.
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
-    const char* why = prepareFramebufferAverage();
-    if (why == nullptr) {
+    std::string why = prepareFramebufferAverage();
+    if (why.empty()) {
         why = beginRunningFramebufferAverage(viewport, 1, space, frame);
     }
-    if (why != nullptr) {
+    if (!why.empty()) {
         throw std::runtime_error(why);
     }
     const Jitter jitter = pattern[static_cast<size_t>(frame) % pattern.size()];

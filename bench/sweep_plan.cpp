@@ -115,9 +115,7 @@ SweepGl probeSweepGl()
     if (const char* why = srgbWindowUnavailable()) {
         gl.noSrgbWindow = why;
     }
-    if (const char* why = useFrameAveraging(FrameAveraging::Framebuffer)) {
-        gl.noFramebufferFrame = why;
-    }
+    gl.noFramebufferFrame = useFrameAveraging(FrameAveraging::Framebuffer);
     // renderFrame stays on the framebuffer path only where there is no other.
     if (gl.noAccumulation.empty()) {
         useFrameAveraging(FrameAveraging::Accumulation);
@@ -205,7 +203,7 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
         auto frame = [aspect, offsets](Jitter view, int f) {
             drawProgressiveFrame(aspect, shifted(offsets, view), f, AveragingSpace::LinearLight);
         };
-        // Its objects made untimed, should renderFrame's accumulation path have released them.
+        // Its objects made untimed, should they not be made yet.
         plan.push_back({point, [] { prepareFramebufferAverage(); },
                         [frame, frames](Jitter view) { frame(view, frames - 1); },
                         [frame, frames](Jitter view) {

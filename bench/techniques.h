@@ -1,5 +1,5 @@
 // The ways the benchmark anti-aliases the scene: jittered passes averaged in the accumulation
-// buffer or by the renderer's framebuffer mean, multisampling, and the two together. Each
+// buffer or by the benchmark's framebuffer mean, multisampling, and the two together. Each
 // averages either in linear light or as the values are stored, and leaves its picture in the
 // framebuffer that was bound for drawing when it began (the window, unless said otherwise).
 #ifndef JITTERSCENE_BENCH_TECHNIQUES_H
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "antialias/antialias.h"
+#include "bench/measure/framebuffer_mean.h"
 #include "bench/patterns.h"
 #include "bench/quality.h"
 
@@ -28,10 +29,10 @@ void accumulate(const JitterPattern& pattern, const PassDrawing& draw);
 // renderFrame's frame, for any pattern.
 void accumulatePasses(double aspect, const JitterPattern& pattern);
 
-// The passes of `pattern` averaged over the viewport by the renderer's framebuffer mean in
+// The passes of `pattern` averaged over the viewport by the benchmark's framebuffer mean in
 // `space` (its objects made first where they are not), each drawn by `draw` into the
 // framebuffer that is bound when it is called, the mean written to the window. Throws
-// std::runtime_error with the renderer's line when it cannot.
+// std::runtime_error with the mean's line when it cannot.
 void averageInFramebuffer(const JitterPattern& pattern, AveragingSpace space,
                           const PassDrawing& draw);
 
@@ -44,8 +45,8 @@ void readyFramebufferAverage();
 
 // progressive.cpp: progressive accumulation, the camera still. Frame `frame` (from 0) draws one
 // pass, jittered by the pattern's offset `frame` (cycling), adds it into the running mean of the
-// frames before it that the renderer's framebuffer mean keeps in `space`, and writes the mean so
-// far to the window. Throws std::runtime_error with the renderer's line when it cannot.
+// frames before it that the benchmark's framebuffer mean keeps in `space`, and writes the mean so
+// far to the window. Throws std::runtime_error with the mean's line when it cannot.
 void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame,
                           AveragingSpace space);
 
@@ -54,8 +55,8 @@ void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame
 void drawFloor(double aspect);
 
 // What precedes each timed renderFrame on `path`, untimed, wherever the program's frame is
-// measured: choosing the path (leaving the framebuffer path releases its objects, which the
-// benchmark's own means share) and one frame that sizes its buffers.
+// measured: choosing the path (which releases the objects of the path it leaves), the
+// benchmark's own means ready on the accumulation path, and one frame that sizes its buffers.
 void prepareProgramFrame(FrameAveraging path);
 
 // multisampling.cpp: null when the window's colour buffer takes sRGB-encoded writes
@@ -81,7 +82,7 @@ class MultisampleFramebuffer {
     MultisampleFramebuffer& operator=(const MultisampleFramebuffer&) = delete;
 
     // One pass, multisampled, with each pixel's samples averaged into the bound framebuffer.
-    // Where the renderer's framebuffer mean has flipped its clip space, the pass is drawn
+    // Where the benchmark's framebuffer mean has flipped its clip space, the pass is drawn
     // upright and mirrored on its way, so the samples lie where they do in any other pass.
     void drawResolved(double aspect, Jitter jitter);
 

@@ -13,6 +13,8 @@
 #include <random>
 #include <utility>
 
+#include "antialias/antialias.h"
+
 namespace {
 
 // The value a fraction `p` of the way through sorted `ms`, interpolated between neighbours.
@@ -45,21 +47,7 @@ Timing summarize(std::vector<double> ms)
 
 bool hasTimerQueries()
 {
-    int major = 0;
-    int minor = 0;
-    std::sscanf(reinterpret_cast<const char*>(glGetString(GL_VERSION)), "%d.%d", &major, &minor);
-    if (major * 10 + minor >= 33) {
-        return true;
-    }
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    const char* name = "GL_ARB_timer_query";
-    for (const char* at = extensions; at && (at = std::strstr(at, name)); at += std::strlen(name)) {
-        const char after = at[std::strlen(name)];
-        if ((at == extensions || at[-1] == ' ') && (after == ' ' || after == '\0')) {
-            return true;
-        }
-    }
-    return false;
+    return glVersion() >= 33 || hasGlExtension("GL_ARB_timer_query");
 }
 
 double timeOnce(const std::function<void()>& work)

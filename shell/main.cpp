@@ -1,10 +1,11 @@
 // jitterscene: four lit solids, anti-aliased through the accumulation buffer, or through
 // framebuffer objects where JITTERSCENE_AVERAGING asks for them.
-#include <GL/glut.h>
+#include <GL/freeglut.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "antialias/antialias.h"
 #include "scene/scene.h"
@@ -52,20 +53,26 @@ bool hasFixedFunction()
     return (profile & GL_CONTEXT_CORE_PROFILE_BIT) == 0;
 }
 
+// A frame the renderer could not draw ends the program: a wrong picture must not stay up.
+void endOnRenderError(const std::string& why)
+{
+    endSaying(why, 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    watchForFatalErrors();
     const AveragingChoice averaging = chosenAveraging();
     if (averaging == AveragingChoice::Unknown) {
-        std::fprintf(stderr,
-                     "%s: JITTERSCENE_AVERAGING is \"%s\"; it may be accumulation (the default), "
-                     "framebuffer or auto\n",
-                     argv[0], std::getenv("JITTERSCENE_AVERAGING"));
-        return 2;
+        endSaying("JITTERSCENE_AVERAGING is " + quoted(std::getenv("JITTERSCENE_AVERAGING")) +
+                      "; it may be accumulation (the default), framebuffer or auto",
+                  2);
     }
 
     // GLUT takes its own options (-display, -geometry, ...) out of argc/argv.
+    enterStage(Stage::OpeningTheWindow);
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB | GLUT_ACCUM | GLUT_DEPTH);
     const bool inFramebuffer =
@@ -87,23 +94,25 @@ int main(int argc, char** argv)
     glutCreateWindow(argv[0]);
 
     // The window's context is current from here on.
+    enterStage(Stage::PreparingTheFrame);
     if (!hasFixedFunction()) {
-        std::fprintf(stderr,
-                     "%s: this OpenGL context (%s) has no fixed-function pipeline to draw the "
-                     "scene with\n",
-                     argv[0], glGetString(GL_VERSION));
-        return 1;
+        endSaying(std::string("this OpenGL context (") +
+                      reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
+                      ") has no fixed-function pipeline to draw the scene with",
+                  1);
     }
     initRenderState();
-    if (inFramebuffer) {
-        if (const char* missing = useFrameAveraging(FrameAveraging::Framebuffer)) {
-            std::fprintf(stderr, "%s: %s\n", argv[0], missing);
-            return 1;
-        }
+    if (const std::string missing = useFrameAveraging(inFramebuffer ? FrameAveraging::Framebuffer
+                                                                    : FrameAveraging::Accumulation);
+        !missing.empty()) {
+        endSaying(missing, 1);
     }
+    setRenderErrorCallback(endOnRenderError);
     glutReshapeFunc(handleReshape);
     glutDisplayFunc(renderFrame);
     glutKeyboardFunc(handleKeyboard);
+    glutWindowStatusFunc(handleWindowStatus);
+    enterStage(Stage::Drawing);
     glutMainLoop();
     return 0;
 }

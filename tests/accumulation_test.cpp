@@ -255,14 +255,14 @@ TEST_P(FramebufferAgainstAccumulationTest, FramesAreWithinOneStepAtEveryPixel)
 {
     // Every framebuffer frame first, so its buffers follow each resize as the program's do.
     const std::vector<std::pair<int, int>>& sizes = GetParam().sizes;
-    ASSERT_EQ(useFrameAveraging(FrameAveraging::Framebuffer), nullptr);
+    ASSERT_EQ(useFrameAveraging(FrameAveraging::Framebuffer), "");
     std::vector<const Picture*> framebufferFrames;
     for (const auto& [width, height] : sizes) {
         ASSERT_NO_FATAL_FAILURE(resizeWindow(width, height));
         framebufferFrames.push_back(
             &frame("framebuffer-" + std::to_string(framebufferFrames.size())));
     }
-    ASSERT_EQ(useFrameAveraging(FrameAveraging::Accumulation), nullptr);
+    ASSERT_EQ(useFrameAveraging(FrameAveraging::Accumulation), "");
     for (size_t i = 0; i < sizes.size(); ++i) {
         ASSERT_NO_FATAL_FAILURE(resizeWindow(sizes[i].first, sizes[i].second));
         EXPECT_TRUE(
@@ -282,86 +282,6 @@ const SizeSequence kSizeSequences[] = {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FramebufferAgainstAccumulationTest,
                          testing::ValuesIn(kSizeSequences),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// More passes than the GL has texture units to average at once, as on a GL with fewer units
-// than the frame's eight: the passes go in groups into a float sum, and the mean is the same.
-struct GroupedCase {
-    const char* name;
-    AveragingSpace space;
-    double (*decode)(double);
-    double (*encode)(double);
-    int groupsOfUnits;  // passes: this many times the units, and one more
-    // Means drawn just before, in the other space and of other counts, whose textures (kept
-    // for the next frame in their space) must not show through.
-    bool afterOtherMeans = false;
-};
-
-void PrintTo(const GroupedCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class GroupedMeanTest : public AccumulationTest, public testing::WithParamInterface<GroupedCase> {
-  protected:
-    GroupedMeanTest() : AccumulationTest(FrameAveraging::Framebuffer) {}
-};
-
-TEST_P(GroupedMeanTest, IsTheMeanOfItsPasses)
-{
-    const GroupedCase& c = GetParam();
-    GLint units = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-    const int passes = c.groupsOfUnits * units + 1;
-    // Offsets spread over the pixel, a different one for each pass.
-    auto offset = [passes](int pass) {
-        return std::pair{(pass + 0.5) / passes - 0.5, ((pass * 5) % passes + 0.5) / passes - 0.5};
-    };
-    std::vector<const Picture*> plain;
-    for (int pass = 0; pass < passes; ++pass) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawJitteredPass(1.0, offset(pass).first, offset(pass).second);
-        plain.push_back(&capture("pass" + std::to_string(pass)));
-    }
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    if (c.afterOtherMeans) {
-        const AveragingSpace other = c.space == AveragingSpace::LinearLight
-                                         ? AveragingSpace::StoredValues
-                                         : AveragingSpace::LinearLight;
-        for (const auto& [space, count] : {std::pair{other, passes + units}, {c.space, 1}}) {
-            ASSERT_EQ(beginFramebufferAverage(viewport, count, space), nullptr);
-            for (int pass = 0; pass < count; ++pass) {
-                beginFramebufferPass(pass);
-                glClearColor(1.0f, 0.5f, 0.25f, 1.0f);
-                glClear(GL_COLOR_BUFFER_BIT);
-            }
-            endFramebufferAverage();
-        }
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    }
-    ASSERT_EQ(beginFramebufferAverage(viewport, passes, c.space), nullptr);
-    for (int pass = 0; pass < passes; ++pass) {
-        beginFramebufferPass(pass);
-        drawJitteredPass(1.0, offset(pass).first, offset(pass).second);
-    }
-    endFramebufferAverage();
-    // Summed in floating point and rounded once.
-    EXPECT_TRUE(picturesMatch(capture("mean-of-" + std::to_string(passes)),
-                              keep("expected", meanOf(plain, c.decode, c.encode)),
-                              kFilteredChannelTolerance));
-}
-
-const GroupedCase kGroupedCases[] = {
-    {"LinearLightOneGroupAndOnePass", AveragingSpace::LinearLight, srgbToLinear, linearToSrgb, 1},
-    {"LinearLightTwoGroupsAndOnePass", AveragingSpace::LinearLight, srgbToLinear, linearToSrgb, 2},
-    {"StoredValuesTwoGroupsAndOnePass", AveragingSpace::StoredValues, unchanged, unchanged, 2},
-    {"LinearLightAfterOtherMeans", AveragingSpace::LinearLight, srgbToLinear, linearToSrgb, 2,
-     true},
-    {"StoredValuesAfterOtherMeans", AveragingSpace::StoredValues, unchanged, unchanged, 1, true},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, GroupedMeanTest, testing::ValuesIn(kGroupedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A minimised window has a viewport with no pixels.
@@ -433,7 +353,7 @@ TEST_F(AccumulationTest, ChoosingTheFramebufferPathPutsNothingOnScreen)
         return pixels;
     };
     // Released first, so that choosing the framebuffer again probes again.
-    ASSERT_EQ(useFrameAveraging(FrameAveraging::Accumulation), nullptr);
+    ASSERT_EQ(useFrameAveraging(FrameAveraging::Accumulation), "");
     GC gc = XCreateGC(display, window, 0, nullptr);
     XSetForeground(display, gc, 0x00ff00);
     XFillRectangle(display, window, gc, 0, 0, kSize, kSize);
@@ -441,7 +361,8 @@ TEST_F(AccumulationTest, ChoosingTheFramebufferPathPutsNothingOnScreen)
     const std::vector<unsigned long> before = shot();
     ASSERT_EQ(before.size(), static_cast<size_t>(kSize) * kSize);
 
-    if (const char* missing = useFrameAveraging(FrameAveraging::Framebuffer)) {
+    if (const std::string missing = useFrameAveraging(FrameAveraging::Framebuffer);
+        !missing.empty()) {
         GTEST_SKIP() << missing;
     }
     const std::vector<unsigned long> after = shot();

@@ -103,11 +103,11 @@ TEST_F(QualityTest, GroundTruthIsTheSameWhicheverWayTheFrameIsAveraged)
     }
     // The truth is taken once in linear light and never from the GL's averaging: renderFrame
     // on either path, before it, leaves it exactly as it was.
-    ASSERT_EQ(useFrameAveraging(FrameAveraging::Accumulation), nullptr);
+    ASSERT_EQ(useFrameAveraging(FrameAveraging::Accumulation), "");
     renderFrame();
     const Picture& afterAccumulation =
         keep("truth-accumulation", sceneTruth(kSize, AveragingSpace::LinearLight));
-    ASSERT_EQ(useFrameAveraging(FrameAveraging::Framebuffer), nullptr);
+    ASSERT_EQ(useFrameAveraging(FrameAveraging::Framebuffer), "");
     renderFrame();
     const Picture& afterFramebuffer =
         keep("truth-framebuffer", sceneTruth(kSize, AveragingSpace::LinearLight));

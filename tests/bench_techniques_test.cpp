@@ -154,7 +154,7 @@ TEST_F(SweepTest, SrgbResolveLandsOnTheAccumulationPictureOfItsSamplePositions)
         << samples << "x, resolved in linear light";
 }
 
-// Multisampled passes averaged in the renderer's framebuffer mean sample where this GL puts its
+// Multisampled passes averaged in the benchmark's framebuffer mean sample where this GL puts its
 // samples, whichever way up the mean draws its passes: the same as one pass at each sample
 // position of each jittered pass, averaged in the accumulation buffer.
 TEST_F(SweepTest, MultisampledPassesInTheMeanSampleAtTheGlsPositions)

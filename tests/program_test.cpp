@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -295,6 +296,93 @@ TEST_F(ProgramTest, AFramebufferThatCannotTakeTheWindowsSizeEndsWithOneLineAndSt
               std::string(JITTERSCENE_BINARY) +
                   ": cannot average the passes in a framebuffer at 8000 x 8000: OpenGL is out "
                   "of memory\n");
+}
+
+// The same for the accumulation buffer, whose want of memory shows only as a GL error after
+// the frame: the window would keep grey silhouettes or the last frame.
+TEST_F(ProgramTest, AnAccumulationBufferThatCannotTakeTheWindowsSizeEndsWithOneLineAndStatusOne)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a program built with AddressSanitizer cannot start under an address-space "
+                    "limit";
+#endif
+    unsetenv("JITTERSCENE_AVERAGING");
+    // Two rasterizer threads start in about 0.6 GB; at 6000 x 6000 the window's colour, depth
+    // and accumulation buffers want 0.6 GB more than the 0.3 GB left.
+    setenv("LP_NUM_THREADS", "2", 1);
+    startUnder({"/bin/sh", "-c", "ulimit -v 900000 && exec \"$@\"", "sh"}, kStartTimeout);
+    XResizeWindow(display_, window_, 6000, 6000);
+    XSync(display_, False);
+    EXPECT_EQ(waitForExit(std::chrono::seconds(30)), std::optional<int>(1));
+    EXPECT_EQ(readFile(stderrPath_),
+              std::string(JITTERSCENE_BINARY) +
+                  ": cannot draw the frame at 6000 x 6000: OpenGL is out of memory\n");
+}
+
+// A window wider than the GL's largest viewport would be drawn only in part, off centre: the
+// program says so instead, on either path.
+TEST_P(AveragedProgramTest, AWindowBeyondTheLargestViewportEndsWithOneLineAndStatusOne)
+{
+    start(JITTERSCENE_BINARY);
+    // Wider than any Mesa rasterizer's viewport (16384 at most), and within X's window sizes.
+    const int width = 20000;
+    const int height = 100;
+    XResizeWindow(display_, window_, width, height);
+    XSync(display_, False);
+    EXPECT_EQ(waitForExit(std::chrono::seconds(30)), std::optional<int>(1));
+    const std::string err = readFile(stderrPath_);
+    const std::string start = std::string(JITTERSCENE_BINARY) + ": the window is " +
+                              std::to_string(width) + " x " + std::to_string(height) +
+                              ", larger than this OpenGL can draw (at most ";
+    int most[2] = {0, 0};
+    ASSERT_EQ(err.compare(0, start.size(), start), 0) << err;
+    ASSERT_EQ(std::sscanf(err.c_str() + start.size(), "%d x %d)", &most[0], &most[1]), 2) << err;
+    EXPECT_LT(most[0], width) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "expected one line; saw: " << err;
+}
+
+// Destroyed by another client (xdotool windowclose, say), the window is gone for good: the
+// program says so rather than idling for ever without it.
+TEST_P(AveragedProgramTest, AWindowDestroyedByAnotherProgramEndsWithOneLineAndStatusOne)
+{
+    start(JITTERSCENE_BINARY);
+    XDestroyWindow(display_, window_);
+    XSync(display_, False);
+    EXPECT_EQ(waitForExit(std::chrono::seconds(30)), std::optional<int>(1));
+    EXPECT_EQ(readFile(stderrPath_),
+              std::string(JITTERSCENE_BINARY) + ": the window was destroyed by another program\n");
+}
+
+// Started short of memory, the program, or the GL driver under it, fails somewhere; wherever
+// that is, the program's own line, naming what it was doing, is the last word, and the status
+// is a failure (1) or the signal that ended it, never 0.
+TEST(OutOfMemoryAtStartTest, EndsWithALineOfItsOwnNamingWhatItWasDoing)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a program built with AddressSanitizer cannot start under an address-space "
+                    "limit";
+#endif
+    setenv("DISPLAY", usePrivateDisplay().c_str(), 1);
+    unsetenv("JITTERSCENE_AVERAGING");
+    setenv("LP_NUM_THREADS", "2", 1);
+    const std::string own = std::string(JITTERSCENE_BINARY) + ": ";
+    // From too little to load the driver up to about what two rasterizer threads take.
+    for (const char* limit : {"100000", "250000", "350000", "400000", "450000"}) {
+        const Finished run =
+            runToEnd({"/bin/sh", "-c", std::string("ulimit -v ") + limit + " && exec \"$0\"",
+                      JITTERSCENE_BINARY},
+                     std::chrono::seconds(5));
+        if (!run.status) {
+            continue;  // it had enough: its window is up
+        }
+        EXPECT_NE(*run.status, 0) << "at " << limit << " kB: " << run.err;
+        const size_t lastLine = run.err.rfind('\n', run.err.size() >= 2 ? run.err.size() - 2 : 0);
+        const std::string last = run.err.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
+        EXPECT_EQ(last.compare(0, own.size(), own), 0)
+            << "at " << limit << " kB, the last line is not the program's: " << run.err;
+        EXPECT_NE(last.find(" while "), std::string::npos)
+            << "at " << limit << " kB, the line names no stage: " << run.err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Averaging, AveragedProgramTest, testing::ValuesIn(kProgramAveragings),

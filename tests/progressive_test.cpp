@@ -22,8 +22,7 @@ class ProgressiveTest : public SceneWindowTest {
     void SetUp() override
     {
         SceneWindowTest::SetUp();
-        const char* missing = prepareFramebufferAverage();
-        ASSERT_EQ(missing, nullptr) << missing;
+        ASSERT_EQ(prepareFramebufferAverage(), "");
     }
 };
 

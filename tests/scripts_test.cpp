@@ -215,9 +215,11 @@ const Missing kMissing[] = {
      "run: xdotool is not installed (Debian: xdotool); it is needed"},
     {"NoGlxinfo", "glxinfo", nullptr, "auto", 0,
      "run: glxinfo is not installed (Debian: mesa-utils), so this script cannot tell"},
-    // Softpipe shows nothing from an accumulation visual's window on this Mesa.
+    // Softpipe shows nothing from an accumulation visual's window on this Mesa, which the
+    // program itself sees at its first frame.
     {"ABlackWindow", nullptr, "softpipe", "accumulation", 1,
-     "run: the window stayed black for 20 s: this OpenGL showed no frame"},
+     "jitterscene: this OpenGL (softpipe) does not show what it returns from the accumulation "
+     "buffer into the window"},
 };
 
 class RunScriptMissingTest : public testing::TestWithParam<Missing> {};

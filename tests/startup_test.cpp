@@ -2,7 +2,8 @@
 // message and a failure status, and never hangs; where only the accumulation buffer is
 // missing, a line of its own first says what to set; unless it is told it may average its frames
 // elsewhere than in an accumulation buffer, and then it runs. A JITTERSCENE_AVERAGING it does
-// not know, or a GL without what the framebuffer path needs, ends it with a line of its own.
+// not know, or a GL without what the framebuffer path needs, ends it with a line of its own; a
+// GL with just what it needs draws the frame.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -192,20 +193,74 @@ TEST_F(NoAccumulationVisualProgramTest, WithAutoAveragesInAFramebufferAndDrawsTh
     EXPECT_EQ(readFile(stderrPath_), "");
 }
 
-// A value the program does not know: refused before any display is opened.
+// A value the program does not know: refused before any display is opened, quoted so that
+// the line stays one line and nothing in it reaches the terminal as a control code.
 TEST(AveragingVariableTest, AnUnknownValueIsRefusedWithOneLineAndStatusTwo)
 {
     unsetenv("DISPLAY");
-    for (const char* value : {"", "Framebuffer", "accum", "auto "}) {
-        setenv("JITTERSCENE_AVERAGING", value, 1);
+    const struct {
+        const char* value;
+        const char* shown;  // between the quotes
+    } cases[] = {
+        {"", ""},
+        {"Framebuffer", "Framebuffer"},
+        {"accum", "accum"},
+        {"auto ", "auto "},
+        {"frame\nbuffer", "frame\\nbuffer"},
+        {"\x1b[2J\x1b[31mauto\r", "\\x1b[2J\\x1b[31mauto\\r"},
+        {"say \"auto\"", "say \\\"auto\\\""},
+        {"C:\\auto\ttab", "C:\\\\auto\\ttab"},
+        {"auto\xc3\xa9\x7f", "auto\\xc3\\xa9\\x7f"},
+    };
+    for (const auto& c : cases) {
+        setenv("JITTERSCENE_AVERAGING", c.value, 1);
         const Finished run = runProgram({});
-        EXPECT_EQ(run.status, std::optional<int>(2)) << "for \"" << value << "\": " << run.err;
+        EXPECT_EQ(run.status, std::optional<int>(2)) << "for \"" << c.shown << "\": " << run.err;
         const std::string line = std::string(JITTERSCENE_BINARY) + ": JITTERSCENE_AVERAGING is \"" +
-                                 value +
+                                 c.shown +
                                  "\"; it may be accumulation (the default), framebuffer or auto\n";
         EXPECT_EQ(run.err, line);
         EXPECT_EQ(run.out, "");
     }
+}
+
+// Softpipe on Mesa 22 keeps what it returns from an accumulation buffer out of the window,
+// which stays black: the program sees that at its first frame and says so, rather than
+// showing a black window as a frame.
+TEST(FrontBufferTest, AGlThatDoesNotShowTheAccumulatedFrameEndsWithOneLineAndStatusOne)
+{
+    setenv("DISPLAY", usePrivateDisplay().c_str(), 1);
+    if (!offersAccumulationBuffer(getenv("DISPLAY"))) {
+        GTEST_SKIP() << "no accumulation visual here: the window never opens";
+    }
+    setenv("GALLIUM_DRIVER", "softpipe", 1);
+    for (const char* averaging : {static_cast<const char*>(nullptr), "auto"}) {
+        if (averaging == nullptr) {
+            unsetenv("JITTERSCENE_AVERAGING");
+        } else {
+            setenv("JITTERSCENE_AVERAGING", averaging, 1);
+        }
+        const std::string label = averaging ? averaging : "unset";
+        const Finished run = runToEnd({JITTERSCENE_BINARY}, std::chrono::seconds(30));
+        EXPECT_EQ(run.status, std::optional<int>(1)) << label << ": " << run.err;
+        EXPECT_EQ(run.err, std::string(JITTERSCENE_BINARY) +
+                               ": this OpenGL (softpipe) does not show what it returns from the "
+                               "accumulation buffer into the window; "
+                               "JITTERSCENE_AVERAGING=framebuffer averages in a framebuffer "
+                               "instead\n")
+            << label;
+    }
+}
+
+// The same softpipe shows what it draws in a framebuffer: the check must not refuse it.
+TEST_F(ProgramTest, AGlThatShowsTheFramebufferFrameDrawsIt)
+{
+    setenv("GALLIUM_DRIVER", "softpipe", 1);
+    setenv("JITTERSCENE_AVERAGING", "framebuffer", 1);
+    ASSERT_NO_FATAL_FAILURE(start(JITTERSCENE_BINARY));
+    type(XK_Escape);
+    EXPECT_EQ(waitForExit(kExitTimeout), std::optional<int>(0));
+    EXPECT_EQ(readFile(stderrPath_), "");
 }
 
 // A GL without what the framebuffer path needs: the program says what, rather than drawing a
@@ -236,9 +291,9 @@ TEST_P(MissingFeatureTest, AFramebufferWithoutItEndsWithOneLineAndStatusOne)
     EXPECT_EQ(run.err, line);
 }
 
+// Floating-point textures are not among them: with as many texture units as passes (Mesa
+// offers 8, and no way to offer fewer), the frame takes its mean in one draw and needs none.
 const MissingFeature kMissingFeatures[] = {
-    {"FloatingPointColour", "-GL_ARB_texture_float",
-     "floating-point colour attachments (GL_ARB_texture_float)"},
     // Mesa then offers OpenGL 1.5, where such textures are an extension.
     {"NonPowerOfTwoTextures", "-GL_ARB_texture_non_power_of_two",
      "non-power-of-two textures (GL_ARB_texture_non_power_of_two)"},
@@ -246,6 +301,23 @@ const MissingFeature kMissingFeatures[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MissingFeatureTest, testing::ValuesIn(kMissingFeatures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An OpenGL 2.1 without floating-point textures has all the frame needs: it draws the
+// reference picture in a framebuffer.
+TEST_F(ProgramTest, AFramebufferWithoutFloatingPointTexturesDrawsTheReference)
+{
+    setenv("JITTERSCENE_AVERAGING", "framebuffer", 1);
+    setenv("MESA_GL_VERSION_OVERRIDE", "2.1", 1);
+    setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_texture_float", 1);
+    // -gldebug reports every GL error on stderr.
+    ASSERT_NO_FATAL_FAILURE(start(JITTERSCENE_BINARY, {"-gldebug"}));
+    const std::optional<Picture> reference = readPng(referencePath("frame-250x250"));
+    ASSERT_TRUE(reference);
+    EXPECT_TRUE(matchesReference(firstFrame_, *reference));
+    type(XK_Escape);
+    EXPECT_EQ(waitForExit(kExitTimeout), std::optional<int>(0));
+    EXPECT_EQ(readFile(stderrPath_), "");
+}
 
 // A context without the fixed-function pipeline (forward-compatible, core profile) would draw
 // black: on either path the program says so in one line and ends with status 1.

@@ -108,9 +108,11 @@ void SceneWindowTest::SetUp()
             << "GALLIUM_DRIVER=" << driver << " but the renderer is " << renderer;
     }
     initRenderState();
+    // What renderFrame reports (a GL error its frame raised, say) fails the test.
+    setRenderErrorCallback([](const std::string& why) { ADD_FAILURE() << "renderFrame: " << why; });
     if (averaging == FrameAveraging::Framebuffer) {
-        const char* missing = useFrameAveraging(FrameAveraging::Framebuffer);
-        ASSERT_EQ(missing, nullptr) << missing;
+        const std::string missing = useFrameAveraging(FrameAveraging::Framebuffer);
+        ASSERT_EQ(missing, "");
     }
     glutReshapeFunc(noteReshape);
     glutDisplayFunc(countRedisplay);

@@ -1,0 +1,149 @@
+// How the program ends where it cannot go on: one line on stderr naming what it was doing,
+// whether an allocation failed, a signal struck (in the GL driver, say) or X gave up.
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "shell/shell.h"
+
+namespace {
+
+// Read by a signal handler, so only an index into constant strings.
+volatile std::sig_atomic_t stage = 0;
+// Set once the program has said why it ends: what GLUT then does with a window that is gone
+// must not add a second line.
+bool ending = false;
+
+const char* const kStageNames[] = {"while starting", "while opening its window",
+                                   "while preparing its frame", "while drawing a frame"};
+
+const struct {
+    int number;
+    const char* name;
+} kFatalSignals[] = {{SIGSEGV, "a segmentation fault"},
+                     {SIGBUS, "a bus error"},
+                     {SIGABRT, "an abort"},
+                     {SIGFPE, "an arithmetic exception"},
+                     {SIGILL, "an illegal instruction"}};
+
+void writeAll(const char* text)
+{
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t written = write(STDERR_FILENO, text, left);
+        if (written <= 0) {
+            return;
+        }
+        text += written;
+        left -= static_cast<size_t>(written);
+    }
+}
+
+// Only async-signal-safe calls: the heap or stdio may be what broke.
+void onFatalSignal(int number)
+{
+    const char* name = "a fatal signal";
+    for (const auto& fatal : kFatalSignals) {
+        if (fatal.number == number) {
+            name = fatal.name;
+        }
+    }
+    writeAll(program_invocation_name);
+    writeAll(": died of ");
+    writeAll(name);
+    writeAll(" ");
+    writeAll(kStageNames[stage]);
+    writeAll("\n");
+    signal(number, SIG_DFL);
+    raise(number);
+}
+
+void onAllocationFailure()
+{
+    // No allocation may be made here: the line is written piece by piece.
+    writeAll(program_invocation_name);
+    writeAll(": out of memory ");
+    writeAll(kStageNames[stage]);
+    writeAll("\n");
+    _exit(1);
+}
+
+int onXError(Display* display, XErrorEvent* error)
+{
+    if (ending) {
+        return 0;
+    }
+    char text[160] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "%s: X error %s (request %d) %s\n", program_invocation_name, text,
+                 error->request_code, kStageNames[stage]);
+    std::exit(1);
+}
+
+int onXConnectionLost(Display* /*display*/)
+{
+    if (ending) {
+        std::_Exit(1);
+    }
+    std::fprintf(stderr, "%s: lost the connection to the X display %s\n", program_invocation_name,
+                 kStageNames[stage]);
+    std::exit(1);
+}
+
+}  // namespace
+
+void endSaying(const std::string& why, int status)
+{
+    std::fprintf(stderr, "%s: %s\n", program_invocation_name, why.c_str());
+    ending = true;
+    std::exit(status);
+}
+
+std::string quoted(const char* value)
+{
+    std::string out = "\"";
+    for (const unsigned char c : std::string(value)) {
+        static const char kNamed[] = "\a\b\t\n\v\f\r";
+        static const char kLetters[] = "abtnvfr";
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c != '\0' && std::strchr(kNamed, c) != nullptr) {
+            out += '\\';
+            out += kLetters[std::strchr(kNamed, c) - kNamed];
+        } else if (c < 0x20 || c >= 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+void enterStage(Stage next)
+{
+    stage = static_cast<std::sig_atomic_t>(next);
+}
+
+void watchForFatalErrors()
+{
+    std::set_new_handler(onAllocationFailure);
+    struct sigaction action {};
+    action.sa_handler = onFatalSignal;
+    sigemptyset(&action.sa_mask);
+    for (const auto& fatal : kFatalSignals) {
+        sigaction(fatal.number, &action, nullptr);
+    }
+    XSetErrorHandler(onXError);
+    XSetIOErrorHandler(onXConnectionLost);
+}
