@@ -3,6 +3,7 @@
 // nothing running however it ends, a stopped program or display included.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -113,6 +114,56 @@ TEST_F(RunScriptTest, GivenDisplayOptionItRunsThereWithoutAPrivateDisplay)
     EXPECT_EQ(readFile(stdoutPath_).find("screenshot"), std::string::npos)
         << "it took a screenshot in a private display: " << readFile(stdoutPath_);
 }
+
+// The screenshot is the user's file like any other: its mode follows their umask.
+struct Umask {
+    const char* name;
+    mode_t umask;
+    fs::perms mode;
+};
+
+void PrintTo(const Umask& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const Umask kUmasks[] = {
+    {"Umask022", 022, fs::perms(0644)},
+    {"Umask077", 077, fs::perms(0600)},
+};
+
+class RunScriptScreenshotTest : public testing::TestWithParam<Umask> {};
+
+TEST_P(RunScriptScreenshotTest, IsSavedWholeWithTheModeTheUmaskGives)
+{
+    const Umask& c = GetParam();
+    useThisBuild();
+    unsetenv("DISPLAY");
+    // A build folder of this test's own, so that no other run writes its screenshot here.
+    const fs::path build = freshFolder("-build");
+    fs::create_symlink(JITTERSCENE_BINARY, build / "jitterscene");
+    setenv("JITTERSCENE_BUILD_DIR", build.c_str(), 1);
+    const mode_t before = umask(c.umask);
+    const Finished run = runToEnd({sourceDir() + "/script/run"}, kScriptGivesUp);
+    umask(before);
+    ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
+    const fs::path shot = build / "jitterscene.png";
+    EXPECT_EQ(run.out, "screenshot: " + fs::canonical(shot).string() + "\nexit status: 0\n");
+    EXPECT_EQ(fs::status(shot).permissions(), c.mode)
+        << std::oct << "umask " << c.umask << ": mode "
+        << static_cast<unsigned>(fs::status(shot).permissions()) << ", not "
+        << static_cast<unsigned>(c.mode);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(build)) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"jitterscene", "jitterscene.png"}))
+        << "a picture it took was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunScriptScreenshotTest, testing::ValuesIn(kUmasks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // How script/run is asked to run: on the test's display, or in its own.
 struct WayOut {
