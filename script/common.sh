@@ -44,6 +44,14 @@ end_process() {
   kill -KILL -- "$target" 2>/dev/null || true
 }
 
+# Runs an X client for `seconds` at most, as run_child does: a display that has stopped
+# answering (a stopped Xvfb) would otherwise hold the script for ever.
+x_client() {
+  local seconds=$1
+  shift
+  run_child timeout "$seconds" "$@"
+}
+
 end_common() {
   [ -z "$CHILD" ] || end_process "-$CHILD"
   CHILD=

@@ -228,6 +228,67 @@ TEST_P(RunScriptEndTest, LeavesNoProgramOfItsOwnRunning)
 INSTANTIATE_TEST_SUITE_P(Cases, RunScriptEndTest, testing::ValuesIn(kWaysOut),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Its private Xvfb stopped (SIGSTOP) while the script looks for the window: every X query it
+// makes then hangs. Signalled, it ends at once; left alone, it ends by itself saying so.
+struct StoppedDisplay {
+    const char* name;
+    int signal;  // 0: none
+    std::optional<int> status;
+    const char* says;  // the start of the last line; null: anything
+};
+
+void PrintTo(const StoppedDisplay& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const StoppedDisplay kStoppedDisplays[] = {
+    {"Terminated", SIGTERM, 128 + SIGTERM, nullptr},
+    {"LeftAlone", 0, 1, "run: the private X display (Xvfb :"},
+};
+
+class RunScriptStoppedDisplayTest : public testing::TestWithParam<StoppedDisplay> {};
+
+TEST_P(RunScriptStoppedDisplayTest, EndsWithItsDisplayAndProgram)
+{
+    const StoppedDisplay& c = GetParam();
+    useThisBuild();
+    unsetenv("DISPLAY");
+    // A program that opens no window: the script cannot have finished before the display stops.
+    const fs::path build = freshFolder("-build");
+    standIn(build, "jitterscene", "while :; do sleep 0.2; done");
+    setenv("JITTERSCENE_BUILD_DIR", build.c_str(), 1);
+    const std::string err = testFileName(".stderr");
+    const pid_t script =
+        startProcess(sourceDir() + "/script/run", {"script/run"}, testFileName(".stdout"), err);
+    ASSERT_GT(script, 0);
+    const std::optional<pid_t> program = childOnceStarted(script, "jitterscene");
+    ASSERT_TRUE(program) << "the program never started; stderr:\n" << readFile(err);
+    const std::vector<pid_t> display = childrenOf(script, "Xvfb");
+    ASSERT_EQ(display.size(), 1u) << readFile(err);
+    kill(display[0], SIGSTOP);
+    // Once it waits on an X query (run through timeout) that cannot be answered.
+    EXPECT_TRUE(waitUntil([&] { return !childrenOf(script, "timeout").empty(); }, 30s));
+
+    if (c.signal != 0) {
+        kill(script, c.signal);
+    }
+    const std::optional<int> status = reap(script, c.signal != 0 ? kEndsAtOnce : kScriptGivesUp);
+    EXPECT_EQ(status, c.status) << readFile(err);
+    if (c.says != nullptr) {
+        EXPECT_EQ(lastLine(readFile(err)).rfind(c.says, 0), 0u)
+            << "expected: " << c.says << "...\nsaw: " << readFile(err);
+    }
+    EXPECT_TRUE(waitUntil([&] { return hasEnded(display[0]); }, 10s)) << "its Xvfb still runs";
+    EXPECT_TRUE(waitUntil([&] { return hasEnded(*program); }, 10s)) << "the program still runs";
+    EXPECT_EQ(processesMentioning(build.string()), std::vector<pid_t>{}) << "left running";
+    killAll(display);
+    killAll(processesMentioning(build.string()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunScriptStoppedDisplayTest, testing::ValuesIn(kStoppedDisplays),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A folder whose commands are those on PATH, less `missing`.
 std::string pathWithout(const std::string& missing)
 {
