@@ -228,10 +228,14 @@ TEST_P(RunScriptEndTest, LeavesNoProgramOfItsOwnRunning)
 INSTANTIATE_TEST_SUITE_P(Cases, RunScriptEndTest, testing::ValuesIn(kWaysOut),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Its private Xvfb stopped (SIGSTOP) while the script looks for the window: every X query it
-// makes then hangs. Signalled, it ends at once; left alone, it ends by itself saying so.
+// Its private Xvfb stopped (SIGSTOP) while the script waits on an X query: every query it makes
+// then hangs. Signalled, it ends at once; left alone, it ends by itself saying so.
 struct StoppedDisplay {
     const char* name;
+    // Where the display stops: "xdotool" while it looks for a window that never comes (a
+    // program that opens none), "import" while it takes pictures of a window that never
+    // settles (softpipe's black window on an accumulation visual).
+    const char* during;
     int signal;  // 0: none
     std::optional<int> status;
     const char* says;  // the start of the last line; null: anything
@@ -243,9 +247,23 @@ void PrintTo(const StoppedDisplay& c, std::ostream* out)
 }
 
 const StoppedDisplay kStoppedDisplays[] = {
-    {"Terminated", SIGTERM, 128 + SIGTERM, nullptr},
-    {"LeftAlone", 0, 1, "run: the private X display (Xvfb :"},
+    {"TerminatedLookingForTheWindow", "xdotool", SIGTERM, 128 + SIGTERM, nullptr},
+    {"LeftAloneLookingForTheWindow", "xdotool", 0, 1, "run: the private X display (Xvfb :"},
+    {"TerminatedTakingThePicture", "import", SIGTERM, 128 + SIGTERM, nullptr},
+    {"LeftAloneTakingThePicture", "import", 0, 1, "run: the private X display (Xvfb :"},
 };
+
+// Whether the script waits on an X query (run through timeout) whose command line holds `word`.
+bool queryRuns(pid_t script, const std::string& word)
+{
+    for (const pid_t query : childrenOf(script, "timeout")) {
+        if (readFile("/proc/" + std::to_string(query) + "/cmdline").find(word) !=
+            std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
 
 class RunScriptStoppedDisplayTest : public testing::TestWithParam<StoppedDisplay> {};
 
@@ -254,9 +272,20 @@ TEST_P(RunScriptStoppedDisplayTest, EndsWithItsDisplayAndProgram)
     const StoppedDisplay& c = GetParam();
     useThisBuild();
     unsetenv("DISPLAY");
-    // A program that opens no window: the script cannot have finished before the display stops.
+    // A build folder of this test's own, so that whatever it started can be found.
     const fs::path build = freshFolder("-build");
-    standIn(build, "jitterscene", "while :; do sleep 0.2; done");
+    if (c.during == std::string("xdotool")) {
+        standIn(build, "jitterscene", "while :; do sleep 0.2; done");
+    } else {
+        const bool accumulation = offersAccumulationBuffer(usePrivateDisplay());
+        unsetenv("DISPLAY");
+        if (!accumulation) {
+            GTEST_SKIP() << "no accumulation visual here: the window never opens";
+        }
+        fs::create_symlink(JITTERSCENE_BINARY, build / "jitterscene");
+        setenv("GALLIUM_DRIVER", "softpipe", 1);
+        setenv("JITTERSCENE_AVERAGING", "accumulation", 1);
+    }
     setenv("JITTERSCENE_BUILD_DIR", build.c_str(), 1);
     const std::string err = testFileName(".stderr");
     const pid_t script =
@@ -266,9 +295,10 @@ TEST_P(RunScriptStoppedDisplayTest, EndsWithItsDisplayAndProgram)
     ASSERT_TRUE(program) << "the program never started; stderr:\n" << readFile(err);
     const std::vector<pid_t> display = childrenOf(script, "Xvfb");
     ASSERT_EQ(display.size(), 1u) << readFile(err);
+    ASSERT_TRUE(
+        waitUntil([&] { return queryRuns(script, c.during) || hasEnded(script); }, kProgramStarts));
+    ASSERT_FALSE(hasEnded(script)) << readFile(err);
     kill(display[0], SIGSTOP);
-    // Once it waits on an X query (run through timeout) that cannot be answered.
-    EXPECT_TRUE(waitUntil([&] { return !childrenOf(script, "timeout").empty(); }, 30s));
 
     if (c.signal != 0) {
         kill(script, c.signal);
