@@ -44,6 +44,14 @@ end_process() {
   kill -KILL -- "$target" 2>/dev/null || true
 }
 
+# Runs an X client for `seconds` at most, as run_child does: a display that has stopped
+# answering (a stopped Xvfb) would otherwise hold the script for ever.
+x_client() {
+  local seconds=$1
+  shift
+  run_child timeout "$seconds" "$@"
+}
+
 end_common() {
   [ -z "$CHILD" ] || end_process "-$CHILD"
   CHILD=
@@ -73,10 +81,20 @@ install_packages() {
     sudo=(sudo)
   fi
   say "installing ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-      "${missing[@]}" >/dev/null ||
-    { say "could not install: ${missing[*]}"; return 1; }
+  # apt and debconf talk on stderr even with -qq (Debian 12: "delaying package configuration,
+  # since apt-utils is not installed"); what they said is shown only when it fails.
+  local log
+  log=$(mktemp)
+  TEMPORARY+=("$log")
+  if ! { "${sudo[@]}" apt-get update -qq &&
+         DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq \
+           --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    say "could not install: ${missing[*]}"
+    return 1
+  fi
+  rm -f "$log"
 }
 
 # Configures and builds `preset` (release: build/), with the tests when their packages are

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/image.h"
 #include "support/private_display.h"
 #include "support/process.h"
@@ -22,25 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr auto kGiveUpAfter = std::chrono::seconds(100);
-
-// A fresh, empty folder of the running test's own.
-fs::path freshFolder(const std::string& suffix)
-{
-    const fs::path folder = fs::current_path() / testFileName(suffix);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
-// The last line the command wrote to stderr.
-std::string lastLine(const std::string& text)
-{
-    std::string trimmed = text;
-    while (!trimmed.empty() && trimmed.back() == '\n') {
-        trimmed.pop_back();
-    }
-    return trimmed.substr(trimmed.rfind('\n') == std::string::npos ? 0 : trimmed.rfind('\n') + 1);
-}
 
 // Ended by itself with status 1, its last line on stderr its own and holding `says`.
 testing::AssertionResult refusedSaying(const Finished& run, const std::string& says)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "picture/picture.h"
+#include "support/files.h"
 #include "support/image.h"
 #include "support/process.h"
 
@@ -24,24 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-fs::path freshFolder(const std::string& suffix)
-{
-    const fs::path folder = fs::current_path() / testFileName(suffix);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
-std::vector<std::string> entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The fixture changed by a jq filter, written into `path`.
 void writeChanged(const std::string& filter, const fs::path& path)

@@ -17,79 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "support/files.h"
 #include "support/image.h"
 #include "support/process.h"
+#include "support/scripts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// The helpers below are copies of those in scripts_test.cpp, until they move to tests/support/.
-const std::string kSource = JITTERSCENE_SOURCE_DIR;
-// The programs the script runs: this build's, used as it is, never rebuilt by a test.
-const std::string kBuild = fs::path(JITTERSCENE_BINARY).parent_path().string();
-
-void useThisBuild()
-{
-    setenv("JITTERSCENE_SKIP_INSTALL", "1", 1);
-    setenv("JITTERSCENE_BUILD_DIR", kBuild.c_str(), 1);
-    // The framebuffer path where the display offers no accumulation buffer (Mesa 25).
-    setenv("JITTERSCENE_AVERAGING", "auto", 1);
-}
-
-fs::path freshFolder(const std::string& suffix)
-{
-    const fs::path folder = fs::current_path() / testFileName(suffix);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
-std::string lastLine(std::string text)
-{
-    while (!text.empty() && text.back() == '\n') {
-        text.pop_back();
-    }
-    const size_t newline = text.rfind('\n');
-    return newline == std::string::npos ? text : text.substr(newline + 1);
-}
-
-// Waits until `done` holds, for `timeout` at most.
-template <typename Condition>
-bool waitUntil(Condition done, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-// The exit status of a process this test started, or 128 plus the signal that ended it.
-std::optional<int> reap(pid_t pid, std::chrono::milliseconds timeout)
-{
-    const std::optional<int> status = waitForExit(pid, timeout);
-    if (!status) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    return status;
-}
-
-// The names in a folder, in order.
-std::vector<std::string> entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(MakePicturesTest, TerminatedDuringTheBenchmarkEndsAtOnceLeavingNothing)
 {
@@ -99,7 +35,7 @@ TEST(MakePicturesTest, TerminatedDuringTheBenchmarkEndsAtOnceLeavingNothing)
     std::ofstream(into / "bench.txt") << "the committed bench.txt\n";
     const std::string err = testFileName(".stderr");
     const pid_t script =
-        startProcess(kSource + "/docs/make-pictures",
+        startProcess(sourceDir() + "/docs/make-pictures",
                      {"docs/make-pictures", "--frames", "5", "--into", into.string()},
                      testFileName(".stdout"), err);
     ASSERT_GT(script, 0);
@@ -143,7 +79,7 @@ TEST(MakePicturesTest, DisplayKilledMidRunLeavesTheFilesAsTheyWere)
     }
     const std::string err = testFileName(".stderr");
     const pid_t script =
-        startProcess(kSource + "/docs/make-pictures",
+        startProcess(sourceDir() + "/docs/make-pictures",
                      {"docs/make-pictures", "--frames", "1", "--into", into.string()},
                      testFileName(".stdout"), err);
     ASSERT_GT(script, 0);
@@ -190,7 +126,7 @@ TEST(MakePicturesTest, FromResultsWritesTheReportAndThePlotsWithoutMeasuring)
     unsetenv("DISPLAY");
     setenv("JITTERSCENE_BUILD_DIR", "/nonexistent", 1);
     const fs::path into = freshFolder("-docs");
-    const Finished run = runToEnd({kSource + "/docs/make-pictures", "--from",
+    const Finished run = runToEnd({sourceDir() + "/docs/make-pictures", "--from",
                                    JITTERSCENE_SWEEP_FIXTURE, "--into", into.string()},
                                   120s);
     ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
@@ -241,7 +177,8 @@ TEST_P(MakePicturesUntrustedTest, FromThemLeavesTheFilesAsTheyWere)
         std::ofstream(bad) << made.out;
     }
     const Finished run = runToEnd(
-        {kSource + "/docs/make-pictures", "--from", bad.string(), "--into", into.string()}, 60s);
+        {sourceDir() + "/docs/make-pictures", "--from", bad.string(), "--into", into.string()},
+        60s);
     EXPECT_EQ(run.status, std::optional<int>(1));
     const std::string check = "write-benchmark: " + bad.string() + ": " + c.says;
     EXPECT_EQ(run.err.rfind(check, 0), 0u)
@@ -264,7 +201,7 @@ TEST(MakePicturesTest, FromResultsNewFilesFollowTheUmaskAndReplacedOnesKeepTheir
     std::ofstream(into / "benchmark.md") << "the committed benchmark.md\n";
     fs::permissions(into / "benchmark.md", fs::perms(0640));
     const mode_t old = umask(077);
-    const Finished run = runToEnd({kSource + "/docs/make-pictures", "--from",
+    const Finished run = runToEnd({sourceDir() + "/docs/make-pictures", "--from",
                                    JITTERSCENE_SWEEP_FIXTURE, "--into", into.string()},
                                   120s);
     umask(old);
@@ -281,7 +218,7 @@ TEST(MakePicturesTest, FromResultsOntoAFifoMakesNothing)
     const fs::path into = freshFolder("-docs");
     std::ofstream(into / "benchmark.md") << "the committed benchmark.md\n";
     ASSERT_EQ(mkfifo((into / "sweep.png").c_str(), 0644), 0);
-    const Finished run = runToEnd({kSource + "/docs/make-pictures", "--from",
+    const Finished run = runToEnd({sourceDir() + "/docs/make-pictures", "--from",
                                    JITTERSCENE_SWEEP_FIXTURE, "--into", into.string()},
                                   60s);
     EXPECT_EQ(run.status, std::optional<int>(1));
