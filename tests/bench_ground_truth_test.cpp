@@ -7,7 +7,7 @@
 #include <string>
 
 #include "antialias/antialias.h"
-#include "bench/quality.h"
+#include "bench/measure/quality.h"
 #include "picture/picture.h"
 #include "support/image.h"
 #include "support/scene_window.h"

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "bench/measure/sweep.h"
 #include "bench/options.h"
-#include "bench/sweep.h"
 #include "support/private_display.h"
 #include "support/process.h"
 

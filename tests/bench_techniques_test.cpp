@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "antialias/antialias.h"
-#include "bench/patterns.h"
-#include "bench/precision.h"
-#include "bench/quality.h"
-#include "bench/sweep.h"
-#include "bench/techniques.h"
+#include "bench/measure/precision.h"
+#include "bench/measure/quality.h"
+#include "bench/measure/sweep.h"
+#include "bench/patterns/patterns.h"
+#include "bench/techniques/techniques.h"
 #include "picture/picture.h"
 #include "support/image.h"
 #include "support/scene_window.h"
