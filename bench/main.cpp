@@ -25,6 +25,7 @@
 #include "bench/patterns/pattern_search.h"
 #include "bench/report/output.h"
 #include "bench/report/report.h"
+#include "bench/techniques/registry.h"
 #include "bench/techniques/techniques.h"
 #include "picture/picture.h"
 #include "scene/scene.h"

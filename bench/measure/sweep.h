@@ -40,32 +40,34 @@ struct ErrorSpread {
 
 ErrorSpread spreadOf(const std::vector<PictureError>& errors);
 
-// How a point of the sweep draws its frame.
-enum class Technique {
-    Plain,                     // one pass, unjittered
-    ProgramFrame,              // renderFrame itself
-    Accumulation,              // jittered passes in the accumulation buffer
-    Framebuffer,               // jittered passes through the renderer's framebuffer mean
-    Multisampling,             // one multisampled pass
-    MultisamplingFramebuffer,  // multisampled jittered passes through the framebuffer mean
-    Supersampling,             // one pass k times the size each way, box-filtered
-    PostFilter,                // one plain pass through the post-process filter
-    MultisamplingPostFilter,   // one multisampled pass through the post-process filter
-    Progressive,               // one jittered pass a frame into a running mean, the camera still
-    Temporal,                  // one jittered pass a frame blended into a moved history
-    Floor,                     // the program's eight passes drawn into the window, not averaged
+// What the sweep's own comparisons take a point for: the program's frame on each path and its
+// floor, and jittered passes by each averaging, which every other point is set beside. Most
+// points are none of these.
+enum class Role {
+    None,
+    Floor,              // the program's eight passes drawn into the window, not averaged
+    AccumulationFrame,  // renderFrame through the accumulation buffer
+    FramebufferFrame,   // renderFrame through the framebuffer mean
+    AccumulatedPasses,  // jittered passes in the accumulation buffer
+    FramebufferPasses,  // jittered passes through the framebuffer mean in linear light
+    StoredPasses,       // jittered passes through the framebuffer mean as stored values
 };
 
-// Its name in the JSON: "plain", "program-frame", "accumulation", "framebuffer",
-// "multisampling", "multisampling+framebuffer", "supersampling", "post-filter",
-// "multisampling+post-filter", "progressive", "temporal", "floor".
-const char* techniqueName(Technique technique);
+// Whether a point draws each view afresh, or frame by frame along the long pan, each frame
+// following the last.
+enum class Motion { Still, Pan };
 
 // One point of the sweep: a technique, how it averages, at a number of samples a pixel.
 struct SweepPoint {
-    std::string name;  // unique at its size, and its picture's file name
-    Technique technique = Technique::Plain;
-    std::string space;    // "linear light", "stored values"; empty for one plain pass
+    std::string name;          // unique at its size, and its picture's file name
+    std::string technique;     // its technique's name in the JSON
+    std::string summary;       // what it is in a few words, for the table
+    std::string label;         // what prose calls it, plain text
+    std::string series;        // the plot line it belongs to (an id of plotSeries()); empty: none
+    bool alternative = false;  // a technique a user would pick instead of the program's frame
+    Role role = Role::None;
+    Motion motion = Motion::Still;
+    std::optional<AveragingSpace> space;  // how it averages; none for one plain pass
     std::string pattern;  // "program", "hammersley", "searched", "ordered-grid"; empty for
                           // no jitter
     int passes = 1;
@@ -94,12 +96,11 @@ struct SweepEntry {
     std::function<void()> prepare;          // before each frame, untimed; may be empty
     std::function<void(Jitter view)> draw;  // the view moves every pass of the frame
     // Untimed, before each frame drawn, given its view: the frames that lead up to it
-    // (progressive accumulation's earlier ones). With alongPan, only once before the first
-    // frame of the pan, to forget what the frames before it left. May be empty.
+    // (progressive accumulation's earlier ones). A point of Motion::Pan is drawn frame by frame
+    // along the long pan (drawAlongPan), its error and shimmer taken there, and its lead runs
+    // only once before the pan's first frame, to forget what the frames before it left. May be
+    // empty.
     std::function<void(Jitter view)> lead = nullptr;
-    // Drawn frame by frame along the long pan (drawAlongPan), each frame following the last,
-    // rather than view by view; its error and shimmer are taken there.
-    bool alongPan = false;
 };
 
 // Two points' pictures of the unshifted view, against each other.
@@ -141,8 +142,8 @@ void rankSweep(SweepResult& result);
 
 // What the GL offers the sweep, found once its window is open.
 struct SweepGl {
-    std::string noAccumulation;      // why there is no accumulation buffer; empty when there is one
-    std::string accumulationSpace;   // how the accumulation buffer averages, when there is one
+    std::string noAccumulation;  // why there is no accumulation buffer; empty when there is one
+    std::optional<AveragingSpace> accumulationSpace;  // how the accumulation buffer averages
     std::string noSrgbWindow;        // why a linear-light resolve cannot go straight to the window
     std::string noFramebufferFrame;  // why renderFrame cannot average in a framebuffer object
 };
@@ -163,11 +164,6 @@ JitterPattern longPan(int frames);
 double drawAlongPan(
     const SweepEntry& entry, WindowSize size,
     const std::function<void(const Picture& frame, const SupersampledTruth& truth)>& seen);
-
-// Every point at one size, drawn by the caller's window of that size. Adding a technique is
-// adding its entries here.
-std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
-                                  const std::vector<int>& passes);
 
 using SweepProgress = std::function<void(const std::string&)>;
 // Called with each point's picture of the unshifted view, to be saved when asked.

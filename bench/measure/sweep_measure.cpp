@@ -33,13 +33,30 @@ Region moved(const Region& region, Jitter view, WindowSize size)
     return {region.left - dx, region.right - dx, region.bottom - dy, region.top - dy};
 }
 
+// The point of `role` drawing `pattern` in `passes` passes, or none.
+const SweepPoint* pointOf(const std::vector<SweepEntry>& plan, Role role,
+                          const std::string& pattern = "", int passes = 0)
+{
+    for (const SweepEntry& entry : plan) {
+        const SweepPoint& p = entry.point;
+        if (p.role == role && (pattern.empty() || (p.pattern == pattern && p.passes == passes))) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
 // Pairs of points whose pictures of the unshifted view are compared with each other: the same
 // passes averaged two ways.
-const std::pair<const char*, const char*> kComparisons[] = {
-    {"framebuffer-linear-program-8-passes", "accumulation-program-8-passes"},
-    {"framebuffer-stored-program-8-passes", "accumulation-program-8-passes"},
-    {"program-frame-framebuffer", "program-frame-accumulation"},
-};
+std::vector<std::pair<const SweepPoint*, const SweepPoint*>> comparedPictures(
+    const std::vector<SweepEntry>& plan)
+{
+    const int program = static_cast<int>(programPattern().size());
+    const SweepPoint* accumulated = pointOf(plan, Role::AccumulatedPasses, "program", program);
+    return {{pointOf(plan, Role::FramebufferPasses, "program", program), accumulated},
+            {pointOf(plan, Role::StoredPasses, "program", program), accumulated},
+            {pointOf(plan, Role::FramebufferFrame), pointOf(plan, Role::AccumulationFrame)}};
+}
 
 }  // namespace
 
@@ -93,7 +110,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
         for (size_t i = 0; i < plan.size(); ++i) {
             SweepEntry& entry = plan[i];
             if (!entry.point.unavailable.empty() || (v > 0 && !entry.point.manyViews) ||
-                entry.alongPan) {
+                (entry.point.motion == Motion::Pan)) {
                 continue;
             }
             // The first view is each point's first use, before any warm-up.
@@ -140,7 +157,8 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
             [&](const Region& region) { drawSceneRegion(aspect, moved(region, view, size)); });
         for (size_t i = 0; i < plan.size(); ++i) {
             const SweepEntry& entry = plan[i];
-            if (!entry.point.unavailable.empty() || !entry.point.manyViews || entry.alongPan) {
+            if (!entry.point.unavailable.empty() || !entry.point.manyViews ||
+                entry.point.motion == Motion::Pan) {
                 continue;
             }
             if (entry.prepare) {
@@ -158,7 +176,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
     // The points drawn frame by frame along the long pan, against each frame's own truth; the
     // picture kept is the last frame's, of the unshifted view.
     for (size_t i = 0; i < plan.size(); ++i) {
-        if (!plan[i].alongPan || !plan[i].point.unavailable.empty()) {
+        if (plan[i].point.motion != Motion::Pan || !plan[i].point.unavailable.empty()) {
             continue;
         }
         progress(plan[i].point.name + ": " + std::to_string(plan[i].point.frames) +
@@ -186,7 +204,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
             // A point drawn along the pan is timed on its own frames, each following the last.
             const SweepEntry& entry = plan[i];
             std::function<void()> prepare = entry.prepare;
-            if (entry.lead && !entry.alongPan) {
+            if (entry.lead && entry.point.motion != Motion::Pan) {
                 prepare = [&entry, &views] {
                     if (entry.prepare) {
                         entry.prepare();
@@ -237,7 +255,12 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
         }
         result.points.push_back(point);
     }
-    for (const auto& [picture, against] : kComparisons) {
+    for (const auto& [a, b] : comparedPictures(plan)) {
+        if (a == nullptr || b == nullptr) {
+            continue;
+        }
+        const std::string& picture = a->name;
+        const std::string& against = b->name;
         if (unshifted.count(picture) && unshifted.count(against)) {
             result.comparisons.push_back(
                 {picture, against, compare(unshifted[picture], unshifted[against])});

@@ -1,10 +1,21 @@
-// A point drawn frame by frame along a long pan, against each frame's own ground truth.
+// The sweep's pans: the slow one its shimmer is taken over, and the long one a point drawn frame
+// by frame follows, against each frame's own ground truth.
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include "bench/measure/sweep.h"
 #include "bench/measure/timing.h"
+
+JitterPattern shimmerViews(int count)
+{
+    JitterPattern views;
+    for (int i = 0; i < count; ++i) {
+        const double t = (i + 0.5) / count - 0.5;
+        views.push_back({t, 0.5 * t});
+    }
+    return views;
+}
 
 JitterPattern longPan(int frames)
 {

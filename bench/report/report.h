@@ -76,6 +76,8 @@ void printCostTable(const RunInfo& run, const std::vector<CostResult>& results);
 nlohmann::json costJson(const RunInfo& run, const std::vector<CostResult>& results);
 
 void printSweepTable(const RunInfo& run, const SweepRun& sweep);
-nlohmann::json sweepJson(const RunInfo& run, const SweepRun& sweep);
+// The results of --sweep --json: format kResultsFormat, its number the first key.
+inline constexpr int kResultsFormat = 2;
+nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep);
 
 #endif

@@ -9,51 +9,16 @@
 #include "bench/report/report.h"
 #include "bench/report/report_parts.h"
 #include "bench/stats/statistics.h"
+#include "bench/techniques/registry.h"
 
 namespace {
 
-// What a point is, in words.
-std::string describe(const SweepPoint& p)
-{
-    const std::string table = p.pattern == "program"    ? "the program's table"
-                              : p.pattern == "searched" ? "searched"
-                              : p.pattern == "standard" ? "standard positions"
-                                                        : "Hammersley";
-    const std::string multi = std::to_string(p.samples) + "x multisampling";
-    switch (p.technique) {
-        case Technique::Plain:
-            return "one plain pass";
-        case Technique::ProgramFrame:
-            return "renderFrame, " + std::string(p.name == "program-frame-framebuffer"
-                                                     ? "framebuffer"
-                                                     : "accumulation");
-        case Technique::Accumulation:
-            return "accumulated passes, " + table;
-        case Technique::Framebuffer:
-            return "float framebuffer, " + table;
-        case Technique::Multisampling:
-            return multi;
-        case Technique::MultisamplingFramebuffer:
-            return multi + ", float framebuffer";
-        case Technique::Supersampling:
-            return "ordered-grid supersampling";
-        case Technique::PostFilter:
-            return "post-process filter";
-        case Technique::MultisamplingPostFilter:
-            return multi + ", post-process filter";
-        case Technique::Progressive:
-            return "progressive, " + std::to_string(p.frames) + " frames, " + table;
-        case Technique::Temporal:
-            return "temporal, " + table;
-        case Technique::Floor:
-            return "floor: 8 passes, not averaged";
-    }
-    return "";
-}
-
 std::string spaceCell(const SweepPoint& p)
 {
-    return p.space == "linear light" ? "linear" : p.space == "stored values" ? "stored" : "-";
+    if (!p.space) {
+        return "-";
+    }
+    return *p.space == AveragingSpace::LinearLight ? "linear" : "stored";
 }
 
 std::string cell(const ErrorSpread& e)
@@ -91,10 +56,10 @@ nlohmann::json ratioJson(const std::optional<Timing>& t)
              : nlohmann::json(nullptr);
 }
 
-const SweepPoint* pointNamed(const SweepResult& r, const std::string& name)
+const SweepPoint* measuredPoint(const SweepResult& r, Role role)
 {
     for (const SweepPoint& p : r.points) {
-        if (p.name == name && p.unavailable.empty()) {
+        if (p.role == role && p.unavailable.empty()) {
             return &p;
         }
     }
@@ -114,7 +79,7 @@ nlohmann::json pairsJson(const std::vector<PointPair>& pairs)
 // families and the rankings they support.
 void addRankings(nlohmann::json& size, const SweepResult& r)
 {
-    const SweepPoint* floor = pointNamed(r, "floor");
+    const SweepPoint* floor = measuredPoint(r, Role::Floor);
     size["floor"] = floor ? sweepJson(floor->time) : nlohmann::json(nullptr);
     size["frame_over_floor"] = {{"accumulation", ratioJson(r.accumulationOverFloor)},
                                 {"framebuffer", ratioJson(r.framebufferOverFloor)}};
@@ -198,7 +163,7 @@ void printSweepTable(const RunInfo& run, const SweepRun& sweep)
             }
             char firstUse[32];
             std::snprintf(firstUse, sizeof firstUse, "%.1f + %.1f", p.setupMs, p.firstFrameMs);
-            std::printf("%-40s %-6s %-7d %-24s %-14s %-30s %-6d %-7s %s\n", describe(p).c_str(),
+            std::printf("%-40s %-6s %-7d %-24s %-14s %-30s %-6d %-7s %s\n", p.summary.c_str(),
                         spaceCell(p).c_str(), p.passes * p.samples, ms, firstUse,
                         cell(p.error).c_str(), p.error.worst, stored, shimmer);
         }
@@ -229,15 +194,26 @@ void printSweepTable(const RunInfo& run, const SweepRun& sweep)
                         -k.difference, k.p);
         }
         for (const SweepPoint* p : missing) {
-            std::printf("not available here: %s (%s): %s\n", describe(*p).c_str(), p->name.c_str(),
+            std::printf("not available here: %s (%s): %s\n", p->summary.c_str(), p->name.c_str(),
                         p->unavailable.c_str());
         }
     }
 }
 
-nlohmann::json sweepJson(const RunInfo& run, const SweepRun& sweep)
+nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep)
 {
     nlohmann::json out = headerJson(run);
+    out["series"] = nlohmann::json::array();
+    for (const PlotSeries& s : plotSeries()) {
+        out["series"].push_back(
+            {{"id", s.id},
+             {"title", s.title},
+             {"style", s.style},
+             {"colour", s.colour},
+             {"label_offset", s.labelOffset ? nlohmann::json(*s.labelOffset) : nlohmann::json()},
+             {"shimmer_title",
+              s.shimmerTitle ? nlohmann::json(*s.shimmerTitle) : nlohmann::json()}});
+    }
     out["views"] = nlohmann::json::array();
     for (const Jitter& view : sweepViews(kSweepViews)) {
         out["views"].push_back({view.x, view.y});
@@ -298,19 +274,25 @@ nlohmann::json sweepJson(const RunInfo& run, const SweepRun& sweep)
     for (const SweepResult& r : sweep.sizes) {
         nlohmann::json points = nlohmann::json::array();
         for (const SweepPoint& p : r.points) {
-            nlohmann::json point = {{"name", p.name},
-                                    {"technique", techniqueName(p.technique)},
-                                    {"space", p.space},
-                                    {"pattern", p.pattern},
-                                    {"passes", p.passes},
-                                    {"samples", p.samples},
-                                    {"samples_per_pixel", p.passes * p.samples},
-                                    {"jitter_scale", p.jitterScale},
-                                    {"available", p.unavailable.empty()}};
-            if (p.technique == Technique::Progressive || p.technique == Technique::Temporal) {
+            nlohmann::json point = {
+                {"name", p.name},
+                {"label", p.label},
+                {"technique", p.technique},
+                {"series", p.series.empty() ? nlohmann::json(nullptr) : nlohmann::json(p.series)},
+                {"alternative", p.alternative},
+                {"motion",
+                 p.motion == Motion::Pan ? nlohmann::json("pan") : nlohmann::json(nullptr)},
+                {"space", p.space ? spaceName(*p.space) : ""},
+                {"pattern", p.pattern},
+                {"passes", p.passes},
+                {"samples", p.samples},
+                {"samples_per_pixel", p.passes * p.samples},
+                {"jitter_scale", p.jitterScale},
+                {"available", p.unavailable.empty()}};
+            if (p.frames > 0) {
                 point["frames"] = p.frames;
             }
-            if (p.technique == Technique::Temporal) {
+            if (p.motion == Motion::Pan) {
                 point["report_from"] = p.reportFrom;
                 point["blend_weight"] = p.blendWeight;
             }
@@ -343,5 +325,11 @@ nlohmann::json sweepJson(const RunInfo& run, const SweepRun& sweep)
         addRankings(size, r);
         out["sizes"].push_back(size);
     }
-    return out;
+    // The format first, so a reader knows what it holds before it reads the rest.
+    nlohmann::ordered_json results;
+    results["format"] = kResultsFormat;
+    for (const auto& [key, value] : out.items()) {
+        results[key] = value;
+    }
+    return results;
 }

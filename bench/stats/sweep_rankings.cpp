@@ -6,17 +6,34 @@
 #include <set>
 
 #include "bench/measure/sweep.h"
+#include "bench/patterns/patterns.h"
 #include "bench/stats/statistics.h"
 
 namespace {
 
-const char* const kAccumulationFrame = "program-frame-accumulation";
-const char* const kFramebufferFrame = "program-frame-framebuffer";
+// The point of `role`, drawing `pattern` in `passes` passes where a pattern is given, or none.
+const SweepPoint* pointOf(const std::vector<SweepPoint>& points, Role role,
+                          const std::string& pattern = "", int passes = 0)
+{
+    for (const SweepPoint& p : points) {
+        if (p.role == role && (pattern.empty() || (p.pattern == pattern && p.passes == passes))) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
 
 // The pairs of one family, each once whichever way round it was asked for.
 class Family {
   public:
     explicit Family(const std::map<std::string, const SweepPoint*>& points) : points_(points) {}
+
+    void add(const SweepPoint* a, const SweepPoint* b)
+    {
+        if (a != nullptr && b != nullptr) {
+            add(a->name, b->name);
+        }
+    }
 
     void add(const std::string& a, const std::string& b)
     {
@@ -36,36 +53,28 @@ class Family {
     std::vector<PointPair> pairs_;
 };
 
-// Techniques other than jittered passes and the program's own frame, set beside the passes.
-bool isAlternative(Technique t)
-{
-    return t != Technique::Plain && t != Technique::ProgramFrame && t != Technique::Accumulation &&
-           t != Technique::Framebuffer && t != Technique::Floor;
-}
-
 // The pairs both families hold: each averaging of a set of passes against the other, the
-// program's table against the generated sets at its count, and each other technique against
-// jittered passes at as many samples a pixel.
+// program's table against the searched and Hammersley sets at its count, and each alternative
+// against jittered passes at as many samples a pixel.
 void addShared(Family& family, const std::vector<SweepPoint>& points)
 {
-    const std::string framebuffer = "framebuffer-linear-";
     for (const SweepPoint& p : points) {
-        if (p.name.rfind(framebuffer, 0) == 0) {
-            family.add(p.name, "accumulation-" + p.name.substr(framebuffer.size()));
+        if (p.role == Role::FramebufferPasses) {
+            family.add(&p, pointOf(points, Role::AccumulatedPasses, p.pattern, p.passes));
         }
     }
-    for (const char* averaging : {"accumulation-", "framebuffer-linear-"}) {
+    const int program = static_cast<int>(programPattern().size());
+    for (const Role averaging : {Role::AccumulatedPasses, Role::FramebufferPasses}) {
         for (const char* other : {"hammersley", "searched"}) {
-            family.add(std::string(averaging) + "program-8-passes",
-                       std::string(averaging) + other + "-8-passes");
+            family.add(pointOf(points, averaging, "program", program),
+                       pointOf(points, averaging, other, program));
         }
     }
     for (const SweepPoint& p : points) {
-        if (isAlternative(p.technique)) {
+        if (p.alternative) {
             const int n = p.passes * p.samples;
-            const std::string count = std::to_string(n) + (n == 1 ? "-pass" : "-passes");
-            family.add(p.name, framebuffer + "hammersley-" + count);
-            family.add(p.name, framebuffer + "searched-" + count);
+            family.add(&p, pointOf(points, Role::FramebufferPasses, "hammersley", n));
+            family.add(&p, pointOf(points, Role::FramebufferPasses, "searched", n));
         }
     }
 }
@@ -86,11 +95,13 @@ void rankSweep(SweepResult& result)
 
     // Times: every point against the program's frame on each path, the paths against each
     // other (the floor among the points), and the pairs shared with the errors.
+    const SweepPoint* accumulationFrame = pointOf(result.points, Role::AccumulationFrame);
+    const SweepPoint* framebufferFrame = pointOf(result.points, Role::FramebufferFrame);
     Family cost(timed);
-    cost.add(kFramebufferFrame, kAccumulationFrame);
+    cost.add(framebufferFrame, accumulationFrame);
     for (const SweepPoint& p : result.points) {
-        cost.add(p.name, kAccumulationFrame);
-        cost.add(p.name, kFramebufferFrame);
+        cost.add(&p, accumulationFrame);
+        cost.add(&p, framebufferFrame);
     }
     addShared(cost, result.points);
     result.costComparisons = cost.pairs();
@@ -136,18 +147,19 @@ void rankSweep(SweepResult& result)
     }
 
     // Each program frame against the floor, round by round.
-    if (!timed.count("floor")) {
+    const SweepPoint* floorPoint = pointOf(result.points, Role::Floor);
+    if (floorPoint == nullptr || !floorPoint->unavailable.empty()) {
         return;
     }
-    const std::vector<double>& floor = timed["floor"]->time.inOrder;
-    for (const char* frame : {kAccumulationFrame, kFramebufferFrame}) {
-        if (timed.count(frame)) {
+    const std::vector<double>& floor = floorPoint->time.inOrder;
+    for (const SweepPoint* frame : {accumulationFrame, framebufferFrame}) {
+        if (frame != nullptr && frame->unavailable.empty()) {
             std::vector<double> ratios;
             for (size_t r = 0; r < floor.size(); ++r) {
-                ratios.push_back(timed[frame]->time.inOrder[r] / floor[r]);
+                ratios.push_back(frame->time.inOrder[r] / floor[r]);
             }
-            (frame == kAccumulationFrame ? result.accumulationOverFloor
-                                         : result.framebufferOverFloor) = summarize(ratios);
+            (frame == accumulationFrame ? result.accumulationOverFloor
+                                        : result.framebufferOverFloor) = summarize(ratios);
         }
     }
 }
