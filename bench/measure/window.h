@@ -11,6 +11,9 @@
 #include "bench/measure/quality.h"
 #include "bench/options.h"
 
+// The window's size when it opens, and when it is checked.
+inline constexpr WindowSize kFirstWindowSize{250, 250};
+
 // Opens a 250x250 window of the program's kind, single-buffered RGB with depth and an
 // accumulation buffer, or the same without the accumulation buffer where GLUT says that it
 // cannot give one; sets the program's render state.
@@ -25,7 +28,7 @@ void closeWindow();
 // came.
 bool resizeWindow(WindowSize size);
 
-// The first of `sizes` that this GL cannot draw, with the limit it exceeds.
+// window_checks.cpp: the first of `sizes` that this GL cannot draw, with the limit it exceeds.
 std::optional<std::string> sizeBeyondLimits(const std::vector<WindowSize>& sizes);
 
 // One of renderFrame's paths, and the space its mean is expected in.
