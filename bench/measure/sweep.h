@@ -20,11 +20,11 @@
 // same samples averaged as stored values.
 inline constexpr int kSupersampling = 16;
 
-// Views of the scene each error is averaged over (sweepViews), and untimed rounds before the
-// timed ones.
+// Views of the scene each error is averaged over (sweepViews).
 inline constexpr int kSweepViews = 16;
 // Views of the slow pan each point's shimmer is measured over (shimmerViews).
 inline constexpr int kShimmerViews = 8;
+// Untimed rounds before the timed ones.
 inline constexpr int kWarmUpRounds = 2;
 
 // One error figure over the views a point was drawn in: its RMSE's mean, standard deviation and

@@ -1,6 +1,7 @@
 // What both reports start with, and the cells and JSON of the figures they share.
 #include <cstdio>
 
+#include "bench/measure/renderer.h"
 #include "bench/report/report.h"
 #include "bench/report/report_parts.h"
 
@@ -30,8 +31,7 @@ nlohmann::json json(const PictureError& e)
 
 nlohmann::json headerJson(const RunInfo& run)
 {
-    const bool software = run.renderer.find("llvmpipe") != std::string::npos ||
-                          run.renderer.find("softpipe") != std::string::npos;
+    const bool software = drawsOnCpu(rasterizerOf(run.renderer));
     return {
         {"cpu_model", run.cpuModel},
         {"cores", run.cpus},

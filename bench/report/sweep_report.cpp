@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "bench/measure/renderer.h"
 #include "bench/patterns/pattern_search.h"
 #include "bench/patterns/patterns.h"
 #include "bench/report/report.h"
@@ -111,10 +112,10 @@ void printSweepTable(const RunInfo& run, const SweepRun& sweep)
         "largest "
         "channel error in any of them; stored: the mean RMSE against the same samples averaged as "
         "stored values.\n"
-        "Times: ms a frame as llvmpipe draws it here, median (interquartile range) over %d rounds "
+        "Times: ms a frame as %s draws it here, median (interquartile range) over %d rounds "
         "that each time every point of the size once, in a shuffled order, after %d warm-up "
         "rounds; first use: ms to set the point up + its first frame, before any warm-up.\n",
-        kSweepViews, sweep.rounds, kWarmUpRounds);
+        kSweepViews, rasterizerName(rasterizerOf(run.renderer)), sweep.rounds, kWarmUpRounds);
 
     std::printf(
         "\nCodes 0-255 averaged over N passes of the same picture, weight 1/N: how many "
