@@ -14,6 +14,7 @@
 #include "bench/measure/precision.h"
 #include "bench/measure/run.h"
 #include "bench/measure/sweep.h"
+#include "bench/measure/watchdog.h"
 #include "bench/measure/window.h"
 #include "bench/options.h"
 #include "bench/patterns/pattern_search.h"
@@ -51,6 +52,8 @@ void measure(int& argc, char** argv, const Options& options)
     if (!options.imagesDir.empty()) {
         prepareFolder(options.imagesDir);
     }
+    startWatchdog("jitterscene-bench");
+    watchStep("opening the window", kStartDeadline);
     glutInit(&argc, argv);
     openWindow();
     checkGl();
@@ -84,6 +87,7 @@ void measure(int& argc, char** argv, const Options& options)
             checkGl();
         }
         finishRun(run);
+        stopWatchdog();
         if (options.json) {
             writeStandardOutput(sweepJson(run, sweep).dump(2) + "\n");
         } else {
@@ -102,6 +106,7 @@ void measure(int& argc, char** argv, const Options& options)
                                       }));
     }
     finishRun(run);
+    stopWatchdog();
     if (options.json) {
         writeStandardOutput(costJson(run, results).dump(2) + "\n");
     } else {

@@ -315,4 +315,25 @@ TEST(BenchRefusalTest, SizeBeyondTheMemoryEndsWithOneLine)
     EXPECT_EQ(run.out, "");
 }
 
+TEST(BenchRefusalTest, OutOfMemoryAtTheStartEndsWithOneLineInsteadOfHanging)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    usePrivateDisplay();
+    // 1 GB of address space: llvmpipe's threads and LLVM run out of it while the window opens
+    // or its first frame compiles, and the driver then aborts, crashes or waits for good for a
+    // worker that died. Where it all happens to fit, the run is whole.
+    const Finished run =
+        runBenchAfter("ulimit -v 1000000", {"--size", "32x32", "--frames", "1", "--json"});
+    ASSERT_TRUE(run.status.has_value()) << "still running after the test gave up; stderr:\n"
+                                        << run.err;
+    if (*run.status == 0) {
+        EXPECT_FALSE(run.out.empty());
+        return;
+    }
+    EXPECT_TRUE(refusedSaying(run, "out of memory")) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
 }  // namespace

@@ -61,9 +61,10 @@ const std::string& currentStep()
     return step;
 }
 
-void progress(const std::string& what)
+void progress(const std::string& what, std::chrono::seconds deadline)
 {
     step = what;
+    watchStep(what, deadline);
     std::fprintf(stderr, "jitterscene-bench: %s\n", what.c_str());
 }
 
@@ -103,7 +104,7 @@ RunInfo startRun(const Options& options)
     run.cpuModel = cpuModel();
     run.timerQueries = hasTimerQueries();
     run.loadBefore = loadAverage();
-    progress("renderer: " + run.renderer + ", OpenGL " + run.version);
+    progress("renderer: " + run.renderer + ", OpenGL " + run.version, kStartDeadline);
 
     // The program's frame where JITTERSCENE_AVERAGING=auto would average it, and on the
     // framebuffer path too where this GL can. The accumulation buffer is probed only where
@@ -126,7 +127,8 @@ RunInfo startRun(const Options& options)
         paths.push_back({FrameAveraging::Framebuffer, AveragingSpace::LinearLight});
     }
     progress(std::string("the program's frame: the ") + pathName(run.framePath) + " path" +
-             (run.noFramebufferPath.empty() ? "" : "; the framebuffer path is not available"));
+                 (run.noFramebufferPath.empty() ? "" : "; the framebuffer path is not available"),
+             kStartDeadline);
     checkGl();
     if (const std::optional<std::string> refusal = whyUnmeasurable(paths)) {
         throw Refusal(*refusal);

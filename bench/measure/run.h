@@ -3,9 +3,11 @@
 #ifndef JITTERSCENE_BENCH_MEASURE_RUN_H
 #define JITTERSCENE_BENCH_MEASURE_RUN_H
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
+#include "bench/measure/watchdog.h"
 #include "bench/options.h"
 #include "bench/report/report.h"
 
@@ -14,8 +16,9 @@ struct Refusal : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Says on stderr what the benchmark is doing, and remembers it as the current step.
-void progress(const std::string& what);
+// Says on stderr what the benchmark is doing, and remembers it as the current step, which the
+// watchdog ends the run over should it not come back within `deadline`.
+void progress(const std::string& what, std::chrono::seconds deadline = kStepDeadline);
 
 // What the benchmark is doing, for the line that says where it ran out of memory.
 const std::string& currentStep();
