@@ -40,6 +40,11 @@ void savePicture(const Options& options, WindowSize size, const std::string& wha
         return;
     }
     const std::string path = options.imagesDir + "/" + sizeName(size) + "-" + what + ".png";
+    if (replacesFile(path)) {
+        progress("replacing " + path +
+                 ", which was there before the run; it is put back should "
+                 "the run fail");
+    }
     std::string failure;
     if (!writePng(path, picture, &failure)) {
         throw OutputError(failure);
@@ -140,6 +145,7 @@ int main(int argc, char** argv)
         measure(argc, argv, options);
         closeWindow();
         finishStandardOutput();
+        keepOutput();
     } catch (const UsageError& error) {
         usageError(error.what());
     } catch (const std::bad_alloc&) {
