@@ -28,6 +28,7 @@ namespace {
 [[noreturn]] void usageError(const std::string& message)
 {
     closeWindow();
+    stopWatchdog();
     removeOutput();
     std::fprintf(stderr, "jitterscene-bench: %s\n%s", message.c_str(), usage().c_str());
     std::exit(2);
@@ -150,12 +151,14 @@ int main(int argc, char** argv)
         usageError(error.what());
     } catch (const std::bad_alloc&) {
         closeWindow();
+        stopWatchdog();
         removeOutput();
         std::fprintf(stderr, "jitterscene-bench: out of memory at %s\n", currentStep().c_str());
         return 1;
     } catch (const std::exception& error) {
         // A refusal, a file that could not be written, or anything else that ends the run.
         closeWindow();
+        stopWatchdog();
         removeOutput();
         std::fprintf(stderr, "jitterscene-bench: %s\n", error.what());
         return 1;

@@ -392,8 +392,8 @@ TEST(BenchRefusalTest, OutOfMemoryAtTheStartEndsWithOneLineInsteadOfHanging)
 #endif
     usePrivateDisplay();
     // 1 GB of address space: llvmpipe's threads and LLVM run out of it while the window opens
-    // or its first frame compiles, and the driver then aborts, crashes or waits for good for a
-    // worker that died. Where it all happens to fit, the run is whole.
+    // or its first frame compiles: GLUT cannot make a context, or the driver aborts, crashes or
+    // waits for good for a worker that died. Where it all happens to fit, the run is whole.
     const Finished run =
         runBenchAfter("ulimit -v 1000000", {"--size", "32x32", "--frames", "1", "--json"});
     ASSERT_TRUE(run.status.has_value()) << "still running after the test gave up; stderr:\n"

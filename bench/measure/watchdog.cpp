@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -30,6 +32,9 @@ Watched& watched = *new Watched;
 // The program's name and the step, for the signal handlers, which may not take the lock.
 char programText[kLineSize] = "";
 char stepText[kLineSize] = "";
+// Whether a step is under way: GLUT and Xlib end the process with exit(1) where the GL cannot
+// make a context, and the run then says where.
+std::atomic<bool> stepUnderWay{false};
 
 void writeLine(const char* line)
 {
@@ -54,6 +59,17 @@ void endOnSignal(int number)
     writeLine(stepText);
     writeLine(" (the GL driver out of memory?)\n");
     endRun();
+}
+
+void sayWhereTheRunEnded()
+{
+    if (stepUnderWay.exchange(false)) {
+        writeLine(programText);
+        writeLine(": the GL ended the run at ");
+        writeLine(stepText);
+        writeLine(" (out of memory in the driver?)\n");
+        removeOutput();
+    }
 }
 
 void copyText(char* to, const std::string& text)
@@ -99,6 +115,7 @@ void startWatchdog(const std::string& name)
         action.sa_flags = SA_RESETHAND;
         sigaction(number, &action, nullptr);
     }
+    std::atexit(sayWhereTheRunEnded);
     std::thread(watch).detach();
 }
 
@@ -108,6 +125,7 @@ void watchStep(const std::string& step, std::chrono::seconds limit)
     watched.allowedSeconds = static_cast<long>(limit.count());
     watched.deadline = std::chrono::steady_clock::now() + limit;
     copyText(stepText, step);
+    stepUnderWay = true;
     watched.changed.notify_one();
 }
 
@@ -115,5 +133,6 @@ void stopWatchdog()
 {
     std::lock_guard<std::mutex> lock(watched.mutex);
     watched.deadline = std::chrono::steady_clock::time_point::max();
+    stepUnderWay = false;
     watched.changed.notify_one();
 }

@@ -20,7 +20,8 @@ void startWatchdog(const std::string& program);
 // within `deadline`.
 void watchStep(const std::string& step, std::chrono::seconds deadline);
 
-// The GL work is done: nothing is watched any more.
+// The GL work is done, or the run ends saying why itself: nothing is watched any more. Until
+// then, a process that exits (as GLUT does where it cannot make a context) says at which step.
 void stopWatchdog();
 
 #endif
