@@ -36,12 +36,20 @@ struct OutputError : std::runtime_error {
 void startOutput(const std::string& program);
 
 // Removes what this run has written since startOutput: its files, whole or not, and the folders
-// it created for them, newest first; nothing that was there before. For a run that failed.
+// it created for them, newest first; nothing that was there before, and a file it replaced is
+// put back as it was. For a run that failed.
 void removeOutput();
+
+// The run is done: what it wrote stays, and the old contents of the files it replaced go.
+void keepOutput();
+
+// Whether writing `path` would replace a file that was there before the run.
+bool replacesFile(const std::string& path);
 
 // Writes `path` through `write` into a new file beside it, and renames that over `path` only
 // once it is complete and closed, so `path` is either the old file or the whole new one. The
-// file's mode follows the umask, as a file opened anew would.
+// file's mode follows the umask, as a file opened anew would. A file that was there before the
+// run is kept aside until keepOutput, so that removeOutput can put it back.
 // `write` returns false on a failure that left errno set. Throws OutputError, leaving nothing.
 void writeFileWhole(const std::string& path, const std::function<bool(std::FILE*)>& write);
 

@@ -44,6 +44,15 @@ char made[1 << 20];
 std::atomic<size_t> madeLength{0};
 bool keepsTrack = false;
 
+// The files that were there before the run and that it replaced, each kept aside under a hard
+// link until the run is done: a failed run puts them back, a finished one lets them go.
+struct Kept {
+    char aside[PATH_MAX];
+    char target[PATH_MAX];
+};
+Kept kept[512];
+std::atomic<size_t> keptCount{0};
+
 // What each signal's handler prints, written out before any signal can come.
 char interruptedLine[PATH_MAX];
 char terminatedLine[PATH_MAX];
@@ -100,6 +109,42 @@ void removeMade()
         end = start;
     }
     madeLength.store(0, std::memory_order_release);
+    // The replaced files back in their places, now that the run's are gone.
+    for (size_t i = keptCount.load(std::memory_order_acquire); i > 0; --i) {
+        rename(kept[i - 1].aside, kept[i - 1].target);
+    }
+    keptCount.store(0, std::memory_order_release);
+}
+
+bool madeByRun(const std::string& path)
+{
+    const size_t end = madeLength.load(std::memory_order_acquire);
+    for (size_t start = 0; start < end; start += std::strlen(made + start + 1) + 2) {
+        if (made[start] == 'f' && path == made + start + 1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Keeps a file that was there before the run under a second name beside it, to be put back
+// should the run fail. Throws OutputError when it cannot, before anything is replaced.
+void keepAside(const std::string& path)
+{
+    const size_t slot = keptCount.load(std::memory_order_relaxed);
+    const std::filesystem::path target(path);
+    const std::string aside =
+        (target.has_parent_path() ? target.parent_path() / "" : std::filesystem::path()).string() +
+        "." + target.filename().string() + ".kept-" + std::to_string(getpid());
+    if (slot == std::size(kept) || !fits(aside, PATH_MAX) || !fits(path, PATH_MAX)) {
+        throw OutputError("cannot keep " + path + " aside while it is replaced: too many files");
+    }
+    if (link(path.c_str(), aside.c_str()) != 0) {
+        throw OutputError(because("cannot keep " + path + " aside while it is replaced", errno));
+    }
+    std::memcpy(kept[slot].aside, aside.c_str(), aside.size() + 1);
+    std::memcpy(kept[slot].target, path.c_str(), path.size() + 1);
+    keptCount.store(slot + 1, std::memory_order_release);
 }
 
 void endBySignal(int number)
@@ -229,9 +274,28 @@ void removeOutput()
     removeMade();
 }
 
+void keepOutput()
+{
+    // Nothing to remove once the run is done: the replaced files' old contents go.
+    madeLength.store(0, std::memory_order_release);
+    for (size_t i = keptCount.load(std::memory_order_acquire); i > 0; --i) {
+        unlink(kept[i - 1].aside);
+    }
+    keptCount.store(0, std::memory_order_release);
+}
+
+bool replacesFile(const std::string& path)
+{
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 && !madeByRun(path);
+}
+
 void writeFileWhole(const std::string& path, const std::function<bool(std::FILE*)>& write)
 {
     checkRoom(path);
+    if (keepsTrack && replacesFile(path)) {
+        keepAside(path);
+    }
     Write* slot = nullptr;
     std::FILE* file = createBeside(path, slot);
     if (file == nullptr) {

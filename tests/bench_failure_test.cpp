@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/files.h"
@@ -174,6 +175,75 @@ TEST(BenchOutputTest, SignalDuringAWriteLeavesNothingOfTheRun)
     }
 }
 
+// A file of the user's where the run would write a picture: the run says it replaces it, and a
+// run that fails, or is ended by a signal, puts it back as it was.
+TEST(BenchOutputTest, ExistingPictureIsSaidToBeReplacedAndIsPutBackWhenTheRunFails)
+{
+    usePrivateDisplay();
+    const std::string usersBytes = "the user's own picture";
+    const struct {
+        const char* name;
+        const char* setup;      // before the benchmark, in its shell
+        const char* size;       // the last size measured
+        const char* usersFile;  // where the run writes a picture
+        bool finishes;
+        bool terminated;  // ended by SIGTERM once it has replaced the file
+    } cases[] = {
+        {"finished", "true", "32x32", "32x32-plain.png", true, false},
+        // Files may grow to 8 KiB: the 250 x 250 pictures fail after the 32 x 32 ones are written.
+        {"failed", "ulimit -f 8", "250x250", "32x32-plain.png", false, false},
+        {"terminated", "true", "500x500", "500x500-ground-truth.png", false, true},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = freshFolder(std::string("-") + c.name);
+        const fs::path users = folder / c.usersFile;
+        std::ofstream(users.string()) << usersBytes;
+        std::vector<std::string> args = {"--size", "32x32",    "--frames",
+                                         "1",      "--images", folder.string()};
+        if (std::string(c.size) != "32x32") {
+            args.insert(args.end(), {"--size", c.size});
+        }
+        Finished run;
+        if (c.terminated) {
+            const std::string err = testFileName(std::string("-") + c.name + ".stderr");
+            std::vector<std::string> words{JITTERSCENE_BENCH};
+            words.insert(words.end(), args.begin(), args.end());
+            const pid_t pid = startProcess(JITTERSCENE_BENCH, words, "/dev/null", err);
+            ASSERT_GT(pid, 0);
+            // Ended once the run's picture stands where the user's was.
+            const auto deadline = std::chrono::steady_clock::now() + kGiveUpAfter;
+            while (readFile(users.string()) == usersBytes && !hasEnded(pid) &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            kill(pid, SIGTERM);
+            run = {waitForExit(pid, kGiveUpAfter), "", readFile(err)};
+            if (!run.status) {
+                kill(pid, SIGKILL);
+                waitForExit(pid, kGiveUpAfter);
+            }
+            EXPECT_EQ(run.status, std::optional<int>(128 + SIGTERM)) << c.name << ":\n" << run.err;
+        } else {
+            run = runBenchAfter(c.setup, args);
+            EXPECT_EQ(run.status, std::optional<int>(c.finishes ? 0 : 1)) << c.name << ":\n"
+                                                                          << run.err;
+        }
+        EXPECT_NE(run.err.find("jitterscene-bench: replacing " + users.string() +
+                               ", which was there before the run"),
+                  std::string::npos)
+            << c.name << ": the replacement not said; stderr:\n"
+            << run.err;
+        if (c.finishes) {
+            EXPECT_NE(readFile(users.string()), usersBytes) << c.name << ": not replaced";
+            EXPECT_EQ(filesIn(folder).size(), 4u) << c.name << ": more than the run's pictures";
+            continue;
+        }
+        EXPECT_EQ(readFile(users.string()), usersBytes) << c.name << ": the user's file lost";
+        EXPECT_EQ(filesIn(folder), std::vector<std::string>{c.usersFile})
+            << c.name << ": the run left what it wrote, or the file kept aside";
+    }
+}
+
 TEST(BenchOutputTest, FilesAndFoldersFollowTheUmask)
 {
     usePrivateDisplay();
@@ -294,6 +364,27 @@ TEST(BenchRefusalTest, SizeBeyondTheMemoryEndsWithOneLine)
     const Finished run =
         runBenchAfter("ulimit -v 3000000", {"--size", "16384x16384", "--frames", "1", "--json"});
     EXPECT_TRUE(refusedSaying(run, "out of memory at 16384x16384: ground truth")) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(BenchRefusalTest, OutOfMemoryAtTheStartEndsWithOneLineInsteadOfHanging)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    usePrivateDisplay();
+    // 1 GB of address space: llvmpipe's threads and LLVM run out of it while the window opens
+    // or its first frame compiles: GLUT cannot make a context, or the driver aborts, crashes or
+    // waits for good for a worker that died. Where it all happens to fit, the run is whole.
+    const Finished run =
+        runBenchAfter("ulimit -v 1000000", {"--size", "32x32", "--frames", "1", "--json"});
+    ASSERT_TRUE(run.status.has_value()) << "still running after the test gave up; stderr:\n"
+                                        << run.err;
+    if (*run.status == 0) {
+        EXPECT_FALSE(run.out.empty());
+        return;
+    }
+    EXPECT_TRUE(refusedSaying(run, "out of memory")) << run.err;
     EXPECT_EQ(run.out, "");
 }
 

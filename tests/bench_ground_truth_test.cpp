@@ -7,9 +7,10 @@
 #include <string>
 
 #include "antialias/antialias.h"
-#include "bench/quality.h"
+#include "bench/measure/quality.h"
 #include "picture/picture.h"
 #include "support/image.h"
+#include "support/scene_truth.h"
 #include "support/scene_window.h"
 #include "support/tolerance.h"
 
@@ -67,13 +68,6 @@ TEST_P(GroundTruthTest, HalfCoveredColumnIsHalfWhiteAcrossTiles)
 
 INSTANTIATE_TEST_SUITE_P(Cases, GroundTruthTest, testing::ValuesIn(kKnownAnswers),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// The scene's ground truth in a square window `size` pixels wide, averaged as `averaging` says.
-Picture sceneTruth(int size, AveragingSpace averaging)
-{
-    return supersampled(size, size, 16, 4096, averaging,
-                        [](const Region& region) { drawSceneRegion(1.0, region); });
-}
 
 using QualityTest = SceneWindowTest;
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "bench/pattern_search.h"
-#include "bench/patterns.h"
-#include "bench/sweep.h"
+#include "bench/measure/sweep.h"
+#include "bench/patterns/pattern_search.h"
+#include "bench/patterns/patterns.h"
 
 namespace {
 

@@ -14,8 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "bench/measure/renderer.h"
+#include "bench/measure/sweep.h"
 #include "bench/options.h"
-#include "bench/sweep.h"
 #include "support/private_display.h"
 #include "support/process.h"
 
@@ -111,12 +112,13 @@ std::pair<std::set<std::string>, std::set<std::string>> pointNames(const nlohman
 }
 
 // The median of the within-round ratios of two points' rounds, interpolated as the sweep does.
-double medianRatio(const nlohmann::json& a, const nlohmann::json& b)
+double medianRatio(const nlohmann::json& a, const nlohmann::json& b,
+                   const std::string& figure = "time_ms")
 {
     std::vector<double> ratios;
-    for (size_t r = 0; r < a["time_ms"]["rounds_ms"].size(); ++r) {
-        ratios.push_back(a["time_ms"]["rounds_ms"][r].get<double>() /
-                         b["time_ms"]["rounds_ms"][r].get<double>());
+    for (size_t r = 0; r < a[figure]["rounds_ms"].size(); ++r) {
+        ratios.push_back(a[figure]["rounds_ms"][r].get<double>() /
+                         b[figure]["rounds_ms"][r].get<double>());
     }
     std::sort(ratios.begin(), ratios.end());
     const size_t half = ratios.size() / 2;
@@ -130,8 +132,14 @@ void checkClaims(const nlohmann::json& json)
 {
     EXPECT_EQ(json["bootstrap"]["resamples"], 10000);
     EXPECT_EQ(json["bootstrap"]["correction"], "holm");
-    EXPECT_TRUE(json["ranked_by"] == "time_ms" || json["ranked_by"] == "gpu_time_ms");
-    EXPECT_FALSE(json["ranked_by_reason"].get<std::string>().empty());
+    // The rankings below are recomputed from the figure it names; a CPU rasterizer's timer
+    // queries time the same work as the wall clock, and the reason says so.
+    const std::string rankedBy = json["ranked_by"].get<std::string>();
+    const bool onCpu = drawsOnCpu(rasterizerOf(json["renderer"].get<std::string>()));
+    EXPECT_EQ(
+        json["ranked_by_reason"].get<std::string>().find("draws on the CPU") != std::string::npos,
+        onCpu)
+        << json["ranked_by_reason"] << " on " << json["renderer"];
     EXPECT_GT(json["cores"].get<int>(), 0);
     EXPECT_TRUE(json["cpu_model"].is_string());
     for (const char* when : {"before", "after"}) {
@@ -154,8 +162,6 @@ void checkClaims(const nlohmann::json& json)
                   *std::min_element(time["rounds_ms"].begin(), time["rounds_ms"].end()));
         const nlohmann::json& gpu = point["gpu_time_ms"];
         EXPECT_TRUE(gpu.is_null() || gpu["rounds_ms"].size() == time["rounds_ms"].size()) << point;
-        EXPECT_GE(point["first_use_ms"]["setup"].get<double>(), 0.0) << point;
-        EXPECT_GT(point["first_use_ms"]["first_frame"].get<double>(), 0.0) << point;
         const nlohmann::json& views = point["error"]["rmse_views"];
         ASSERT_EQ(views.size(), point["error"]["views"].get<size_t>()) << point;
         double sum = 0.0;
@@ -203,7 +209,7 @@ void checkClaims(const nlohmann::json& json)
         EXPECT_LE(k["ci_low"].get<double>(), k["ratio"].get<double>()) << k;
         EXPECT_LE(k["ratio"].get<double>(), k["ci_high"].get<double>()) << k;
         EXPECT_DOUBLE_EQ(k["ratio"].get<double>(),
-                         medianRatio(points[k["cheaper"]], points[k["dearer"]]))
+                         medianRatio(points[k["cheaper"]], points[k["dearer"]], rankedBy))
             << k;
     }
     const auto errors = family(size["error_comparisons"]);
@@ -223,15 +229,33 @@ void checkClaims(const nlohmann::json& json)
     }
 }
 
-TEST(BenchProgramTest, SweepReportsEveryPointInBothSpacesWithSpreadOverViewsAndRounds)
+// The small sweep the cases below look at, in the test's display, with its stderr.
+struct SmallSweep {
+    nlohmann::json json;
+    std::string err;
+};
+
+SmallSweep smallSweepHere()
 {
     usePrivateDisplay();
-    std::string err;
-    const nlohmann::json json = smallSweep({}, err);
+    SmallSweep sweep;
+    sweep.json = smallSweep({}, sweep.err);
+    return sweep;
+}
+
+// The program's own frame cannot be moved, nor needs its floor to be: one view. Everything
+// else has all of them.
+bool drawnInOneView(const nlohmann::json& point)
+{
+    return point["technique"] == "program-frame" || point["technique"] == "floor";
+}
+
+TEST(BenchProgramTest, SweepListsEveryPointOnceAndSaysEachAsSoonAsItIsMeasured)
+{
+    const auto [json, err] = smallSweepHere();
     ASSERT_TRUE(json.is_object());
     EXPECT_EQ(json["ground_truth"]["averaging"], "linear light");
     EXPECT_EQ(json["ground_truth"]["samples_per_pixel"], 256);
-    EXPECT_EQ(json["views"].size(), static_cast<size_t>(kSweepViews));
     EXPECT_EQ(json["rounds"], 5);
     EXPECT_TRUE(json.contains("lp_num_threads"));
     ASSERT_EQ(json["program_offsets"].size(), 8u);
@@ -251,34 +275,12 @@ TEST(BenchProgramTest, SweepReportsEveryPointInBothSpacesWithSpreadOverViewsAndR
         EXPECT_EQ(point["samples_per_pixel"],
                   point["passes"].get<int>() * point["samples"].get<int>())
             << point;
-        const nlohmann::json& time = point["time_ms"];
-        EXPECT_EQ(time["rounds"], 5) << point;
-        EXPECT_GT(time["min"].get<double>(), 0.0) << point;
-        EXPECT_LE(time["min"].get<double>(), time["q1"].get<double>()) << point;
-        EXPECT_LE(time["q1"].get<double>(), time["median"].get<double>()) << point;
-        EXPECT_LE(time["median"].get<double>(), time["q3"].get<double>()) << point;
-        EXPECT_LE(time["q3"].get<double>(), time["max"].get<double>()) << point;
-        // The program's own frame cannot be moved, nor needs its floor to be: one view.
-        // Everything else has all of them.
-        const bool frame = point["technique"] == "program-frame" || point["technique"] == "floor";
-        for (const char* error : {"error", "stored_error"}) {
-            const nlohmann::json& e = point[error];
-            EXPECT_EQ(e["views"], frame ? 1 : kSweepViews) << point;
-            EXPECT_LE(e["rmse_min"].get<double>(), e["rmse_mean"].get<double>()) << point;
-            EXPECT_LE(e["rmse_mean"].get<double>(), e["rmse_max"].get<double>()) << point;
-            // The standard deviation lies within the range, and is none only where there is
-            // no spread.
-            const double sd = e["rmse_sd"].get<double>();
-            const double range = e["rmse_max"].get<double>() - e["rmse_min"].get<double>();
-            EXPECT_LE(sd, range) << point;
-            EXPECT_EQ(sd > 0.0, range > 0.0) << point;
-        }
     }
     // A plain pass, the program's frame on both paths, both spaces for multisampling and
     // blending, and float and accumulation passes at every count: the program's eight too,
     // though 8 is not among the passes.
-    // Where the window has no accumulation buffer, the points that need one are missing (the
-    // next test looks at them); everything else is there.
+    // Where the window has no accumulation buffer, the points that need one are missing (a
+    // case below looks at them); everything else is there.
     const bool accumulation = !json["accumulation_averages"].is_null();
     const auto [available, missing] = pointNames(json);
     for (const std::string& name : missing) {
@@ -301,18 +303,87 @@ TEST(BenchProgramTest, SweepReportsEveryPointInBothSpacesWithSpreadOverViewsAndR
         EXPECT_EQ(available.count(name) + missing.count(name), 1u) << name << " missing from\n"
                                                                    << json.dump(1);
     }
-    // Shimmer along the pan, for every point that can be moved.
+    EXPECT_NE(err.find("view 1 of 16"), std::string::npos) << err;
+    EXPECT_NE(err.find("round 5 of 5"), std::string::npos) << err;
+}
+
+TEST(BenchProgramTest, SweepTimesEveryPointOverItsRoundsAndSetsApartWhatItsFirstUseMakes)
+{
+    const nlohmann::json json = smallSweepHere().json;
+    ASSERT_TRUE(json.is_object());
+    // The techniques that make buffers or shaders of their own, or prepare each frame untimed;
+    // the others draw into what the window and the first frame already have.
+    const std::set<std::string> makeSomething = {"program-frame",
+                                                 "progressive",
+                                                 "temporal",
+                                                 "supersampling",
+                                                 "multisampling",
+                                                 "post-filter",
+                                                 "multisampling+post-filter"};
+    for (const nlohmann::json& point : json["sizes"][0]["points"]) {
+        if (!point["available"].get<bool>()) {
+            continue;
+        }
+        const nlohmann::json& time = point["time_ms"];
+        EXPECT_EQ(time["rounds"], 5) << point;
+        EXPECT_GT(time["min"].get<double>(), 0.0) << point;
+        EXPECT_LE(time["min"].get<double>(), time["q1"].get<double>()) << point;
+        EXPECT_LE(time["q1"].get<double>(), time["median"].get<double>()) << point;
+        EXPECT_LE(time["median"].get<double>(), time["q3"].get<double>()) << point;
+        EXPECT_LE(time["q3"].get<double>(), time["max"].get<double>()) << point;
+        const double setup = point["first_use_ms"]["setup"].get<double>();
+        if (makeSomething.count(point["technique"].get<std::string>())) {
+            EXPECT_GT(setup, 0.0) << point["name"] << " made its objects in no time";
+        } else {
+            EXPECT_EQ(setup, 0.0) << point["name"] << " has nothing of its own to make";
+        }
+        EXPECT_GT(point["first_use_ms"]["first_frame"].get<double>(), 0.0) << point["name"];
+    }
+}
+
+TEST(BenchProgramTest, SweepTakesEachErrorOverEveryViewItsPointCanBeDrawnIn)
+{
+    const nlohmann::json json = smallSweepHere().json;
+    ASSERT_TRUE(json.is_object());
+    EXPECT_EQ(json["views"].size(), static_cast<size_t>(kSweepViews));
+    for (const nlohmann::json& point : json["sizes"][0]["points"]) {
+        if (!point["available"].get<bool>()) {
+            continue;
+        }
+        for (const char* error : {"error", "stored_error"}) {
+            const nlohmann::json& e = point[error];
+            EXPECT_EQ(e["views"], drawnInOneView(point) ? 1 : kSweepViews) << point;
+            EXPECT_LE(e["rmse_min"].get<double>(), e["rmse_mean"].get<double>()) << point;
+            EXPECT_LE(e["rmse_mean"].get<double>(), e["rmse_max"].get<double>()) << point;
+            // The standard deviation lies within the range, and is none only where there is
+            // no spread.
+            const double sd = e["rmse_sd"].get<double>();
+            const double range = e["rmse_max"].get<double>() - e["rmse_min"].get<double>();
+            EXPECT_LE(sd, range) << point;
+            EXPECT_EQ(sd > 0.0, range > 0.0) << point;
+        }
+    }
+}
+
+TEST(BenchProgramTest, SweepMeasuresShimmerForEveryPointThatCanBeMoved)
+{
+    const nlohmann::json json = smallSweepHere().json;
+    ASSERT_TRUE(json.is_object());
     EXPECT_EQ(json["shimmer_views"].size(), static_cast<size_t>(kShimmerViews));
     for (const nlohmann::json& point : json["sizes"][0]["points"]) {
         if (!point["available"].get<bool>()) {
             continue;
         }
-        if (point["technique"] == "program-frame" || point["technique"] == "floor") {
+        if (drawnInOneView(point)) {
             EXPECT_FALSE(point.contains("shimmer")) << point;
-        } else {
-            ASSERT_TRUE(point.contains("shimmer")) << point;
-            EXPECT_GE(point["shimmer"]["rmse"].get<double>(), 0.0) << point;
+            continue;
         }
+        ASSERT_TRUE(point.contains("shimmer")) << point;
+        // No technique follows the truth's change exactly at 40 x 30, and no pixel's change
+        // lies below the root mean square of them all.
+        const double rmse = point["shimmer"]["rmse"].get<double>();
+        EXPECT_GT(rmse, 0.0) << point["name"];
+        EXPECT_GE(point["shimmer"]["worst"].get<double>(), rmse) << point["name"];
     }
     // One plain pass crawls more than 4x4 supersampling does.
     const auto shimmerOf = [&json](const std::string& name) {
@@ -324,12 +395,19 @@ TEST(BenchProgramTest, SweepReportsEveryPointInBothSpacesWithSpreadOverViewsAndR
         return -1.0;
     };
     EXPECT_GT(shimmerOf("plain-pass"), 1.5 * shimmerOf("supersampling-4x4"));
+}
+
+TEST(BenchProgramTest, SweepJudgesTheSampleSetsAndThePrecisionOfEachAveraging)
+{
+    const nlohmann::json json = smallSweepHere().json;
+    ASSERT_TRUE(json.is_object());
     for (const char* pattern : {"program", "hammersley-8", "searched-8"}) {
         EXPECT_GT(json["coverage_error"][pattern].get<double>(), 0.0) << pattern;
     }
     EXPECT_LT(json["coverage_error"]["searched-8"].get<double>(),
               json["coverage_error"]["hammersley-8"].get<double>());
     ASSERT_EQ(json["precision"].size(), 2u);
+    const bool accumulation = !json["accumulation_averages"].is_null();
     // Every count --passes may take, whichever the sweep was given.
     for (const nlohmann::json& averaging : json["precision"]) {
         if (!averaging["available"].get<bool>()) {
@@ -339,9 +417,76 @@ TEST(BenchProgramTest, SweepReportsEveryPointInBothSpacesWithSpreadOverViewsAndR
         ASSERT_EQ(averaging["codes"].size(), 8u) << averaging;
         EXPECT_EQ(averaging["codes"][7]["passes"], kMaxPasses) << averaging;
     }
-    EXPECT_NE(err.find("view 1 of 16"), std::string::npos) << err;
-    EXPECT_NE(err.find("round 5 of 5"), std::string::npos) << err;
+}
+
+TEST(BenchProgramTest, SweepClaimsOnlyWhatItsRoundsAndViewsSupport)
+{
+    const nlohmann::json json = smallSweepHere().json;
+    ASSERT_TRUE(json.is_object());
     checkClaims(json);
+}
+
+// What the readers under docs/ read: the format's number first, the plot's lines, and each
+// point's label, line, whether it is an alternative and whether it moves.
+TEST(BenchProgramTest, SweepJsonIsResultsFormatTwo)
+{
+    usePrivateDisplay();
+    const Finished run = runToEnd({JITTERSCENE_BENCH, "--sweep", "--passes", "1,2,4,8", "--size",
+                                   "40x30", "--frames", "5", "--json"},
+                                  std::chrono::seconds(100));
+    ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
+    const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(ordered.is_discarded()) << run.out;
+    EXPECT_EQ(ordered.begin().key(), "format");
+    EXPECT_EQ(ordered["format"], 2);
+    const nlohmann::json json = nlohmann::json::parse(run.out);
+
+    std::set<std::string> ids;
+    for (const nlohmann::json& series : json["series"]) {
+        EXPECT_TRUE(ids.insert(series["id"].get<std::string>()).second) << series;
+        for (const char* text : {"title", "style", "colour"}) {
+            EXPECT_TRUE(series[text].is_string()) << series;
+        }
+        EXPECT_TRUE(series["label_offset"].is_null() || series["label_offset"].is_number())
+            << series;
+        EXPECT_TRUE(series["shimmer_title"].is_null() || series["shimmer_title"].is_string())
+            << series;
+    }
+    std::set<std::string> plotted, labels;
+    std::map<std::string, nlohmann::json> points;
+    for (const nlohmann::json& point : json["sizes"][0]["points"]) {
+        points[point["name"]] = point;
+        EXPECT_TRUE(labels.insert(point["label"].get<std::string>()).second) << point;
+        EXPECT_EQ(point["label"].get<std::string>().find('`'), std::string::npos) << point;
+        EXPECT_TRUE(point["alternative"].is_boolean()) << point;
+        if (!point["series"].is_null()) {
+            EXPECT_TRUE(ids.count(point["series"].get<std::string>())) << point;
+            plotted.insert(point["series"].get<std::string>());
+        }
+        // Only a point drawn frame by frame along the pan reports from a frame of it.
+        EXPECT_EQ(point["motion"] == "pan", point.contains("report_from")) << point;
+        EXPECT_TRUE(point["motion"].is_null() || point["motion"] == "pan") << point;
+    }
+    for (const std::string& id : ids) {
+        EXPECT_TRUE(plotted.count(id)) << "no point on the plot line " << id;
+    }
+    // Each alternative is set beside jittered passes of as many samples a pixel, where the
+    // sweep drew them.
+    std::set<std::pair<std::string, std::string>> compared;
+    for (const nlohmann::json& pair : json["sizes"][0]["cost_comparisons"]) {
+        compared.insert({pair[0].get<std::string>(), pair[1].get<std::string>()});
+    }
+    for (const auto& [name, point] : points) {
+        const std::string passes = "framebuffer-linear-hammersley-" +
+                                   std::to_string(point["samples_per_pixel"].get<int>()) +
+                                   (point["samples_per_pixel"] == 1 ? "-pass" : "-passes");
+        if (!point["alternative"].get<bool>() || !point["available"].get<bool>() ||
+            !points.count(passes)) {
+            continue;
+        }
+        EXPECT_TRUE(compared.count({name, passes}) || compared.count({passes, name}))
+            << name << " is not set beside " << passes;
+    }
 }
 
 TEST(BenchProgramTest, SweepWithoutAnAccumulationBufferListsWhatNeedsItAndMeasuresTheRest)

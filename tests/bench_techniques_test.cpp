@@ -3,30 +3,28 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "antialias/antialias.h"
-#include "bench/patterns.h"
-#include "bench/precision.h"
-#include "bench/quality.h"
-#include "bench/sweep.h"
-#include "bench/techniques.h"
+#include "bench/measure/precision.h"
+#include "bench/measure/quality.h"
+#include "bench/measure/sweep.h"
+#include "bench/patterns/patterns.h"
+#include "bench/techniques/registry.h"
+#include "bench/techniques/techniques.h"
 #include "picture/picture.h"
 #include "support/image.h"
+#include "support/scene_truth.h"
 #include "support/scene_window.h"
 #include "support/tolerance.h"
 
 namespace {
-
-// The scene's ground truth in a square window `size` pixels wide, averaged as `averaging` says.
-Picture sceneTruth(int size, AveragingSpace averaging)
-{
-    return supersampled(size, size, 16, 4096, averaging,
-                        [](const Region& region) { drawSceneRegion(1.0, region); });
-}
 
 // The sweep's ways of drawing a frame, each against what it claims to compute.
 class SweepTest : public SceneWindowTest {
@@ -204,6 +202,54 @@ TEST_F(SweepTest, FloatFramebufferKeepsEveryCodeWhereTheAccumulationBufferTrunca
     EXPECT_EQ(accumulation.shifts[0].fell, 0);
     EXPECT_GT(accumulation.shifts[2].fell, 0);
     EXPECT_EQ(accumulation.shifts[2].rose, 0) << "truncation only ever lowers a code";
+}
+
+// What the report and the plot need of a point comes with the point from its technique's file:
+// a technique added to the table needs nothing elsewhere for its points to be listed, labelled,
+// plotted and ranked.
+TEST_F(SweepTest, EveryPlannedPointSaysWhatItIsWhereItIsPlottedAndWhatItIsSetBeside)
+{
+    const std::vector<SweepEntry> plan = planSweep(probeSweepGl(), {kSize, kSize}, {1, 2, 4, 8});
+    std::set<std::string> ids;
+    for (const PlotSeries& series : plotSeries()) {
+        EXPECT_TRUE(ids.insert(series.id).second) << series.id << " is two lines of the plot";
+        EXPECT_FALSE(series.title.empty() || series.style.empty() || series.colour.empty())
+            << series.id;
+    }
+    std::set<std::string> names, labels, plotted;
+    std::map<Role, int> roles;
+    for (const SweepEntry& entry : plan) {
+        const SweepPoint& p = entry.point;
+        EXPECT_TRUE(names.insert(p.name).second) << p.name << " planned twice";
+        EXPECT_TRUE(labels.insert(p.label).second) << "\"" << p.label << "\" names two points";
+        EXPECT_FALSE(p.technique.empty() || p.summary.empty() || p.label.empty()) << p.name;
+        if (!p.series.empty()) {
+            EXPECT_TRUE(ids.count(p.series)) << p.name << ": no plot line " << p.series;
+            plotted.insert(p.series);
+        }
+        ++roles[p.role];
+        // What the alternatives are set beside is never one of them.
+        if (p.role != Role::None) {
+            EXPECT_FALSE(p.alternative) << p.name;
+        }
+        // Drawn along the pan, a point restarts before it and reports frames of it.
+        if (p.motion == Motion::Pan) {
+            EXPECT_TRUE(entry.lead) << p.name;
+            EXPECT_LT(p.reportFrom, p.frames) << p.name;
+        }
+    }
+    for (const Role role : {Role::Floor, Role::AccumulationFrame, Role::FramebufferFrame}) {
+        EXPECT_EQ(roles[role], 1) << "role " << static_cast<int>(role);
+    }
+    EXPECT_GT(roles[Role::None], 0);
+    // Every line of the plot joins points; multisampling's where the GL has it.
+    const std::vector<int> counts = multisampleCounts();
+    const bool fourSamples = std::find(counts.begin(), counts.end(), 4) != counts.end();
+    for (const std::string& id : ids) {
+        if (fourSamples || id.find("msaa") == std::string::npos) {
+            EXPECT_TRUE(plotted.count(id)) << "no point on the plot line " << id;
+        }
+    }
 }
 
 }  // namespace

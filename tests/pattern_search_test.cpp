@@ -7,8 +7,8 @@
 #include <set>
 #include <utility>
 
-#include "bench/pattern_search.h"
-#include "bench/patterns.h"
+#include "bench/patterns/pattern_search.h"
+#include "bench/patterns/patterns.h"
 
 namespace {
 

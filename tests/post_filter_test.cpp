@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench/post_filter.h"
-#include "bench/quality.h"
-#include "bench/techniques.h"
+#include "bench/measure/quality.h"
+#include "bench/techniques/post_filter.h"
+#include "bench/techniques/techniques.h"
 #include "support/image.h"
 #include "support/scene_window.h"
 #include "support/tolerance.h"

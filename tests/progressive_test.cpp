@@ -7,9 +7,9 @@
 #include <string>
 
 #include "antialias/antialias.h"
-#include "bench/pattern_search.h"
-#include "bench/patterns.h"
-#include "bench/techniques.h"
+#include "bench/patterns/pattern_search.h"
+#include "bench/patterns/patterns.h"
+#include "bench/techniques/techniques.h"
 #include "picture/picture.h"
 #include "support/image.h"
 #include "support/scene_window.h"

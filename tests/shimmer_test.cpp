@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "bench/shimmer.h"
+#include "bench/measure/shimmer.h"
 
 namespace {
 

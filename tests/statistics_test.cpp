@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/statistics.h"
+#include "bench/stats/statistics.h"
 
 namespace {
 

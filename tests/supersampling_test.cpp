@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/quality.h"
-#include "bench/supersampling.h"
-#include "bench/techniques.h"
+#include "bench/measure/quality.h"
+#include "bench/techniques/supersampling.h"
+#include "bench/techniques/techniques.h"
 #include "support/image.h"
 #include "support/scene_window.h"
 #include "support/tolerance.h"

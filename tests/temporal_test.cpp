@@ -7,10 +7,10 @@
 #include <string>
 
 #include "antialias/antialias.h"
-#include "bench/pattern_search.h"
-#include "bench/patterns.h"
-#include "bench/techniques.h"
-#include "bench/temporal.h"
+#include "bench/patterns/pattern_search.h"
+#include "bench/patterns/patterns.h"
+#include "bench/techniques/techniques.h"
+#include "bench/techniques/temporal.h"
 #include "picture/picture.h"
 #include "support/image.h"
 #include "support/scene_window.h"

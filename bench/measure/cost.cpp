@@ -1,0 +1,114 @@
+// The cost report's measurement, each figure against the one ground truth of its size.
+#include "bench/measure/cost.h"
+
+#include <GL/gl.h>
+
+#include <vector>
+
+#include "antialias/antialias.h"
+#include "bench/measure/quality.h"
+#include "bench/measure/run.h"
+#include "bench/measure/sweep.h"
+#include "bench/measure/timing.h"
+#include "bench/techniques/techniques.h"
+#include "scene/scene.h"
+
+namespace {
+
+double aspectOf(WindowSize size)
+{
+    return static_cast<double>(size.width) / size.height;
+}
+
+// The one ground truth, in linear light.
+Picture groundTruth(WindowSize size)
+{
+    progress(sizeName(size) + ": ground truth, " + std::to_string(kSupersampling) + "x" +
+             std::to_string(kSupersampling) + " samples per pixel, averaged in linear light");
+    const double aspect = aspectOf(size);
+    Picture truth = supersampled(
+        size.width, size.height, kSupersampling, truthTileSize(), AveragingSpace::LinearLight,
+        [aspect](const Region& region) { drawSceneRegion(aspect, region); });
+    checkGl();
+    return truth;
+}
+
+}  // namespace
+
+CostResult measureCost(const Options& options, const RunInfo& run, int samples, WindowSize size,
+                       const PictureSaver& savePicture)
+{
+    CostResult result;
+    result.size = size;
+    const std::string name = sizeName(size);
+    const double aspect = aspectOf(size);
+    resizeTo(size);
+    // First, so that a size too large for the memory ends the run before its timing.
+    const Picture truth = groundTruth(size);
+
+    progress(name + ": timing");
+    // Each timed frame follows an untimed one on its path, which sizes that path's buffers.
+    std::vector<FrameAveraging> paths;
+    if (run.accumulation) {
+        paths.push_back(FrameAveraging::Accumulation);
+    }
+    if (run.noFramebufferPath.empty()) {
+        paths.push_back(FrameAveraging::Framebuffer);
+    }
+    // As the sweep times them: the same preparation before each frame, the same warm-up, and
+    // the floor in the same rounds.
+    std::vector<Contender> frames;
+    for (const FrameAveraging path : paths) {
+        frames.push_back({[path] { prepareProgramFrame(path); }, renderFrame});
+    }
+    frames.push_back({nullptr, [aspect] { drawFloor(aspect); }});
+    const std::vector<Timing> frameTimes = timeInterleaved(options.frames, kWarmUpRounds, frames);
+    result.floor = frameTimes.back();
+    for (size_t i = 0; i < paths.size(); ++i) {
+        std::vector<double> ratios;
+        for (size_t r = 0; r < result.floor.inOrder.size(); ++r) {
+            ratios.push_back(frameTimes[i].inOrder[r] / result.floor.inOrder[r]);
+        }
+        const bool accumulation = paths[i] == FrameAveraging::Accumulation;
+        (accumulation ? result.accumulationFrame : result.framebufferFrame) = frameTimes[i];
+        (accumulation ? result.accumulationOverFloor : result.framebufferOverFloor) =
+            summarize(ratios);
+    }
+    useFrameAveraging(run.framePath);
+    checkGl();
+    result.plainPass = timeIt(options.frames, [&] { drawJitteredPass(aspect, 0.0, 0.0); });
+    if (run.accumulation) {
+        glClear(GL_ACCUM_BUFFER_BIT);
+        result.accumulate = timeIt(options.frames, [] { glAccum(GL_ACCUM, 0.125f); });
+        result.accumReturn = timeIt(options.frames, [] { glAccum(GL_RETURN, 1.0f); });
+    }
+    checkGl();
+
+    drawJitteredPass(aspect, 0.0, 0.0);
+    const Picture plain = readPicture(size.width, size.height);
+    renderFrame();
+    const Picture frame = readPicture(size.width, size.height);
+    checkGl();
+    result.plainError = compare(plain, truth);
+    result.frameError = compare(frame, truth);
+    savePicture("ground-truth", truth);
+    savePicture("plain", plain);
+    savePicture("eight-pass", frame);
+
+    if (samples > 0) {
+        progress(name + ": " + std::to_string(samples) + "x multisampling");
+        MultisampleFramebuffer multisample(size.width, size.height, samples,
+                                           AveragingSpace::StoredValues);
+        checkGl();
+        result.multisamples = samples;
+        result.multisamplePass =
+            timeIt(options.frames, [&] { multisample.drawResolved(aspect, {}); });
+        // The last timed pass is still in the colour buffer.
+        const Picture multisampled = readPicture(size.width, size.height);
+        checkGl();
+        result.multisampleError = compare(multisampled, truth);
+        savePicture("multisample", multisampled);
+    }
+    progress(costLine(result));
+    return result;
+}

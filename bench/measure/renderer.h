@@ -1,0 +1,25 @@
+// Which Mesa rasterizer a GL_RENDERER string names. llvmpipe's name also appears inside zink's
+// ("zink Vulkan 1.4(llvmpipe (LLVM ...))" on lavapipe), so finding "llvmpipe" in it is not
+// knowing the renderer is llvmpipe.
+#ifndef JITTERSCENE_BENCH_MEASURE_RENDERER_H
+#define JITTERSCENE_BENCH_MEASURE_RENDERER_H
+
+#include <string>
+
+enum class Rasterizer {
+    Llvmpipe,        // Mesa's LLVM software rasterizer
+    Softpipe,        // Mesa's reference software rasterizer
+    ZinkOnLavapipe,  // GL on Vulkan, on Mesa's software Vulkan (llvmpipe underneath)
+    Zink,            // GL on Vulkan, on a GPU's driver
+    Other,
+};
+
+Rasterizer rasterizerOf(const std::string& renderer);
+
+// "llvmpipe", "softpipe", "zink on lavapipe", "zink"; "this GL" for any other.
+const char* rasterizerName(Rasterizer rasterizer);
+
+// Whether it draws on the CPU, where timer queries time the same work as the wall clock.
+bool drawsOnCpu(Rasterizer rasterizer);
+
+#endif

@@ -1,0 +1,145 @@
+// The run's start and what every measurement shares: progress, the GL's errors, the window's size.
+#include "bench/measure/run.h"
+
+#include <GL/gl.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "antialias/antialias.h"
+#include "bench/measure/quality.h"
+#include "bench/measure/sweep.h"
+#include "bench/measure/timing.h"
+#include "bench/measure/window.h"
+#include "bench/techniques/techniques.h"
+
+namespace {
+
+std::string step = "starting";
+
+// The CPUs this process may run on, which llvmpipe's default thread count follows.
+int cpuCount()
+{
+    cpu_set_t cpus;
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+}
+
+// The load average over 1, 5 and 15 minutes, or nothing where /proc/loadavg cannot be read.
+std::vector<double> loadAverage()
+{
+    std::vector<double> load(3);
+    std::FILE* file = std::fopen("/proc/loadavg", "r");
+    const bool read =
+        file != nullptr && std::fscanf(file, "%lf %lf %lf", &load[0], &load[1], &load[2]) == 3;
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    return read ? load : std::vector<double>();
+}
+
+// /proc/cpuinfo's first "model name", or empty.
+std::string cpuModel()
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.rfind("model name", 0) == 0 && line.find(':') != std::string::npos) {
+            return line.substr(std::min(line.find(':') + 2, line.size()));
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+const std::string& currentStep()
+{
+    return step;
+}
+
+void progress(const std::string& what, std::chrono::seconds deadline)
+{
+    step = what;
+    watchStep(what, deadline);
+    std::fprintf(stderr, "jitterscene-bench: %s\n", what.c_str());
+}
+
+// GL_OUT_OF_MEMORY, or any other error, would leave the figures of a picture GL never drew.
+void checkGl()
+{
+    const GLenum error = glGetError();
+    if (error == GL_OUT_OF_MEMORY) {
+        throw Refusal("the GL ran out of memory (GL_OUT_OF_MEMORY) at " + step);
+    }
+    if (error != GL_NO_ERROR) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%04x", error);
+        throw Refusal(std::string("GL error ") + code + " at " + step);
+    }
+}
+
+void resizeTo(WindowSize size)
+{
+    if (!resizeWindow(size)) {
+        throw Refusal("the window did not take the size " + sizeName(size) + " within 10 s");
+    }
+    checkGl();
+}
+
+RunInfo startRun(const Options& options)
+{
+    RunInfo run;
+    run.renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    run.version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    run.supersampling = kSupersampling;
+    run.frames = options.frames;
+    if (const char* threads = std::getenv("LP_NUM_THREADS")) {
+        run.threads = threads;
+    }
+    run.cpus = cpuCount();
+    run.cpuModel = cpuModel();
+    run.timerQueries = hasTimerQueries();
+    run.loadBefore = loadAverage();
+    progress("renderer: " + run.renderer + ", OpenGL " + run.version, kStartDeadline);
+
+    // The program's frame where JITTERSCENE_AVERAGING=auto would average it, and on the
+    // framebuffer path too where this GL can. The accumulation buffer is probed only where
+    // there is one.
+    run.accumulation = hasAccumulationBuffer();
+    std::vector<FramePath> paths;
+    if (run.accumulation) {
+        run.framePath = FrameAveraging::Accumulation;
+        run.averaging = accumulationAveraging();
+        paths.push_back({FrameAveraging::Accumulation, run.averaging});
+    } else {
+        run.framePath = FrameAveraging::Framebuffer;
+    }
+    if (const std::string missing = useFrameAveraging(FrameAveraging::Framebuffer);
+        !missing.empty()) {
+        if (!run.accumulation) {
+            throw Refusal(missing);
+        }
+        run.noFramebufferPath = missing;
+    } else {
+        paths.push_back({FrameAveraging::Framebuffer, AveragingSpace::LinearLight});
+    }
+    progress(std::string("the program's frame: the ") + pathName(run.framePath) + " path" +
+                 (run.noFramebufferPath.empty() ? "" : "; the framebuffer path is not available"),
+             kStartDeadline);
+    checkGl();
+    if (const std::optional<std::string> refusal = whyUnmeasurable(paths)) {
+        throw Refusal(*refusal);
+    }
+    useFrameAveraging(run.framePath);
+    checkGl();
+    return run;
+}
+
+void finishRun(RunInfo& run)
+{
+    run.loadAfter = loadAverage();
+}

@@ -1,0 +1,177 @@
+// The sweep: every technique at every count of passes, each timed as a whole frame in rounds
+// interleaved with all the others, and its error taken against one fixed ground truth over many
+// views of the scene.
+#ifndef JITTERSCENE_BENCH_SWEEP_H
+#define JITTERSCENE_BENCH_SWEEP_H
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/measure/quality.h"
+#include "bench/measure/timing.h"
+#include "bench/options.h"
+#include "bench/patterns/patterns.h"
+
+// The ground truth: this many samples a pixel each way, box-filtered over the pixel and averaged
+// in linear light. Every error is taken against it; each point's "stored" error is against the
+// same samples averaged as stored values.
+inline constexpr int kSupersampling = 16;
+
+// Views of the scene each error is averaged over (sweepViews).
+inline constexpr int kSweepViews = 16;
+// Views of the slow pan each point's shimmer is measured over (shimmerViews).
+inline constexpr int kShimmerViews = 8;
+// Untimed rounds before the timed ones.
+inline constexpr int kWarmUpRounds = 2;
+
+// One error figure over the views a point was drawn in: its RMSE's mean, standard deviation and
+// range, and the worst channel of any pixel in any of them. 0-255 per channel.
+struct ErrorSpread {
+    double mean = 0.0;
+    double sd = 0.0;
+    double min = 0.0;
+    double max = 0.0;
+    int worst = 0;
+    int views = 0;
+};
+
+ErrorSpread spreadOf(const std::vector<PictureError>& errors);
+
+// What the sweep's own comparisons take a point for: the program's frame on each path and its
+// floor, and jittered passes by each averaging, which every other point is set beside. Most
+// points are none of these.
+enum class Role {
+    None,
+    Floor,              // the program's eight passes drawn into the window, not averaged
+    AccumulationFrame,  // renderFrame through the accumulation buffer
+    FramebufferFrame,   // renderFrame through the framebuffer mean
+    AccumulatedPasses,  // jittered passes in the accumulation buffer
+    FramebufferPasses,  // jittered passes through the framebuffer mean in linear light
+    StoredPasses,       // jittered passes through the framebuffer mean as stored values
+};
+
+// Whether a point draws each view afresh, or frame by frame along the long pan, each frame
+// following the last.
+enum class Motion { Still, Pan };
+
+// One point of the sweep: a technique, how it averages, at a number of samples a pixel.
+struct SweepPoint {
+    std::string name;          // unique at its size, and its picture's file name
+    std::string technique;     // its technique's name in the JSON
+    std::string summary;       // what it is in a few words, for the table
+    std::string label;         // what prose calls it, plain text
+    std::string series;        // the plot line it belongs to (an id of plotSeries()); empty: none
+    bool alternative = false;  // a technique a user would pick instead of the program's frame
+    Role role = Role::None;
+    Motion motion = Motion::Still;
+    std::optional<AveragingSpace> space;  // how it averages; none for one plain pass
+    std::string pattern;  // "program", "hammersley", "searched", "ordered-grid"; empty for
+                          // no jitter
+    int passes = 1;
+    int samples = 1;           // multisamples in each pass
+    double jitterScale = 1.0;  // the pattern's jitters times this (less than 1 over multisampling)
+    bool manyViews = true;     // false: drawn in the unshifted view only (the program's own frame)
+    int frames = 0;            // progressive: frames averaged; temporal: frames along the pan
+    int reportFrom = 0;        // temporal: the first frame (from 0) its error and shimmer count
+    double blendWeight = 0.0;  // temporal: the current pass's share once the history settles
+    std::string unavailable;   // why this GL cannot draw it; empty when it was measured
+    Timing time;
+    std::optional<Timing> gpuTime;  // by GL_TIME_ELAPSED queries around the same frames
+    // First use, before any warm-up: ms to make what the point needs (its buffers and shaders,
+    // and the untimed work before its first frame), and ms of that first frame.
+    double setupMs = 0.0;
+    double firstFrameMs = 0.0;
+    ErrorSpread error;              // against the ground truth, in linear light
+    std::vector<double> rmseViews;  // the error in each view, in view order
+    ErrorSpread storedError;        // against the same samples averaged as stored values
+    PictureError shimmer;           // over the pan of shimmerViews, against the truth's own change
+};
+
+// A point as planned: what it is, and how it draws a frame of a view into the window.
+struct SweepEntry {
+    SweepPoint point;
+    std::function<void()> prepare;          // before each frame, untimed; may be empty
+    std::function<void(Jitter view)> draw;  // the view moves every pass of the frame
+    // Untimed, before each frame drawn, given its view: the frames that lead up to it
+    // (progressive accumulation's earlier ones). A point of Motion::Pan is drawn frame by frame
+    // along the long pan (drawAlongPan), its error and shimmer taken there, and its lead runs
+    // only once before the pan's first frame, to forget what the frames before it left. May be
+    // empty.
+    std::function<void(Jitter view)> lead = nullptr;
+};
+
+// Two points' pictures of the unshifted view, against each other.
+struct SweepComparison {
+    std::string picture, against;
+    PictureError error;
+};
+
+// A cost ranking: `cheaper` / `dearer`, the median of the within-round ratio and its 95 %
+// bootstrap interval, which lies below 1.
+struct CostRanking {
+    std::string cheaper, dearer;
+    double ratio = 1.0, ciLow = 1.0, ciHigh = 1.0;
+};
+
+// An error ranking: the mean over views of better - worse (below 0), Holm-adjusted p.
+struct ErrorRanking {
+    std::string better, worse;
+    double difference = 0.0, p = 1.0;
+};
+
+using PointPair = std::pair<std::string, std::string>;
+
+struct SweepResult {
+    WindowSize size;
+    std::vector<SweepPoint> points;
+    std::vector<SweepComparison> comparisons;
+    // The comparisons the report makes, each family Holm-corrected as a whole, and those of
+    // them the rounds (or the views) support.
+    std::vector<PointPair> costComparisons, errorComparisons;
+    std::vector<CostRanking> rankings;
+    std::vector<ErrorRanking> errorRankings;
+    // Each program frame's within-round ratio to the floor; none where the path cannot run.
+    std::optional<Timing> accumulationOverFloor, framebufferOverFloor;
+};
+
+// The families of comparisons of a size's measured points, and the rankings they support.
+void rankSweep(SweepResult& result);
+
+// What the GL offers the sweep, found once its window is open.
+struct SweepGl {
+    std::string noAccumulation;  // why there is no accumulation buffer; empty when there is one
+    std::optional<AveragingSpace> accumulationSpace;  // how the accumulation buffer averages
+    std::string noSrgbWindow;        // why a linear-light resolve cannot go straight to the window
+    std::string noFramebufferFrame;  // why renderFrame cannot average in a framebuffer object
+};
+
+SweepGl probeSweepGl();
+
+// `count` views of a slow pan across one pixel, in order: the scene moving 1/count of a pixel
+// each way a step, right and up at 2:1 so that rows and columns of edges both move.
+JitterPattern shimmerViews(int count);
+
+// The long pan a point drawn along the pan moves over: `frames` views a step of shimmerViews'
+// apart (1/kShimmerViews of a pixel right, half that up), the last one unshifted.
+JitterPattern longPan(int frames);
+
+// Draws `entry` along longPan(entry.point.frames) from a fresh start, and hands each frame from
+// entry.point.reportFrom on, with the ground truth of its view both ways, to `seen`. Returns
+// the ms of its first frame, its first use.
+double drawAlongPan(
+    const SweepEntry& entry, WindowSize size,
+    const std::function<void(const Picture& frame, const SupersampledTruth& truth)>& seen);
+
+using SweepProgress = std::function<void(const std::string&)>;
+// Called with each point's picture of the unshifted view, to be saved when asked.
+using SweepPictures = std::function<void(const std::string& name, const Picture&)>;
+
+// Measures a plan at the window's current size: the error of each point in every view, then
+// `rounds` interleaved rounds of timing after the warm-up.
+SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int rounds,
+                         const SweepProgress& progress, const SweepPictures& pictures);
+
+#endif

@@ -1,0 +1,272 @@
+// Measuring the sweep's plan: every point's error in every view, then its time in rounds that
+// interleave all the points, so a slow moment of the machine falls on none of them alone.
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "bench/measure/shimmer.h"
+#include "bench/measure/sweep.h"
+
+namespace {
+
+// An error spread in a few words, for stderr.
+std::string figures(const ErrorSpread& e)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f) / %d", e.mean, e.min, e.max, e.worst);
+    return text;
+}
+
+// The part of the supersampled picture that `region` is, with the scene moved by `view` pixels,
+// as a jitter of `view` moves it.
+Region moved(const Region& region, Jitter view, WindowSize size)
+{
+    const double dx = view.x / size.width;
+    const double dy = view.y / size.height;
+    return {region.left - dx, region.right - dx, region.bottom - dy, region.top - dy};
+}
+
+// The point of `role` drawing `pattern` in `passes` passes, or none.
+const SweepPoint* pointOf(const std::vector<SweepEntry>& plan, Role role,
+                          const std::string& pattern = "", int passes = 0)
+{
+    for (const SweepEntry& entry : plan) {
+        const SweepPoint& p = entry.point;
+        if (p.role == role && (pattern.empty() || (p.pattern == pattern && p.passes == passes))) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+// Pairs of points whose pictures of the unshifted view are compared with each other: the same
+// passes averaged two ways.
+std::vector<std::pair<const SweepPoint*, const SweepPoint*>> comparedPictures(
+    const std::vector<SweepEntry>& plan)
+{
+    const int program = static_cast<int>(programPattern().size());
+    const SweepPoint* accumulated = pointOf(plan, Role::AccumulatedPasses, "program", program);
+    return {{pointOf(plan, Role::FramebufferPasses, "program", program), accumulated},
+            {pointOf(plan, Role::StoredPasses, "program", program), accumulated},
+            {pointOf(plan, Role::FramebufferFrame), pointOf(plan, Role::AccumulationFrame)}};
+}
+
+}  // namespace
+
+ErrorSpread spreadOf(const std::vector<PictureError>& errors)
+{
+    ErrorSpread spread;
+    if (errors.empty()) {
+        return spread;
+    }
+    double sum = 0.0;
+    spread.min = errors[0].rmse;
+    spread.max = errors[0].rmse;
+    for (const PictureError& e : errors) {
+        sum += e.rmse;
+        spread.min = std::min(spread.min, e.rmse);
+        spread.max = std::max(spread.max, e.rmse);
+        spread.worst = std::max(spread.worst, e.worst);
+    }
+    spread.views = static_cast<int>(errors.size());
+    spread.mean = sum / spread.views;
+    double squares = 0.0;
+    for (const PictureError& e : errors) {
+        squares += (e.rmse - spread.mean) * (e.rmse - spread.mean);
+    }
+    // The sample standard deviation; none from a single view.
+    spread.sd = spread.views > 1 ? std::sqrt(squares / (spread.views - 1)) : 0.0;
+    return spread;
+}
+
+SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int rounds,
+                         const SweepProgress& progress, const SweepPictures& pictures)
+{
+    const double aspect = static_cast<double>(size.width) / size.height;
+    const JitterPattern views = sweepViews(kSweepViews);
+    const int tile = truthTileSize();
+
+    // Each view's ground truth, and every point drawn in it.
+    std::vector<std::vector<PictureError>> errors(plan.size()), storedErrors(plan.size());
+    std::map<std::string, Picture> unshifted;
+    for (size_t v = 0; v < views.size(); ++v) {
+        progress("view " + std::to_string(v + 1) + " of " + std::to_string(views.size()) +
+                 ", its ground truth and the points");
+        const Jitter view = views[v];
+        const SupersampledTruth truth = supersampledBoth(
+            size.width, size.height, kSupersampling, tile,
+            [&](const Region& region) { drawSceneRegion(aspect, moved(region, view, size)); });
+        if (v == 0) {
+            pictures("ground-truth", truth.linear);
+            pictures("ground-truth-stored", truth.stored);
+        }
+        for (size_t i = 0; i < plan.size(); ++i) {
+            SweepEntry& entry = plan[i];
+            if (!entry.point.unavailable.empty() || (v > 0 && !entry.point.manyViews) ||
+                (entry.point.motion == Motion::Pan)) {
+                continue;
+            }
+            // The first view is each point's first use, before any warm-up.
+            double prepareMs = 0.0;
+            if (entry.prepare) {
+                prepareMs = timeOnce(entry.prepare);
+            }
+            if (entry.lead) {
+                prepareMs += timeOnce([&] { entry.lead(view); });
+            }
+            const double drawMs = timeOnce([&] { entry.draw(view); });
+            if (v == 0) {
+                plan[i].point.setupMs += prepareMs;
+                plan[i].point.firstFrameMs = drawMs;
+            }
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            Picture picture = readPicture(size.width, size.height);
+            errors[i].push_back(compare(picture, truth.linear));
+            storedErrors[i].push_back(compare(picture, truth.stored));
+            if (v == 0) {
+                pictures(entry.point.name, picture);
+                unshifted[entry.point.name] = std::move(picture);
+            }
+        }
+    }
+
+    // Each point's errors as soon as they are known, so a run that dies keeps them.
+    for (size_t i = 0; i < plan.size(); ++i) {
+        if (!errors[i].empty()) {
+            progress(plan[i].point.name + ": error " + figures(spreadOf(errors[i])) + ", stored " +
+                     figures(spreadOf(storedErrors[i])));
+        }
+    }
+
+    // Each point along a slow pan, against the truth's own change from view to view.
+    std::vector<ShimmerMeter> shimmer(plan.size());
+    const JitterPattern pan = shimmerViews(kShimmerViews);
+    for (size_t v = 0; v < pan.size(); ++v) {
+        progress("pan view " + std::to_string(v + 1) + " of " + std::to_string(pan.size()) +
+                 ", for shimmer");
+        const Jitter view = pan[v];
+        const Picture truth = supersampled(
+            size.width, size.height, kSupersampling, tile, AveragingSpace::LinearLight,
+            [&](const Region& region) { drawSceneRegion(aspect, moved(region, view, size)); });
+        for (size_t i = 0; i < plan.size(); ++i) {
+            const SweepEntry& entry = plan[i];
+            if (!entry.point.unavailable.empty() || !entry.point.manyViews ||
+                entry.point.motion == Motion::Pan) {
+                continue;
+            }
+            if (entry.prepare) {
+                entry.prepare();
+            }
+            if (entry.lead) {
+                entry.lead(view);
+            }
+            entry.draw(view);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            shimmer[i].add(readPicture(size.width, size.height), truth);
+        }
+    }
+
+    // The points drawn frame by frame along the long pan, against each frame's own truth; the
+    // picture kept is the last frame's, of the unshifted view.
+    for (size_t i = 0; i < plan.size(); ++i) {
+        if (plan[i].point.motion != Motion::Pan || !plan[i].point.unavailable.empty()) {
+            continue;
+        }
+        progress(plan[i].point.name + ": " + std::to_string(plan[i].point.frames) +
+                 " frames along the pan");
+        Picture last;
+        plan[i].point.firstFrameMs =
+            drawAlongPan(plan[i], size, [&](const Picture& frame, const SupersampledTruth& truth) {
+                errors[i].push_back(compare(frame, truth.linear));
+                storedErrors[i].push_back(compare(frame, truth.stored));
+                shimmer[i].add(frame, truth.linear);
+                last = frame;
+            });
+        pictures(plan[i].point.name, last);
+        unshifted[plan[i].point.name] = std::move(last);
+        progress(plan[i].point.name + ": error " + figures(spreadOf(errors[i])) + ", stored " +
+                 figures(spreadOf(storedErrors[i])));
+    }
+
+    // Every point once a round, in an order shuffled afresh each round, the same every run.
+    std::vector<size_t> measured;
+    std::vector<Contender> contenders;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        if (plan[i].point.unavailable.empty()) {
+            measured.push_back(i);
+            // A point drawn along the pan is timed on its own frames, each following the last.
+            const SweepEntry& entry = plan[i];
+            std::function<void()> prepare = entry.prepare;
+            if (entry.lead && entry.point.motion != Motion::Pan) {
+                prepare = [&entry, &views] {
+                    if (entry.prepare) {
+                        entry.prepare();
+                    }
+                    entry.lead(views[0]);
+                };
+            }
+            contenders.push_back({prepare, [&entry, &views] { entry.draw(views[0]); }});
+        }
+    }
+    std::vector<Timing> gpuTimes;
+    const std::vector<Timing> times = timeInterleaved(
+        rounds, kWarmUpRounds, contenders,
+        [&](int round) {
+            progress(round < kWarmUpRounds ? "warm-up round " + std::to_string(round + 1)
+                                           : "round " + std::to_string(round - kWarmUpRounds + 1) +
+                                                 " of " + std::to_string(rounds));
+        },
+        &gpuTimes);
+    std::vector<std::optional<Timing>> timeOf(plan.size()), gpuTimeOf(plan.size());
+    for (size_t m = 0; m < measured.size(); ++m) {
+        timeOf[measured[m]] = times[m];
+        if (!gpuTimes.empty()) {
+            gpuTimeOf[measured[m]] = gpuTimes[m];
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    SweepResult result;
+    result.size = size;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        SweepPoint point = plan[i].point;
+        if (point.unavailable.empty()) {
+            point.time = *timeOf[i];
+            point.gpuTime = gpuTimeOf[i];
+            point.error = spreadOf(errors[i]);
+            for (const PictureError& e : errors[i]) {
+                point.rmseViews.push_back(e.rmse);
+            }
+            point.storedError = spreadOf(storedErrors[i]);
+            char time[64];
+            std::snprintf(time, sizeof time, "%.2f (%.2f-%.2f)", point.time.median, point.time.q1,
+                          point.time.q3);
+            progress(point.name + ": " + time + " ms, error " + figures(point.error));
+            if (point.manyViews) {
+                point.shimmer = shimmer[i].result();
+            }
+        }
+        result.points.push_back(point);
+    }
+    for (const auto& [a, b] : comparedPictures(plan)) {
+        if (a == nullptr || b == nullptr) {
+            continue;
+        }
+        const std::string& picture = a->name;
+        const std::string& against = b->name;
+        if (unshifted.count(picture) && unshifted.count(against)) {
+            result.comparisons.push_back(
+                {picture, against, compare(unshifted[picture], unshifted[against])});
+        }
+    }
+    progress("rankings, by a bootstrap of the rounds and a sign-flip test of the views");
+    rankSweep(result);
+    return result;
+}

@@ -1,0 +1,46 @@
+// The benchmark's window: the program's kind where GLUT can give it, resized for each
+// measurement, and checked before anything is measured in it.
+#ifndef JITTERSCENE_BENCH_WINDOW_H
+#define JITTERSCENE_BENCH_WINDOW_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "antialias/antialias.h"
+#include "bench/measure/quality.h"
+#include "bench/options.h"
+
+// The window's size when it opens, and when it is checked.
+inline constexpr WindowSize kFirstWindowSize{250, 250};
+
+// Opens a 250x250 window of the program's kind, single-buffered RGB with depth and an
+// accumulation buffer, or the same without the accumulation buffer where GLUT says that it
+// cannot give one; sets the program's render state.
+void openWindow();
+
+// Closes the window, if one is open, before the process ends: left to GLUT's exit handler,
+// Mesa 25 would still present the front buffer to the destroyed X window, an X error that
+// ends the process with status 1.
+void closeWindow();
+
+// Resizes the window and waits until GLUT has delivered the new size. False when it never
+// came.
+bool resizeWindow(WindowSize size);
+
+// window_checks.cpp: the first of `sizes` that this GL cannot draw, with the limit it exceeds.
+std::optional<std::string> sizeBeyondLimits(const std::vector<WindowSize>& sizes);
+
+// One of renderFrame's paths, and the space its mean is expected in.
+struct FramePath {
+    FrameAveraging path;
+    AveragingSpace averaging;
+};
+
+// Why the window cannot be measured, in one line, or nothing when it can: it must have 8 bits
+// a channel, read back a plain pass as the same pass drawn offscreen, and read back the
+// program's frame on each of `paths` as the mean of its eight passes drawn offscreen,
+// averaged in that path's space. Leaves the last of `paths` in use.
+std::optional<std::string> whyUnmeasurable(const std::vector<FramePath>& paths);
+
+#endif

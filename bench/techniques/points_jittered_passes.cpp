@@ -1,0 +1,93 @@
+// Jittered passes through the accumulation buffer, and through the renderer's framebuffer mean
+// in linear light (sampling alone, without the accumulation buffer's truncation): Hammersley and
+// searched sets at each count, the program's table, and the positions GPUs' multisampling fixes.
+#include <algorithm>
+
+#include "bench/patterns/pattern_search.h"
+#include "bench/techniques/sweep_points.h"
+#include "bench/techniques/techniques.h"
+
+namespace {
+
+// How the table names a set of jitters.
+std::string tableWords(const std::string& pattern)
+{
+    return pattern == "program"    ? "the program's table"
+           : pattern == "searched" ? "searched"
+           : pattern == "standard" ? "standard positions"
+                                   : "Hammersley";
+}
+
+// The plot line of a set of passes averaged in `space`, by the line of its set.
+std::string seriesOf(const char* own, const std::string& pattern,
+                     std::optional<AveragingSpace> space)
+{
+    if (pattern == "program") {
+        return space == AveragingSpace::LinearLight ? "program-table" : "";
+    }
+    return own;
+}
+
+void addBoth(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
+             const std::string& pattern, const JitterPattern& offsets)
+{
+    const SweepGl& gl = planning.gl;
+    const double aspect = planning.aspect;
+    const int n = static_cast<int>(offsets.size());
+    const std::string suffix = pattern + "-" + passesName(n);
+    const std::string what = pattern == "program" ? "the program's table"
+                                                  : std::to_string(n) + " " +
+                                                        patternWords(pattern) + " " + passesWord(n);
+
+    SweepPoint accumulated =
+        sweepPoint("accumulation-" + suffix, "accumulation", gl.accumulationSpace, pattern.c_str(),
+                   n, 1, gl.noAccumulation);
+    accumulated.summary = "accumulated passes, " + tableWords(pattern);
+    accumulated.label = what + " through the accumulation buffer";
+    accumulated.series =
+        pattern == "hammersley" ? "accumulation" : seriesOf("", pattern, gl.accumulationSpace);
+    accumulated.role = Role::AccumulatedPasses;
+    plan.push_back({accumulated, nullptr, [aspect, offsets](Jitter view) {
+                        accumulatePasses(aspect, shifted(offsets, view));
+                    }});
+
+    SweepPoint averaged = sweepPoint("framebuffer-linear-" + suffix, "framebuffer",
+                                     AveragingSpace::LinearLight, pattern.c_str(), n, 1);
+    averaged.summary = "float framebuffer, " + tableWords(pattern);
+    averaged.label = what + " in the float framebuffer";
+    averaged.series = seriesOf(pattern == "hammersley" ? "framebuffer" : pattern.c_str(), pattern,
+                               AveragingSpace::LinearLight);
+    averaged.role = Role::FramebufferPasses;
+    plan.push_back({averaged, nullptr, [aspect, offsets](Jitter view) {
+                        averagePassesInFramebuffer(aspect, shifted(offsets, view),
+                                                   AveragingSpace::LinearLight);
+                    }});
+}
+
+void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
+{
+    const std::vector<int>& passes = planning.passes;
+    for (const int n : passes) {
+        addBoth(planning, plan, "hammersley", hammersleyPattern(n));
+    }
+    // The searched sets at every count asked for, and at 9 beside 3 x 3 supersampling.
+    std::vector<int> searched = passes;
+    searched.push_back(9);
+    std::sort(searched.begin(), searched.end());
+    searched.erase(std::unique(searched.begin(), searched.end()), searched.end());
+    for (const int n : searched) {
+        addBoth(planning, plan, "searched", searchedPattern(n));
+    }
+    addBoth(planning, plan, "program", programPattern());
+    // The positions GPUs' multisampling fixes, at the counts asked for: with flat shading and no
+    // textures, multisampling at given positions draws what passes at them average to.
+    for (const int n : {2, 4, 8, 16}) {
+        if (std::find(passes.begin(), passes.end(), n) != passes.end()) {
+            addBoth(planning, plan, "standard", standardPattern(n));
+        }
+    }
+}
+
+}  // namespace
+
+extern const SweepTechnique kJitteredPassesTechnique{"jittered passes", plan};

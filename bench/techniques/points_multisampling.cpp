@@ -1,0 +1,78 @@
+// Multisampling with each resolve, alone and over jittered passes averaged the same way, up to
+// as many samples a pixel as the most passes. Each sample stands for 1/s of the pixel, so the
+// passes jitter over 1/sqrt(s) of it each way: over the whole pixel, the s samples' spread and
+// the passes' would add up to a filter wider than the pixel.
+#include <algorithm>
+#include <cmath>
+
+#include "bench/techniques/sweep_points.h"
+#include "bench/techniques/techniques.h"
+
+namespace {
+
+void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
+{
+    const int width = planning.size.width;
+    const int height = planning.size.height;
+    const double aspect = planning.aspect;
+    const std::vector<int>& passes = planning.passes;
+    const std::vector<int> counts = multisampleCounts();
+    if (counts.empty()) {
+        SweepPoint none = sweepPoint("multisampling", "multisampling", std::nullopt, "", 1, 1,
+                                     "this GL offers no multisampled colour buffer");
+        none.summary = "1x multisampling";
+        none.label = "multisampling";
+        none.alternative = true;
+        plan.push_back({none, nullptr, nullptr});
+    }
+    const int mostPasses = *std::max_element(passes.begin(), passes.end());
+    for (const int samples : counts) {
+        for (const AveragingSpace space :
+             {AveragingSpace::LinearLight, AveragingSpace::StoredValues}) {
+            const bool linear = space == AveragingSpace::LinearLight;
+            std::shared_ptr<MultisampleFramebuffer> buffer;
+            const double setupMs = timeOnce([&] {
+                buffer = std::make_shared<MultisampleFramebuffer>(width, height, samples, space);
+            });
+            const std::string name =
+                "multisampling-" + std::to_string(samples) + "x-" + spaceSuffix(space);
+            const std::string multi = std::to_string(samples) + "x multisampling";
+            SweepPoint resolved = sweepPoint(name, "multisampling", space, "", 1, samples,
+                                             linear ? planning.gl.noSrgbWindow : std::string());
+            resolved.summary = multi;
+            resolved.label = std::to_string(samples) + "× multisampling with the " +
+                             (linear ? "sRGB" : "stored") + " resolve";
+            resolved.series = linear ? "msaa-linear" : "msaa-stored";
+            resolved.alternative = true;
+            resolved.setupMs = setupMs;
+            plan.push_back({resolved, nullptr,
+                            [aspect, buffer](Jitter view) { buffer->drawResolved(aspect, view); }});
+            for (const int n : passes) {
+                if (n < 2 || n * samples > mostPasses) {
+                    continue;
+                }
+                SweepPoint point =
+                    sweepPoint(name + "-" + passesName(n), "multisampling+framebuffer", space,
+                               "hammersley", n, samples);
+                point.summary = multi + ", float framebuffer";
+                point.label = std::to_string(n) + " passes of " + std::to_string(samples) +
+                              "× multisampling in " + spaceWords(space);
+                point.series = linear ? "msaa-passes-linear" : "msaa-passes-stored";
+                point.alternative = true;
+                point.jitterScale = 1.0 / std::sqrt(samples);
+                const JitterPattern offsets = scaled(hammersleyPattern(n), point.jitterScale);
+                // Each pass resolved into the framebuffer the mean binds for it.
+                plan.push_back({point, nullptr, [aspect, buffer, space, offsets](Jitter view) {
+                                    averageInFramebuffer(shifted(offsets, view), space,
+                                                         [&](Jitter jitter) {
+                                                             buffer->drawResolved(aspect, jitter);
+                                                         });
+                                }});
+            }
+        }
+    }
+}
+
+}  // namespace
+
+extern const SweepTechnique kMultisamplingTechnique{"multisampling", plan};

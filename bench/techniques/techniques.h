@@ -1,0 +1,96 @@
+// The ways the benchmark anti-aliases the scene: jittered passes averaged in the accumulation
+// buffer or by the benchmark's framebuffer mean, multisampling, and the two together. Each
+// averages either in linear light or as the values are stored, and leaves its picture in the
+// framebuffer that was bound for drawing when it began (the window, unless said otherwise).
+#ifndef JITTERSCENE_BENCH_TECHNIQUES_H
+#define JITTERSCENE_BENCH_TECHNIQUES_H
+
+#include <GL/gl.h>
+
+#include <functional>
+#include <vector>
+
+#include "antialias/antialias.h"
+#include "bench/measure/framebuffer_mean.h"
+#include "bench/measure/quality.h"
+#include "bench/patterns/patterns.h"
+
+// Draws one pass with the jitter it is given into the framebuffer bound for drawing.
+using PassDrawing = std::function<void(Jitter)>;
+
+// jittered_passes.cpp: whether the window has an accumulation buffer at all.
+bool hasAccumulationBuffer();
+
+// The passes of `pattern`, each drawn into the window by `draw`, averaged in the accumulation
+// buffer with weight 1/N (in single precision, as renderFrame weights its passes) and the mean
+// returned to the colour buffer.
+void accumulate(const JitterPattern& pattern, const PassDrawing& draw);
+
+// renderFrame's frame, for any pattern.
+void accumulatePasses(double aspect, const JitterPattern& pattern);
+
+// The passes of `pattern` averaged over the viewport by the benchmark's framebuffer mean in
+// `space` (its objects made first where they are not), each drawn by `draw` into the
+// framebuffer that is bound when it is called, the mean written to the window. Throws
+// std::runtime_error with the mean's line when it cannot.
+void averageInFramebuffer(const JitterPattern& pattern, AveragingSpace space,
+                          const PassDrawing& draw);
+
+// renderFrame's passes, for any pattern, through the framebuffer mean in `space`.
+void averagePassesInFramebuffer(double aspect, const JitterPattern& pattern, AveragingSpace space);
+
+// Makes the framebuffer mean's objects and sizes all of them to the viewport in both spaces,
+// untimed, so that the next mean measures only its passes; leaves the window cleared.
+void readyFramebufferAverage();
+
+// progressive.cpp: progressive accumulation, the camera still. Frame `frame` (from 0) draws one
+// pass, jittered by the pattern's offset `frame` (cycling), adds it into the running mean of the
+// frames before it that the benchmark's framebuffer mean keeps in `space`, and writes the mean so
+// far to the window. Throws std::runtime_error with the mean's line when it cannot.
+void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame,
+                          AveragingSpace space);
+
+// The floor of the program's frame: its eight passes, each cleared and drawn into the window
+// with its own jitter, and nothing averaged.
+void drawFloor(double aspect);
+
+// What precedes each timed renderFrame on `path`, untimed, wherever the program's frame is
+// measured: choosing the path (which releases the objects of the path it leaves), the
+// benchmark's own means ready on the accumulation path, and one frame that sizes its buffers.
+void prepareProgramFrame(FrameAveraging path);
+
+// multisampling.cpp: null when the window's colour buffer takes sRGB-encoded writes
+// (GL_FRAMEBUFFER_SRGB), which a linear-light resolve straight into it needs; else why not.
+const char* srgbWindowUnavailable();
+
+// The sample counts from 2 to GL_MAX_SAMPLES this GL grants, each once.
+std::vector<int> multisampleCounts();
+
+// Where multisample `index` of `samples` lies in a pixel, from its centre, as this GL places it.
+Jitter multisamplePosition(int samples, int index);
+
+// A multisampled offscreen colour and depth buffer, resolved into the framebuffer bound for
+// drawing. Stored, the colour is 8-bit and the resolve averages its values; in linear light it
+// is sRGB, written raw and resolved with GL_FRAMEBUFFER_SRGB on, which decodes each sample,
+// averages and encodes. A multisampled GLUT window would be simpler, but some implementations
+// (llvmpipe among them) read such a window back unresolved.
+class MultisampleFramebuffer {
+  public:
+    MultisampleFramebuffer(int width, int height, int samples, AveragingSpace space);
+    ~MultisampleFramebuffer();
+    MultisampleFramebuffer(const MultisampleFramebuffer&) = delete;
+    MultisampleFramebuffer& operator=(const MultisampleFramebuffer&) = delete;
+
+    // One pass, multisampled, with each pixel's samples averaged into the bound framebuffer.
+    // Where the benchmark's framebuffer mean has flipped its clip space, the pass is drawn
+    // upright and mirrored on its way, so the samples lie where they do in any other pass.
+    void drawResolved(double aspect, Jitter jitter);
+
+  private:
+    int width_, height_;
+    AveragingSpace space_;
+    GLuint framebuffers_[2] = {0, 0};      // the multisampled pass, its resolve before mirroring
+    GLuint renderbuffers_[3] = {0, 0, 0};  // colour, depth, the resolve's colour
+};
+
+#endif

@@ -1,0 +1,12 @@
+// The scene's ground truth, supersampled as the benchmark's sweep takes it.
+#include "support/scene_truth.h"
+
+#include "bench/measure/quality.h"
+#include "bench/measure/sweep.h"
+#include "scene/scene.h"
+
+Picture sceneTruth(int size, AveragingSpace averaging)
+{
+    return supersampled(size, size, kSupersampling, truthTileSize(), averaging,
+                        [](const Region& region) { drawSceneRegion(1.0, region); });
+}
