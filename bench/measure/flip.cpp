@@ -162,12 +162,10 @@ Plane filterAlong(bool alongX, const Plane& in, const std::vector<double>& weigh
                 padded[x] = row[std::clamp(x - radius, 0, in.width - 1)];
             }
             float* result = &out.values[static_cast<size_t>(y) * in.width];
-            for (int x = 0; x < in.width; ++x) {
-                float sum = 0.0f;
-                for (size_t i = 0; i < taps.size(); ++i) {
-                    sum += taps[i] * padded[x + i];
+            for (size_t i = 0; i < taps.size(); ++i) {
+                for (int x = 0; x < in.width; ++x) {
+                    result[x] += taps[i] * padded[x + i];
                 }
-                result[x] = sum;
             }
         }
         return out;
