@@ -35,7 +35,8 @@ constexpr Sensitivity kAchromatic = {1.0, 0.0047, 0.0, 1e-5};
 constexpr Sensitivity kRedGreen = {1.0, 0.0053, 0.0, 1e-5};
 constexpr Sensitivity kBlueYellow = {34.1, 0.04, 13.5, 0.025};
 // The widest of the terms, which sets one radius for all three filters.
-constexpr double kWidestB = 0.04;
+constexpr double kWidestB = std::max(
+    {kAchromatic.b1, kAchromatic.b2, kRedGreen.b1, kRedGreen.b2, kBlueYellow.b1, kBlueYellow.b2});
 
 // Linear sRGB (D65) to CIE XYZ, and back.
 using Matrix = std::array<std::array<double, 3>, 3>;
