@@ -73,9 +73,7 @@ std::string missingFramebufferFeatures(bool withFloatSum);
 // Whether framebuffer objects must be drawn upside down (with glClipControl's GL_UPPER_LEFT)
 // to rasterize as the window does: a pattern of many edges is drawn into the top of the
 // window's viewport and into an object both ways, and compared. False where this GL has no
-// glClipControl. Leaves the state as it was and the window's pixels it drew on black. The
-// answer of a probe in a window at least 64 pixels square is kept for the process: asked again
-// on the same GL (vendor, renderer and version), nothing is drawn.
+// glClipControl. Leaves the state as it was and the window's pixels it drew on black.
 bool drawsLikeTheWindowUpsideDown();
 
 // Draws, over the bound framebuffer's `width` x `height`, the mean of the `count` textures

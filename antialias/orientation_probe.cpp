@@ -1,15 +1,13 @@
 // Which way up a framebuffer object must be drawn to get the window's pixels. A rasterizer
 // whose window is stored top row first may round an edge pixel apart in an object stored
 // bottom row first; drawn upside down (GL_UPPER_LEFT) the object sees the window's arithmetic.
-// Nothing is assumed: a pattern of many edges is drawn all three ways and compared, once for
-// each GL a process meets.
+// Nothing is assumed: a pattern of many edges is drawn all three ways and compared.
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "antialias/antialias.h"
@@ -77,22 +75,20 @@ int differing(const GLubyte* a, const GLubyte* b, int size, bool mirrored)
     return count;
 }
 
-// The GL a context is, as far as its rasterizer goes: its vendor, renderer and version.
-std::string glIdentity()
-{
-    std::string identity;
-    for (const GLenum name : {GL_VENDOR, GL_RENDERER, GL_VERSION}) {
-        const GLubyte* text = glGetString(name);
-        identity += text != nullptr ? reinterpret_cast<const char*>(text) : "";
-        identity += '\n';
-    }
-    return identity;
-}
+}  // namespace
 
-// Draws the pattern `size` pixels square at the top of the window's `viewport` and into an
-// object both ways up, and compares.
-bool probeDrawsLikeTheWindowUpsideDown(const GLint viewport[4], int size)
+bool drawsLikeTheWindowUpsideDown()
 {
+    if (glVersion() < 45 && !hasGlExtension("GL_ARB_clip_control")) {
+        return false;
+    }
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const int size =
+        std::min({kMostProbeSize, static_cast<int>(viewport[2]), static_cast<int>(viewport[3])});
+    if (size < 8) {
+        return false;  // too small a window to tell
+    }
     std::vector<GLubyte> window(kMostProbeSize * kMostProbeSize * 4);
     std::vector<GLubyte> upright(window.size());
     std::vector<GLubyte> flipped(window.size());
@@ -148,35 +144,4 @@ bool probeDrawsLikeTheWindowUpsideDown(const GLint viewport[4], int size)
     glDeleteTextures(1, &texture);
     return differing(window.data(), flipped.data(), size, true) <
            differing(window.data(), upright.data(), size, false);
-}
-
-}  // namespace
-
-bool drawsLikeTheWindowUpsideDown()
-{
-    if (glVersion() < 45 && !hasGlExtension("GL_ARB_clip_control")) {
-        return false;
-    }
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const int size =
-        std::min({kMostProbeSize, static_cast<int>(viewport[2]), static_cast<int>(viewport[3])});
-    if (size < 8) {
-        return false;  // too small a window to tell
-    }
-    // The answer is the rasterizer's, the same for every window and size of the same GL, and
-    // its first drawing costs the most: the GL compiles what the pattern is drawn with.
-    static std::string probedGl;
-    static bool probedAnswer = false;
-    const std::string identity = glIdentity();
-    if (identity == probedGl) {
-        return probedAnswer;
-    }
-    const bool answer = probeDrawsLikeTheWindowUpsideDown(viewport, size);
-    // A window too small for the whole pattern tells less; its answer is not kept.
-    if (size == kMostProbeSize) {
-        probedGl = identity;
-        probedAnswer = answer;
-    }
-    return answer;
 }

@@ -334,29 +334,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmptyViewportTest,
 // Choosing the framebuffer path draws a pattern into the window to learn which way up this GL
 // rasterizes its objects; none of it may reach the screen, where it would show until the first
 // frame. Asked on the GL's own connection, the X server has seen whatever the GL put there.
-// The probe's first drawing is what costs: the GL compiles what the pattern is drawn with.
-// Asked again on the same GL, it answers as before and draws nothing, where the first probe
-// would have left the window's top black.
-TEST_F(AccumulationTest, TheOrientationProbeDrawsOnlyOnceForTheProcesssGl)
-{
-    const bool answer = drawsLikeTheWindowUpsideDown();
-    const Rgb kSentinel = {0, 0, 255};
-    glPushAttrib(GL_COLOR_BUFFER_BIT);
-    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glPopAttrib();
-    EXPECT_EQ(drawsLikeTheWindowUpsideDown(), answer);
-    const Picture& seen = capture("after-second-probe");
-    int changed = 0;
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) {
-            const Rgb pixel = pixelAt(seen, x, y);
-            changed += pixel.r != kSentinel.r || pixel.g != kSentinel.g || pixel.b != kSentinel.b;
-        }
-    }
-    EXPECT_EQ(changed, 0) << "the second probe drew over " << changed << " pixels";
-}
-
 TEST_F(AccumulationTest, ChoosingTheFramebufferPathPutsNothingOnScreen)
 {
     Display* display = glXGetCurrentDisplay();
@@ -375,7 +352,7 @@ TEST_F(AccumulationTest, ChoosingTheFramebufferPathPutsNothingOnScreen)
         }
         return pixels;
     };
-    // This test's process has not chosen the framebuffer before, so choosing it probes.
+    // Released first, so that choosing the framebuffer again probes again.
     ASSERT_EQ(useFrameAveraging(FrameAveraging::Accumulation), "");
     GC gc = XCreateGC(display, window, 0, nullptr);
     XSetForeground(display, gc, 0x00ff00);
