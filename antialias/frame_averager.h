@@ -22,6 +22,13 @@ class FrameAverager {
     virtual void end() = 0;
 };
 
+// Draws the mean of the `count` textures (each `width` x `height`, one per texture unit) over
+// `viewport` of the bound framebuffer, each pixel from its own texel, or from the texel in the
+// row mirrored within the viewport; with the current blending and sRGB state, the rest of the
+// state left as it was.
+void drawTextureMeanOver(const GLuint textures[], int count, const GLint viewport[4], GLsizei width,
+                         GLsizei height, bool mirrored);
+
 // The window's accumulation buffer; it owns no objects.
 std::unique_ptr<FrameAverager> makeAccumulationAverager();
 

@@ -1,7 +1,8 @@
 // Averaging without an accumulation buffer: each pass is drawn into an sRGB texture of its own,
 // written raw as the window is and decoded when sampled, all sharing one depth buffer; one
 // full-screen draw takes the mean of the textures through the texture units, encoded back
-// through GL_FRAMEBUFFER_SRGB as Mesa's accumulation buffer does, and one blit puts it in the
+// through GL_FRAMEBUFFER_SRGB as Mesa's accumulation buffer does, straight into the window
+// where its buffer takes sRGB writes, else into a mean texture that one blit puts in the
 // window. Only a GL with fewer texture units than passes takes them in groups, each group's
 // mean added with its weight into a float sum.
 #define GL_GLEXT_PROTOTYPES
@@ -20,7 +21,7 @@ constexpr int kPasses = 8;
 
 class FramebufferAverager : public FrameAverager {
   public:
-    explicit FramebufferAverager(int textureUnits);
+    FramebufferAverager(int textureUnits, bool intoWindow);
     ~FramebufferAverager() override;
     FramebufferAverager(const FramebufferAverager&) = delete;
     FramebufferAverager& operator=(const FramebufferAverager&) = delete;
@@ -39,11 +40,13 @@ class FramebufferAverager : public FrameAverager {
     std::string checkSize();
     void clipUpright(bool upright);
     void addGroupToSum(int count, GLenum kept);
+    void drawMean(const GLint viewport[4], bool mirrored);
 
     int groupSize_;  // pass textures, and passes a group takes
     GLuint depth_ = 0;
     GLuint passTextures_[kPasses] = {};
     GLuint passFramebuffers_[kPasses] = {};
+    // Made only where the mean cannot be encoded straight into the window.
     GLuint meanTexture_ = 0;
     GLuint meanFramebuffer_ = 0;
     GLuint sumTexture_ = 0;  // made only where the passes go in groups
@@ -58,6 +61,33 @@ class FramebufferAverager : public FrameAverager {
     GLint clipOrigin_ = GL_LOWER_LEFT;
     GLint clipDepthMode_ = GL_NEGATIVE_ONE_TO_ONE;
 };
+
+// Whether the window's colour buffer, as this GL draws into it, encodes what is written to sRGB
+// with GL_FRAMEBUFFER_SRGB on: the drawable is sRGB-capable and its draw buffer sRGB-encoded.
+// Queried where the mean is drawn, since a GLX visual may say otherwise than the GL that
+// draws into it.
+bool windowTakesSrgbWrites()
+{
+    if (glVersion() < 30 && !hasGlExtension("GL_EXT_framebuffer_sRGB")) {
+        return false;
+    }
+    GLint capable = GL_FALSE;
+    glGetIntegerv(GL_FRAMEBUFFER_SRGB_CAPABLE_EXT, &capable);
+    if (glVersion() < 30) {
+        // The colour encoding of the window's own buffers can be asked for from 3.0 on.
+        return glGetError() == GL_NO_ERROR && capable == GL_TRUE;
+    }
+    GLint drawBuffer = GL_FRONT;
+    glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+    // The default framebuffer names its buffers by side.
+    const GLenum attachment = drawBuffer == GL_BACK    ? GL_BACK_LEFT
+                              : drawBuffer == GL_FRONT ? GL_FRONT_LEFT
+                                                       : static_cast<GLenum>(drawBuffer);
+    GLint encoding = GL_LINEAR;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment,
+                                          GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
+    return glGetError() == GL_NO_ERROR && capable == GL_TRUE && encoding == GL_SRGB;
+}
 
 void makeTextureFramebuffer(GLuint texture, GLuint framebuffer, GLuint depth)
 {
@@ -84,14 +114,16 @@ void sizeTexture(GLuint texture, GLint internalFormat, GLenum type, GLsizei widt
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-FramebufferAverager::FramebufferAverager(int textureUnits)
+FramebufferAverager::FramebufferAverager(int textureUnits, bool intoWindow)
     : groupSize_(std::clamp(textureUnits, 1, kPasses))
 {
     glGenRenderbuffers(1, &depth_);
     glGenTextures(groupSize_, passTextures_);
     glGenFramebuffers(groupSize_, passFramebuffers_);
-    glGenTextures(1, &meanTexture_);
-    glGenFramebuffers(1, &meanFramebuffer_);
+    if (!intoWindow) {
+        glGenTextures(1, &meanTexture_);
+        glGenFramebuffers(1, &meanFramebuffer_);
+    }
     if (grouped()) {
         glGenTextures(1, &sumTexture_);
         glGenFramebuffers(1, &sumFramebuffer_);
@@ -102,7 +134,9 @@ FramebufferAverager::FramebufferAverager(int textureUnits)
     for (int i = 0; i < groupSize_; ++i) {
         makeTextureFramebuffer(passTextures_[i], passFramebuffers_[i], depth_);
     }
-    makeTextureFramebuffer(meanTexture_, meanFramebuffer_, 0);
+    if (!intoWindow) {
+        makeTextureFramebuffer(meanTexture_, meanFramebuffer_, 0);
+    }
     if (grouped()) {
         makeTextureFramebuffer(sumTexture_, sumFramebuffer_, 0);
     }
@@ -112,8 +146,10 @@ FramebufferAverager::~FramebufferAverager()
 {
     glDeleteFramebuffers(groupSize_, passFramebuffers_);
     glDeleteTextures(groupSize_, passTextures_);
-    glDeleteFramebuffers(1, &meanFramebuffer_);
-    glDeleteTextures(1, &meanTexture_);
+    if (meanTexture_ != 0) {
+        glDeleteFramebuffers(1, &meanFramebuffer_);
+        glDeleteTextures(1, &meanTexture_);
+    }
     if (grouped()) {
         glDeleteFramebuffers(1, &sumFramebuffer_);
         glDeleteTextures(1, &sumTexture_);
@@ -225,27 +261,45 @@ void FramebufferAverager::beginPass(int index)
     glBindFramebuffer(GL_FRAMEBUFFER, passFramebuffers_[slot]);
 }
 
+// Draws the mean of the passes (or of their sum) over `viewport` of the bound framebuffer,
+// encoded to sRGB.
+void FramebufferAverager::drawMean(const GLint viewport[4], bool mirrored)
+{
+    glPushAttrib(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    glEnable(GL_FRAMEBUFFER_SRGB);
+    if (grouped()) {
+        drawTextureMeanOver(&sumTexture_, 1, viewport, width_, height_, mirrored);
+    } else {
+        drawTextureMeanOver(passTextures_, kPasses, viewport, width_, height_, mirrored);
+    }
+    glPopAttrib();
+}
+
 void FramebufferAverager::end()
 {
     if (grouped()) {
         addGroupToSum((kPasses - 1) % groupSize_ + 1, GL_ONE);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, meanFramebuffer_);
-    glPushAttrib(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_BLEND);
-    glEnable(GL_FRAMEBUFFER_SRGB);
-    clipUpright(true);
-    if (grouped()) {
-        drawTextureMean(&sumTexture_, 1, width_, height_);
-    } else {
-        drawTextureMean(passTextures_, kPasses, width_, height_);
+    const GLint* v = viewport_;
+    if (meanFramebuffer_ == 0) {
+        // Mirrored back by its texture coordinates if the passes were drawn upside down.
+        clipUpright(true);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        drawMean(v, flipped_);
+        if (flipped_) {
+            glClipControl(static_cast<GLenum>(clipOrigin_), static_cast<GLenum>(clipDepthMode_));
+        }
+        return;
     }
-    glPopAttrib();
+    glBindFramebuffer(GL_FRAMEBUFFER, meanFramebuffer_);
+    clipUpright(true);
+    const GLint whole[4] = {0, 0, width_, height_};
+    drawMean(whole, false);
     if (flipped_) {
         glClipControl(static_cast<GLenum>(clipOrigin_), static_cast<GLenum>(clipDepthMode_));
     }
     // Copied as stored, GL_FRAMEBUFFER_SRGB being off; mirrored back if the passes were not.
-    const GLint* v = viewport_;
     const GLint top = v[1] + v[3];
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(v[0], v[1], v[0] + v[2], top, v[0], flipped_ ? top : v[1], v[0] + v[2],
@@ -264,7 +318,7 @@ std::unique_ptr<FrameAverager> makeFramebufferAverager(std::string& why)
     if (!why.empty()) {
         return nullptr;
     }
-    auto averager = std::make_unique<FramebufferAverager>(units);
+    auto averager = std::make_unique<FramebufferAverager>(units, windowTakesSrgbWrites());
     why = averager->check();
     if (!why.empty()) {
         return nullptr;

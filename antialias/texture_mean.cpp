@@ -3,6 +3,7 @@
 // no shader is needed.
 #define GL_GLEXT_PROTOTYPES
 #include "antialias/antialias.h"
+#include "antialias/frame_averager.h"
 
 #include <GL/glext.h>
 
@@ -54,27 +55,43 @@ void popIdentityMatrices()
     glMatrixMode(GL_MODELVIEW);
 }
 
-void drawTextureMean(const GLuint textures[], int count, GLsizei width, GLsizei height)
+void drawTextureMeanOver(const GLuint textures[], int count, const GLint viewport[4], GLsizei width,
+                         GLsizei height, bool mirrored)
 {
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
-    glViewport(0, 0, width, height);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     for (int unit = 0; unit < count; ++unit) {
         setMeanUnit(unit, textures[unit]);
     }
     pushIdentityMatrices();
+    // The viewport's own texels, one to a pixel; mirrored, its rows run top down.
+    const GLfloat left = static_cast<GLfloat>(viewport[0]) / static_cast<GLfloat>(width);
+    const GLfloat bottom = static_cast<GLfloat>(viewport[1]) / static_cast<GLfloat>(height);
+    const GLfloat right =
+        static_cast<GLfloat>(viewport[0] + viewport[2]) / static_cast<GLfloat>(width);
+    const GLfloat top =
+        static_cast<GLfloat>(viewport[1] + viewport[3]) / static_cast<GLfloat>(height);
     const GLfloat corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     glBegin(GL_QUADS);
     for (const auto& corner : corners) {
+        const GLfloat s = corner[0] == 0 ? left : right;
+        const GLfloat t = (corner[1] == 0) != mirrored ? bottom : top;
         for (int unit = 0; unit < count; ++unit) {
-            glMultiTexCoord2f(GL_TEXTURE0 + unit, corner[0], corner[1]);
+            glMultiTexCoord2f(GL_TEXTURE0 + unit, s, t);
         }
         glVertex2f(corner[0] * 2 - 1, corner[1] * 2 - 1);
     }
     glEnd();
     popIdentityMatrices();
     glPopAttrib();
+}
+
+void drawTextureMean(const GLuint textures[], int count, GLsizei width, GLsizei height)
+{
+    const GLint whole[4] = {0, 0, width, height};
+    drawTextureMeanOver(textures, count, whole, width, height, false);
 }
 
 void addTextureMeanToSum(GLuint sumFramebuffer, const GLuint textures[], int count, GLfloat share,

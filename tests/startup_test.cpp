@@ -165,18 +165,41 @@ TEST_P(NoAccumulationVisualTest, SaysWhatToSetThenEndsWithGlutsMessageAndAFailur
 INSTANTIATE_TEST_SUITE_P(Cases, NoAccumulationVisualTest, testing::ValuesIn(kWithoutAccumulation),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The program on a display of its own without accumulation visuals; the display outlives the
-// fixture's connection to it.
-class NoAccumulationVisualProgramTest : public ProgramTest {
-  protected:
-    const XvfbServer server_{kNoAccumulationScreen};
+// The program averaging in a framebuffer on a display of its own: at 15 bits a pixel, with
+// `auto`, as there is no accumulation visual, its mean encoded straight into the window's
+// sRGB-capable buffer; at 16 bits, whose 5-6-5 window has no sRGB encoding, asked for, its
+// mean encoded into a texture and copied into the window.
+struct FramebufferDisplay {
+    const char* name;
+    const char* screen;
+    const char* averaging;
 };
 
-TEST_F(NoAccumulationVisualProgramTest, WithAutoAveragesInAFramebufferAndDrawsTheReferences)
+void PrintTo(const FramebufferDisplay& c, std::ostream* out)
 {
+    *out << c.name;
+}
+
+const FramebufferDisplay kFramebufferDisplays[] = {
+    {"FifteenBitsWithAuto", kNoAccumulationScreen, "auto"},
+    {"SixteenBitsWithoutSrgbWindow", "640x480x16", "framebuffer"},
+};
+
+// The display outlives the fixture's connection to it.
+class FramebufferDisplayProgramTest : public ProgramTest,
+                                      public testing::WithParamInterface<FramebufferDisplay> {
+  protected:
+    const XvfbServer server_{GetParam().screen};
+};
+
+TEST_P(FramebufferDisplayProgramTest, AveragesInAFramebufferAndDrawsTheReferences)
+{
+    const FramebufferDisplay& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(useDisplay(server_.name()));
-    ASSERT_FALSE(offersAccumulationBuffer(server_.name()));
-    setenv("JITTERSCENE_AVERAGING", "auto", 1);
+    if (std::string(c.screen) == kNoAccumulationScreen) {
+        ASSERT_FALSE(offersAccumulationBuffer(server_.name()));
+    }
+    setenv("JITTERSCENE_AVERAGING", c.averaging, 1);
     // -gldebug reports every GL error on stderr: a glAccum without an accumulation buffer
     // would raise one.
     ASSERT_NO_FATAL_FAILURE(start(JITTERSCENE_BINARY, {"-gldebug"}));
@@ -192,6 +215,10 @@ TEST_F(NoAccumulationVisualProgramTest, WithAutoAveragesInAFramebufferAndDrawsTh
     EXPECT_EQ(readFile(stdoutPath_), "");
     EXPECT_EQ(readFile(stderrPath_), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FramebufferDisplayProgramTest,
+                         testing::ValuesIn(kFramebufferDisplays),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A value the program does not know: refused before any display is opened, quoted so that
 // the line stays one line and nothing in it reaches the terminal as a control code.
