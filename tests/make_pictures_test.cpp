@@ -103,6 +103,10 @@ TEST(MakePicturesTest, DisplayKilledMidRunLeavesTheFilesAsTheyWere)
     const std::optional<int> status = reap(script, 30s);
     ASSERT_TRUE(status) << "it did not end once its display was gone";
     EXPECT_EQ(*status, 1) << readFile(err);
+    // The benchmark's own line, not a crash in the exit handlers that Xlib's default would run.
+    EXPECT_NE(readFile(err).find("jitterscene-bench: lost the connection to the X display at "),
+              std::string::npos)
+        << readFile(err);
     EXPECT_EQ(lastLine(readFile(err)),
               "make-pictures: the benchmark failed (status 1); " + into.string() + " is unchanged");
     std::vector<std::string> left;

@@ -16,6 +16,9 @@
 
 #include "picture/picture.h"
 
+// Last: Xlib's macros would clash with names in the headers above.
+#include <X11/Xlib.h>
+
 namespace {
 
 constexpr size_t kLineSize = 512;
@@ -58,6 +61,18 @@ void endOnSignal(int number)
                                   : ": crashed (SIGBUS) at ");
     writeLine(stepText);
     writeLine(" (the GL driver out of memory?)\n");
+    endRun();
+}
+
+// The display gone (its server killed, say): Xlib's own handler would exit() from within a GL
+// call, and the exit handlers would then talk to the dead connection and crash.
+int endOnLostDisplay(Display* /*display*/)
+{
+    writeLine(programText);
+    writeLine(": lost the connection to the X display at ");
+    writeLine(stepText);
+    writeLine("\n");
+    stepUnderWay = false;
     endRun();
 }
 
@@ -115,6 +130,7 @@ void startWatchdog(const std::string& name)
         action.sa_flags = SA_RESETHAND;
         sigaction(number, &action, nullptr);
     }
+    XSetIOErrorHandler(endOnLostDisplay);
     std::atexit(sayWhereTheRunEnded);
     std::thread(watch).detach();
 }
