@@ -138,7 +138,7 @@ void enterStage(Stage next)
 void watchForFatalErrors()
 {
     std::set_new_handler(onAllocationFailure);
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = onFatalSignal;
     sigemptyset(&action.sa_mask);
     for (const auto& fatal : kFatalSignals) {

@@ -123,7 +123,7 @@ void startWatchdog(const std::string& name)
         copyText(stepText, "starting");
     }
     for (const int number : {SIGABRT, SIGSEGV, SIGBUS}) {
-        struct sigaction action {};
+        struct sigaction action = {};
         action.sa_handler = endOnSignal;
         sigemptyset(&action.sa_mask);
         // Once only: a second fault in the handler ends the process as the fault would.
