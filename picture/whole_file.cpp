@@ -173,7 +173,7 @@ void endOnSignal(int number, const char* name, const std::string& program, char*
     const std::string text = program + ": ended by " + name + "; the files it wrote are removed\n";
     std::memcpy(line, text.c_str(), std::min(text.size() + 1, size_t{PATH_MAX}));
     line[PATH_MAX - 1] = '\0';
-    struct sigaction action {};
+    struct sigaction action = {};
     // Left alone where the signal came ignored, as for a job started in the background.
     if (sigaction(number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
         return;
