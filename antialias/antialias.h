@@ -70,6 +70,12 @@ bool hasGlExtension(const char* name);
 // line ("this OpenGL cannot average ... : it lacks ..."); empty when it lacks nothing.
 std::string missingFramebufferFeatures(bool withFloatSum);
 
+// Why the framebuffer objects `framebuffers` (zeros skipped), just given storage of `width` x
+// `height`, cannot take a frame: OpenGL out of memory, or one of them incomplete; empty when
+// they can. Takes every pending GL error.
+std::string framebuffersUnusable(const GLuint framebuffers[], int count, GLsizei width,
+                                 GLsizei height);
+
 // Whether framebuffer objects must be drawn upside down (with glClipControl's GL_UPPER_LEFT)
 // to rasterize as the window does: a pattern of many edges is drawn into the top of the
 // window's viewport and into an object both ways, and compared. False where this GL has no

@@ -175,26 +175,11 @@ void FramebufferAverager::resize(GLsizei width, GLsizei height)
 // why not.
 std::string FramebufferAverager::checkSize()
 {
-    bool outOfMemory = false;
-    for (GLenum error; (error = glGetError()) != GL_NO_ERROR;) {
-        outOfMemory = outOfMemory || error == GL_OUT_OF_MEMORY;
-    }
-    GLenum status = GL_FRAMEBUFFER_COMPLETE;
-    const GLuint last[] = {meanFramebuffer_, sumFramebuffer_};
-    for (int i = 0; i < groupSize_ + 2 && status == GL_FRAMEBUFFER_COMPLETE; ++i) {
-        const GLuint framebuffer = i < groupSize_ ? passFramebuffers_[i] : last[i - groupSize_];
-        if (framebuffer != 0) {
-            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-            status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-        }
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!outOfMemory && status == GL_FRAMEBUFFER_COMPLETE) {
-        return {};
-    }
-    return "cannot average the passes in a framebuffer at " + std::to_string(width_) + " x " +
-           std::to_string(height_) + ": " +
-           (outOfMemory ? "OpenGL is out of memory" : "its framebuffer is incomplete");
+    GLuint framebuffers[kPasses + 2] = {};
+    std::copy(passFramebuffers_, passFramebuffers_ + groupSize_, framebuffers);
+    framebuffers[groupSize_] = meanFramebuffer_;
+    framebuffers[groupSize_ + 1] = sumFramebuffer_;
+    return framebuffersUnusable(framebuffers, groupSize_ + 2, width_, height_);
 }
 
 std::string FramebufferAverager::check()
@@ -324,4 +309,27 @@ std::unique_ptr<FrameAverager> makeFramebufferAverager(std::string& why)
         return nullptr;
     }
     return averager;
+}
+
+std::string framebuffersUnusable(const GLuint framebuffers[], int count, GLsizei width,
+                                 GLsizei height)
+{
+    bool outOfMemory = false;
+    for (GLenum error; (error = glGetError()) != GL_NO_ERROR;) {
+        outOfMemory = outOfMemory || error == GL_OUT_OF_MEMORY;
+    }
+    GLenum status = GL_FRAMEBUFFER_COMPLETE;
+    for (int i = 0; i < count && status == GL_FRAMEBUFFER_COMPLETE; ++i) {
+        if (framebuffers[i] != 0) {
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[i]);
+            status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!outOfMemory && status == GL_FRAMEBUFFER_COMPLETE) {
+        return {};
+    }
+    return "cannot average the passes in a framebuffer at " + std::to_string(width) + " x " +
+           std::to_string(height) + ": " +
+           (outOfMemory ? "OpenGL is out of memory" : "its framebuffer is incomplete");
 }

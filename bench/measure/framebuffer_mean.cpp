@@ -134,33 +134,15 @@ void growBuffers(AveragingSpace space, int textures, bool sum)
     }
 }
 
-// Null when every framebuffer a frame in `space` draws into can be drawn into, else why not.
+// Empty when every framebuffer a frame in `space` draws into can be drawn into, else why not.
 std::string checkBuffers(AveragingSpace space)
 {
-    bool outOfMemory = false;
-    for (GLenum error; (error = glGetError()) != GL_NO_ERROR;) {
-        outOfMemory = outOfMemory || error == GL_OUT_OF_MEMORY;
-    }
     const SpaceBuffers& own = buffers.spaces[spaceIndex(space)];
-    const int textures = own.sizedTextures;
-    GLenum status = GL_FRAMEBUFFER_COMPLETE;
-    for (int i = 0; i < textures + 2 && status == GL_FRAMEBUFFER_COMPLETE; ++i) {
-        const GLuint framebuffer = i < textures ? own.passFramebuffers[i]
-                                   : i == textures
-                                       ? own.meanFramebuffer
-                                       : (buffers.sizedSum ? buffers.sumFramebuffer : 0);
-        if (framebuffer != 0) {
-            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-            status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-        }
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!outOfMemory && status == GL_FRAMEBUFFER_COMPLETE) {
-        return {};
-    }
-    return "cannot average the passes in a framebuffer at " + std::to_string(buffers.width) +
-           " x " + std::to_string(buffers.height) + ": " +
-           (outOfMemory ? "OpenGL is out of memory" : "its framebuffer is incomplete");
+    GLuint framebuffers[kMostPassTextures + 2] = {};
+    std::copy(own.passFramebuffers, own.passFramebuffers + own.sizedTextures, framebuffers);
+    framebuffers[own.sizedTextures] = own.meanFramebuffer;
+    framebuffers[own.sizedTextures + 1] = buffers.sizedSum ? buffers.sumFramebuffer : 0;
+    return framebuffersUnusable(framebuffers, own.sizedTextures + 2, buffers.width, buffers.height);
 }
 
 // Sets the clip origin for drawing a mean, or back for drawing passes: the textures are already
