@@ -307,6 +307,9 @@ TEST_F(ProgramTest, AnAccumulationBufferThatCannotTakeTheWindowsSizeEndsWithOneL
                     "limit";
 #endif
     unsetenv("JITTERSCENE_AVERAGING");
+    if (!offersAccumulationBuffer(DisplayString(display_))) {
+        GTEST_SKIP() << "this display offers no OpenGL visual with an accumulation buffer";
+    }
     // Two rasterizer threads start in about 0.6 GB; at 6000 x 6000 the window's colour, depth
     // and accumulation buffers want 0.6 GB more than the 0.3 GB left.
     setenv("LP_NUM_THREADS", "2", 1);
@@ -363,7 +366,8 @@ TEST(OutOfMemoryAtStartTest, EndsWithALineOfItsOwnNamingWhatItWasDoing)
                     "limit";
 #endif
     setenv("DISPLAY", usePrivateDisplay().c_str(), 1);
-    unsetenv("JITTERSCENE_AVERAGING");
+    // Whichever path this GL has: without an accumulation buffer the default ends at GLUT's word.
+    setenv("JITTERSCENE_AVERAGING", "auto", 1);
     setenv("LP_NUM_THREADS", "2", 1);
     const std::string own = std::string(JITTERSCENE_BINARY) + ": ";
     // From too little to load the driver up to about what two rasterizer threads take.
