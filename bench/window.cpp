@@ -30,6 +30,35 @@ void noteReshape(int width, int height)
 // Frames are drawn when the benchmark says so, not on GLUT's redisplays.
 void ignoreRedisplay() {}
 
+bool shown = false;
+
+void noteShown()
+{
+    shown = true;
+}
+
+// Whether the window, once shown, reads back two colours cleared into it in turn: softpipe
+// and zink read a single-buffered window back black or stale, though it shows what was drawn.
+bool readsBackWhatIsCleared()
+{
+    glutDisplayFunc(noteShown);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!shown && std::chrono::steady_clock::now() < deadline) {
+        glutMainLoopEvent();
+    }
+    bool readsBack = shown;
+    for (const GLfloat green : {0.0f, 1.0f}) {
+        glClearColor(1.0f, green, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const Picture seen = readPicture(kFirstSize.width, kFirstSize.height);
+        for (size_t i = 0; i < seen.rgb.size(); i += 3) {
+            readsBack = readsBack && seen.rgb[i] == 255 && seen.rgb[i + 1] == 255 * green &&
+                        seen.rgb[i + 2] == 0;
+        }
+    }
+    return readsBack;
+}
+
 // The mean of `pictures`, averaged as `averaging` says.
 Picture meanOf(const std::vector<Picture>& pictures, AveragingSpace averaging)
 {
@@ -108,6 +137,15 @@ void openWindow()
     glutInitWindowSize(kFirstSize.width, kFirstSize.height);
     glutInitWindowPosition(0, 0);
     glutCreateWindow("jitterscene-bench");
+    // Where the program's window cannot be read back, the same frames are drawn into, and read
+    // back from, the back buffer of a double-buffered one.
+    if (!readsBackWhatIsCleared()) {
+        glFinish();
+        glutDestroyWindow(glutGetWindow());
+        glutMainLoopEvent();
+        glutInitDisplayMode(glutGet(GLUT_INIT_DISPLAY_MODE) | GLUT_DOUBLE);
+        glutCreateWindow("jitterscene-bench");
+    }
     initRenderState();
     glutReshapeFunc(noteReshape);
     glutDisplayFunc(ignoreRedisplay);
@@ -134,8 +172,12 @@ bool resizeWindow(WindowSize size)
         glutMainLoopEvent();
     }
     glViewport(0, 0, size.width, size.height);
-    // Mesa gives the window its buffers of the new size at the next flush.
+    // Mesa gives the window its buffers of the new size at the next flush, or swap when it is
+    // double-buffered.
     glClear(GL_COLOR_BUFFER_BIT);
+    if (glutGet(GLUT_WINDOW_DOUBLEBUFFER)) {
+        glutSwapBuffers();
+    }
     glFinish();
     return reshapedWidth == size.width && reshapedHeight == size.height;
 }
