@@ -30,23 +30,27 @@ void noteReshape(int width, int height)
 // Frames are drawn when the benchmark says so, not on GLUT's redisplays.
 void ignoreRedisplay() {}
 
-bool shown = false;
+// The single-buffered window that did not read back, hidden until the benchmark ends.
+int unreadableWindow = 0;
 
-void noteShown()
+// A window of `mode` at the first size, its reshapes noted from the start.
+void createWindow(unsigned int mode)
 {
-    shown = true;
+    glutInitDisplayMode(mode);
+    glutInitWindowSize(kFirstSize.width, kFirstSize.height);
+    glutInitWindowPosition(0, 0);
+    glutCreateWindow("jitterscene-bench");
+    reshapedWidth = 0;
+    reshapedHeight = 0;
+    glutReshapeFunc(noteReshape);
+    glutDisplayFunc(ignoreRedisplay);
 }
 
-// Whether the window, once shown, reads back two colours cleared into it in turn: softpipe
-// and zink read a single-buffered window back black or stale, though it shows what was drawn.
+// Whether the window, once it has its size, reads back two colours cleared into it in turn:
+// zink reads a single-buffered window back black or stale, though it shows what was drawn.
 bool readsBackWhatIsCleared()
 {
-    glutDisplayFunc(noteShown);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!shown && std::chrono::steady_clock::now() < deadline) {
-        glutMainLoopEvent();
-    }
-    bool readsBack = shown;
+    bool readsBack = resizeWindow(kFirstSize);
     for (const GLfloat green : {0.0f, 1.0f}) {
         glClearColor(1.0f, green, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -128,27 +132,23 @@ std::string rmseText(const Picture& seen, const Picture& drawn)
 
 void openWindow()
 {
-    const unsigned int programsKind = GLUT_SINGLE | GLUT_RGB | GLUT_ACCUM | GLUT_DEPTH;
-    glutInitDisplayMode(programsKind);
+    unsigned int mode = GLUT_SINGLE | GLUT_RGB | GLUT_ACCUM | GLUT_DEPTH;
+    glutInitDisplayMode(mode);
     // Asked before the window exists, as the program's JITTERSCENE_AVERAGING=auto asks.
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) {
-        glutInitDisplayMode(programsKind & ~GLUT_ACCUM);
+        mode &= ~GLUT_ACCUM;
     }
-    glutInitWindowSize(kFirstSize.width, kFirstSize.height);
-    glutInitWindowPosition(0, 0);
-    glutCreateWindow("jitterscene-bench");
+    createWindow(mode);
     // Where the program's window cannot be read back, the same frames are drawn into, and read
     // back from, the back buffer of a double-buffered one.
     if (!readsBackWhatIsCleared()) {
-        glFinish();
-        glutDestroyWindow(glutGetWindow());
-        glutMainLoopEvent();
-        glutInitDisplayMode(glutGet(GLUT_INIT_DISPLAY_MODE) | GLUT_DOUBLE);
-        glutCreateWindow("jitterscene-bench");
+        // Hidden, not destroyed: zink may still present its front buffer after glFinish, an X
+        // error if the window is gone; closeWindow destroys it long after.
+        glutHideWindow();
+        unreadableWindow = glutGetWindow();
+        createWindow(mode | GLUT_DOUBLE);
     }
     initRenderState();
-    glutReshapeFunc(noteReshape);
-    glutDisplayFunc(ignoreRedisplay);
     resizeWindow(kFirstSize);
 }
 
@@ -159,7 +159,11 @@ void closeWindow()
     }
     glFinish();
     glutDestroyWindow(glutGetWindow());
-    // Lets GLUT finish with the window while the connection is still open.
+    if (unreadableWindow != 0) {
+        glutDestroyWindow(unreadableWindow);
+        unreadableWindow = 0;
+    }
+    // Lets GLUT finish with the windows while the connection is still open.
     glutMainLoopEvent();
 }
 

@@ -46,12 +46,14 @@ std::string rendererStringOn(const std::string& name)
     GLXContext context =
         visual == nullptr ? nullptr : glXCreateContext(display, visual, nullptr, True);
     if (context != nullptr) {
-        // Never mapped: a context needs a drawable to be made current, not a shown one.
+        // Never mapped: a context needs a drawable to be made current, not a shown one. A
+        // border pixel of its own, since the visual's depth may not be the root window's.
         XSetWindowAttributes window{};
         const Window root = RootWindow(display, visual->screen);
         window.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
-        const Window drawable = XCreateWindow(display, root, 0, 0, 1, 1, 0, visual->depth,
-                                              InputOutput, visual->visual, CWColormap, &window);
+        const Window drawable =
+            XCreateWindow(display, root, 0, 0, 1, 1, 0, visual->depth, InputOutput, visual->visual,
+                          CWColormap | CWBorderPixel, &window);
         if (glXMakeCurrent(display, drawable, context)) {
             renderer = currentRendererString();
             glXMakeCurrent(display, None, nullptr);

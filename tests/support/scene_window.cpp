@@ -18,6 +18,9 @@ namespace {
 // The side of the window that tells whether this GL reads back a single-buffered window.
 constexpr int kProbeSize = 16;
 
+// The window that told it, hidden until the test ends.
+int probeWindow = 0;
+
 int displayCalls = 0;
 int reshapedWidth = 0;
 int reshapedHeight = 0;
@@ -72,10 +75,11 @@ bool readsBackSingleBuffered(unsigned int mode)
             readsBack = readsBack && seen.rgb[i] == colour[i % 3] * 255;
         }
     }
-    // Pushes pending drawing to the window while it still exists.
+    // Hidden, not destroyed: zink may still present its front buffer after glFinish, an X
+    // error if the window is gone. TearDown destroys it.
     glFinish();
-    glutDestroyWindow(window);
-    glutMainLoopEvent();
+    glutHideWindow();
+    probeWindow = window;
     return readsBack;
 }
 
@@ -162,6 +166,10 @@ void SceneWindowTest::TearDown()
         // Pushes pending drawing to the window while it still exists.
         glFinish();
         glutDestroyWindow(window_);
+        if (probeWindow != 0) {
+            glutDestroyWindow(probeWindow);
+            probeWindow = 0;
+        }
         glutMainLoopEvent();
     }
 }
