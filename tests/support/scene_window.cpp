@@ -191,6 +191,13 @@ void SceneWindowTest::resizeWindow(int width, int height)
     glFinish();
 }
 
+void SceneWindowTest::presentFrame()
+{
+    if (glutGet(GLUT_WINDOW_DOUBLEBUFFER)) {
+        glutSwapBuffers();
+    }
+}
+
 const Picture& SceneWindowTest::capture(const std::string& label)
 {
     return pictures_.keep(label,
