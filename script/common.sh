@@ -11,6 +11,8 @@ PLOT_PACKAGES=(gnuplot-nox jq python3)
 # The tests run script/run and docs/make-pictures too, with what those need.
 TEST_PACKAGES=(libgtest-dev libx11-dev libxtst-dev xvfb clang clang-format valgrind dpkg-dev file groff-base
   "${PLOT_PACKAGES[@]}" "${HEADLESS_PACKAGES[@]}" "${RUN_PACKAGES[@]}")
+# script/zink-test's GL: zink, over lavapipe's Vulkan.
+ZINK_PACKAGES=(mesa-vulkan-drivers)
 
 say() { printf '%s: %s\n' "${0##*/}" "$*" >&2; }
 

@@ -18,6 +18,7 @@
 #include "support/image.h"
 #include "support/private_display.h"
 #include "support/process.h"
+#include "support/renderer.h"
 
 namespace {
 
@@ -109,6 +110,9 @@ TEST(BenchOutputTest, ImagesFolderThatCannotBeMadeIsRefusedBeforeAnyDisplay)
 TEST(BenchOutputTest, PictureThatCannotBeWrittenWholeLeavesNothingOfTheRun)
 {
     usePrivateDisplay();
+    if (programsRunOnZink()) {
+        GTEST_SKIP() << kZinkUnderFileSizeLimit;
+    }
     const fs::path folder = freshFolder("-images");
     {
         std::ofstream((folder / "before").string()) << "there before the run";
@@ -359,6 +363,9 @@ TEST(BenchRefusalTest, SizeBeyondTheMemoryEndsWithOneLine)
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
     usePrivateDisplay();
+    if (programsRunOnZink()) {
+        GTEST_SKIP() << kZinkUnderAddressLimit;
+    }
     // 3 GB of address space: the window's buffers at 16384 x 16384 fit, its ground truth's
     // sums (6 GB) do not.
     const Finished run =

@@ -16,6 +16,7 @@
 #include "support/private_display.h"
 #include "support/process.h"
 #include "support/program_window.h"
+#include "support/renderer.h"
 
 #include <GL/glx.h>
 #include <X11/Xutil.h>
@@ -284,6 +285,9 @@ TEST_F(ProgramTest, AFramebufferThatCannotTakeTheWindowsSizeEndsWithOneLineAndSt
     GTEST_SKIP() << "a program built with AddressSanitizer cannot start under an address-space "
                     "limit";
 #endif
+    if (programsRunOnZink()) {
+        GTEST_SKIP() << kZinkUnderAddressLimit;
+    }
     setenv("JITTERSCENE_AVERAGING", "framebuffer", 1);
     // Two rasterizer threads start in about 0.7 GB; the window at 8000 x 8000 takes 0.5 GB
     // more, and the path's buffers 2.6 GB beyond the limit.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -14,7 +15,9 @@
 #include "antialias/antialias.h"
 #include "scene/scene.h"
 #include "support/image.h"
+#include "support/private_display.h"
 #include "support/reference.h"
+#include "support/renderer.h"
 #include "support/scene_window.h"
 #include "support/tolerance.h"
 
@@ -83,9 +86,8 @@ TEST_P(ReferenceTest, PictureMatchesItsReference)
 
     // The references are the accumulation buffer's pictures; the other path must match them.
     if (updatingReferences && c.averaging == FrameAveraging::Accumulation) {
-        const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        // Zink over lavapipe names llvmpipe too, inside its own name: only llvmpipe itself.
-        ASSERT_EQ(renderer.rfind("llvmpipe", 0), 0u)
+        const std::string renderer = currentRendererString();
+        ASSERT_EQ(rendererNamed(renderer), Renderer::Llvmpipe)
             << "references are made on llvmpipe, not on " << renderer;
         ASSERT_TRUE(writePng(referencePath(c.name), observed))
             << "cannot write " << referencePath(c.name);
@@ -120,6 +122,15 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     for (int i = 1; i < argc; ++i) {
         updatingReferences = updatingReferences || std::strcmp(argv[i], "--update-references") == 0;
+    }
+    // Before any window: a refusal is one line, and no reference is touched.
+    if (updatingReferences) {
+        const std::string renderer = rendererStringOn(usePrivateDisplay());
+        if (rendererNamed(renderer) != Renderer::Llvmpipe) {
+            std::fprintf(stderr, "%s: references are made on llvmpipe, not on %s\n", argv[0],
+                         renderer.empty() ? "a display without GL" : renderer.c_str());
+            return 1;
+        }
     }
     return RUN_ALL_TESTS();
 }

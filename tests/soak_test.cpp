@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "antialias/antialias.h"
@@ -45,24 +46,36 @@ TEST_P(SoakTest, TwoThousandFramesLeaveNoGLErrorTheSamePictureAndSteadyMemory)
     constexpr int kFrames = 2000;
     // By then the driver's caches and the JIT's shaders have settled.
     constexpr int kWarmFrames = 100;
+    // Resident memory rises and falls by a few MiB from frame to frame on zink as the driver
+    // recycles its batches, so the peaks of two stretches of frames are compared, not two
+    // single frames: a leak still lifts the later peak by its bytes a frame times the frames
+    // between them.
+    constexpr int kPeakFrames = 500;
     constexpr long kMiB = 1024 * 1024;
 
     renderFrame();
     const Picture& first = capture("first-frame");
-    long warm = 0;
+    long warmPeak = 0;
+    long lastPeak = 0;
     for (int frame = 2; frame <= kFrames; ++frame) {
+        presentFrame();
         renderFrame();
-        if (frame == kWarmFrames) {
-            warm = residentBytes();
+        const long resident = residentBytes();
+        if (frame >= kWarmFrames && frame < kWarmFrames + kPeakFrames) {
+            warmPeak = std::max(warmPeak, resident);
+        }
+        if (frame > kFrames - kPeakFrames) {
+            lastPeak = std::max(lastPeak, resident);
         }
     }
-    const long growth = residentBytes() - warm;
+    const long growth = lastPeak - warmPeak;
 
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_EQ(capture("last-frame").rgb, first.rgb) << "the picture drifted over the frames";
     if (!kAddressSanitizer) {
-        EXPECT_LT(growth, kMiB) << "resident memory grew by " << growth << " bytes from frame "
-                                << kWarmFrames << " to frame " << kFrames;
+        EXPECT_LT(growth, kMiB) << "the peak resident memory of the last " << kPeakFrames
+                                << " frames was " << growth << " bytes above that of frames "
+                                << kWarmFrames << " to " << kWarmFrames + kPeakFrames - 1;
     }
 }
 

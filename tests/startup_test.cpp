@@ -18,6 +18,7 @@
 #include "support/private_display.h"
 #include "support/process.h"
 #include "support/reference.h"
+#include "support/renderer.h"
 
 // Last: Xlib's macros would clash with names in the headers above.
 #include "support/program_window.h"
@@ -195,6 +196,11 @@ class FramebufferDisplayProgramTest : public ProgramTest,
 TEST_P(FramebufferDisplayProgramTest, AveragesInAFramebufferAndDrawsTheReferences)
 {
     const FramebufferDisplay& c = GetParam();
+    // Zink over lavapipe presents nothing at 15 or 16 bits a pixel: glxgears' window stays
+    // black there too, while llvmpipe's shows its gears.
+    if (rendererNamed(rendererStringOn(server_.name())) == Renderer::Zink) {
+        GTEST_SKIP() << "zink shows nothing in a window on a 15- or 16-bit display";
+    }
     ASSERT_NO_FATAL_FAILURE(useDisplay(server_.name()));
     if (std::string(c.screen) == kNoAccumulationScreen) {
         ASSERT_FALSE(offersAccumulationBuffer(server_.name()));

@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "picture/picture.h"
 #include "scene/scene.h"
 
 namespace {
@@ -23,22 +24,72 @@ void noteReshape(int width, int height)
 // Frames are drawn when the benchmark says so, not on GLUT's redisplays.
 void ignoreRedisplay() {}
 
+// The single-buffered window that did not read back, hidden until the benchmark ends.
+int unreadableWindow = 0;
+
+// A window of `mode` at the first size, its reshapes noted from the start.
+void createWindow(unsigned int mode)
+{
+    glutInitDisplayMode(mode);
+    glutInitWindowSize(kFirstWindowSize.width, kFirstWindowSize.height);
+    glutInitWindowPosition(0, 0);
+    glutCreateWindow("jitterscene-bench");
+    reshapedWidth = 0;
+    reshapedHeight = 0;
+    glutReshapeFunc(noteReshape);
+    glutDisplayFunc(ignoreRedisplay);
+}
+
+// Whether the window has the 8 bits a channel that the benchmark measures in.
+bool eightBitsAChannel()
+{
+    GLint red = 0, green = 0, blue = 0;
+    glGetIntegerv(GL_RED_BITS, &red);
+    glGetIntegerv(GL_GREEN_BITS, &green);
+    glGetIntegerv(GL_BLUE_BITS, &blue);
+    return red == 8 && green == 8 && blue == 8;
+}
+
+// Whether the window, once it has its size, reads back two colours cleared into it in turn:
+// zink reads a single-buffered window back black or stale, though it shows what was drawn.
+bool readsBackWhatIsCleared()
+{
+    bool readsBack = resizeWindow(kFirstWindowSize);
+    for (const GLfloat green : {0.0f, 1.0f}) {
+        glClearColor(1.0f, green, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const Picture seen = readPicture(kFirstWindowSize.width, kFirstWindowSize.height);
+        for (size_t i = 0; i < seen.rgb.size(); i += 3) {
+            readsBack = readsBack && seen.rgb[i] == 255 && seen.rgb[i + 1] == 255 * green &&
+                        seen.rgb[i + 2] == 0;
+        }
+    }
+    return readsBack;
+}
+
 }  // namespace
 
 void openWindow()
 {
-    const unsigned int programsKind = GLUT_SINGLE | GLUT_RGB | GLUT_ACCUM | GLUT_DEPTH;
-    glutInitDisplayMode(programsKind);
+    unsigned int mode = GLUT_SINGLE | GLUT_RGB | GLUT_ACCUM | GLUT_DEPTH;
+    glutInitDisplayMode(mode);
     // Asked before the window exists, as the program's JITTERSCENE_AVERAGING=auto asks.
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) {
-        glutInitDisplayMode(programsKind & ~GLUT_ACCUM);
+        mode &= ~GLUT_ACCUM;
     }
-    glutInitWindowSize(kFirstWindowSize.width, kFirstWindowSize.height);
-    glutInitWindowPosition(0, 0);
-    glutCreateWindow("jitterscene-bench");
+    createWindow(mode);
+    // Where the program's window cannot be read back, the same frames are drawn into, and read
+    // back from, the back buffer of a double-buffered one. Only a window that can be measured:
+    // whyUnmeasurable refuses the others before anything is drawn in them, and zink fails to
+    // present to one of 16 bits a pixel.
+    if (eightBitsAChannel() && !readsBackWhatIsCleared()) {
+        // Hidden, not destroyed: zink may still present its front buffer after glFinish, an X
+        // error if the window is gone; closeWindow destroys it long after.
+        glutHideWindow();
+        unreadableWindow = glutGetWindow();
+        createWindow(mode | GLUT_DOUBLE);
+    }
     initRenderState();
-    glutReshapeFunc(noteReshape);
-    glutDisplayFunc(ignoreRedisplay);
     resizeWindow(kFirstWindowSize);
 }
 
@@ -49,7 +100,11 @@ void closeWindow()
     }
     glFinish();
     glutDestroyWindow(glutGetWindow());
-    // Lets GLUT finish with the window while the connection is still open.
+    if (unreadableWindow != 0) {
+        glutDestroyWindow(unreadableWindow);
+        unreadableWindow = 0;
+    }
+    // Lets GLUT finish with the windows while the connection is still open.
     glutMainLoopEvent();
 }
 
@@ -62,8 +117,12 @@ bool resizeWindow(WindowSize size)
         glutMainLoopEvent();
     }
     glViewport(0, 0, size.width, size.height);
-    // Mesa gives the window its buffers of the new size at the next flush.
+    // Mesa gives the window its buffers of the new size at the next flush, or swap when it is
+    // double-buffered.
     glClear(GL_COLOR_BUFFER_BIT);
+    if (glutGet(GLUT_WINDOW_DOUBLEBUFFER)) {
+        glutSwapBuffers();
+    }
     glFinish();
     return reshapedWidth == size.width && reshapedHeight == size.height;
 }

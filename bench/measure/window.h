@@ -16,7 +16,8 @@ inline constexpr WindowSize kFirstWindowSize{250, 250};
 
 // Opens a 250x250 window of the program's kind, single-buffered RGB with depth and an
 // accumulation buffer, or the same without the accumulation buffer where GLUT says that it
-// cannot give one; sets the program's render state.
+// cannot give one, and double-buffered where this GL does not read back the single-buffered
+// window (zink); sets the program's render state.
 void openWindow();
 
 // Closes the window, if one is open, before the process ends: left to GLUT's exit handler,

@@ -11,8 +11,15 @@
 #include "scene/scene.h"
 #include "shell/shell.h"
 #include "support/private_display.h"
+#include "support/renderer.h"
 
 namespace {
+
+// The side of the window that tells whether this GL reads back a single-buffered window.
+constexpr int kProbeSize = 16;
+
+// The window that told it, hidden until the test ends.
+int probeWindow = 0;
 
 int displayCalls = 0;
 int reshapedWidth = 0;
@@ -47,15 +54,47 @@ bool processEventsUntil(Predicate done)
     return true;
 }
 
-// The program's display mode, without its accumulation buffer. Mesa's softpipe cannot draw
-// into a single-buffered window (its front buffer reads back black, and a resize may crash
-// it), so on softpipe the same frames are drawn into, and read back from, the back buffer of
-// a double-buffered one.
-unsigned int displayModeWithoutAccumulation()
+// Whether this GL reads back what it drew into a single-buffered window of `mode`: two
+// colours cleared in turn, each read back, so neither black nor a stale picture passes.
+bool readsBackSingleBuffered(unsigned int mode)
+{
+    glutInitDisplayMode(GLUT_SINGLE | mode);
+    glutInitWindowSize(kProbeSize, kProbeSize);
+    glutInitWindowPosition(100, 100);
+    const int window = glutCreateWindow("jitterscene-tests-probe");
+    glutDisplayFunc(countRedisplay);
+    displayCalls = 0;
+    bool readsBack = processEventsUntil([] { return displayCalls > 0; });
+    static const GLfloat kColours[][3] = {{1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
+    for (const auto& colour : kColours) {
+        glClearColor(colour[0], colour[1], colour[2], 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glFinish();
+        const Picture seen = readPicture(kProbeSize, kProbeSize);
+        for (size_t i = 0; i < seen.rgb.size(); ++i) {
+            readsBack = readsBack && seen.rgb[i] == colour[i % 3] * 255;
+        }
+    }
+    // Hidden, not destroyed: zink may still present its front buffer after glFinish, an X
+    // error if the window is gone. TearDown destroys it.
+    glFinish();
+    glutHideWindow();
+    probeWindow = window;
+    return readsBack;
+}
+
+// The program's display mode, single-buffered, where this GL reads back such a window as
+// drawn. Zink reads it back black or stale, though the window shows the frame; softpipe reads
+// back a cleared colour, but not what glAccum returns, and a resize may crash it, which no
+// probe can safely try, so it is known by name. On both the tests draw the same frames into,
+// and read them back from, the back buffer of a double-buffered window.
+unsigned int displayMode(unsigned int accumulation)
 {
     const char* driver = std::getenv("GALLIUM_DRIVER");
     const bool softpipe = driver != nullptr && std::string(driver) == "softpipe";
-    return (softpipe ? GLUT_DOUBLE : GLUT_SINGLE) | GLUT_RGB | GLUT_DEPTH;
+    const unsigned int mode = GLUT_RGB | GLUT_DEPTH | accumulation;
+    const bool single = !softpipe && readsBackSingleBuffered(mode);
+    return (single ? GLUT_SINGLE : GLUT_DOUBLE) | mode;
 }
 
 void initGlutOnce()
@@ -86,8 +125,7 @@ void PrintTo(FrameAveraging averaging, std::ostream* out)
 void SceneWindowTest::SetUp()
 {
     initGlutOnce();
-    const unsigned int withoutAccumulation = displayModeWithoutAccumulation();
-    glutInitDisplayMode(withoutAccumulation | GLUT_ACCUM);
+    glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB | GLUT_DEPTH | GLUT_ACCUM);
     const bool offered = glutGet(GLUT_DISPLAY_MODE_POSSIBLE);
     if (averaging_ == FrameAveraging::Accumulation && !offered) {
         GTEST_SKIP() << kNoAccumulationBuffer;
@@ -95,16 +133,14 @@ void SceneWindowTest::SetUp()
     const FrameAveraging averaging =
         averaging_.value_or(offered ? FrameAveraging::Accumulation : FrameAveraging::Framebuffer);
     hasAccumulationBuffer_ = averaging == FrameAveraging::Accumulation && offered;
-    if (!hasAccumulationBuffer_) {
-        glutInitDisplayMode(withoutAccumulation);
-    }
+    glutInitDisplayMode(displayMode(hasAccumulationBuffer_ ? GLUT_ACCUM : 0));
     glutInitWindowSize(kSize, kSize);
     glutInitWindowPosition(100, 100);
     window_ = glutCreateWindow("jitterscene-tests");
     // A run meant for another Mesa driver must not pass on llvmpipe by a silent fallback.
     if (const char* driver = std::getenv("GALLIUM_DRIVER")) {
-        const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        ASSERT_NE(renderer.find(driver), std::string::npos)
+        const std::string renderer = currentRendererString();
+        ASSERT_EQ(rendererName(rendererNamed(renderer)), std::string(driver))
             << "GALLIUM_DRIVER=" << driver << " but the renderer is " << renderer;
     }
     initRenderState();
@@ -132,6 +168,10 @@ void SceneWindowTest::TearDown()
         // Pushes pending drawing to the window while it still exists.
         glFinish();
         glutDestroyWindow(window_);
+        if (probeWindow != 0) {
+            glutDestroyWindow(probeWindow);
+            probeWindow = 0;
+        }
         glutMainLoopEvent();
     }
 }
@@ -151,6 +191,13 @@ void SceneWindowTest::resizeWindow(int width, int height)
         glutSwapBuffers();
     }
     glFinish();
+}
+
+void SceneWindowTest::presentFrame()
+{
+    if (glutGet(GLUT_WINDOW_DOUBLEBUFFER)) {
+        glutSwapBuffers();
+    }
 }
 
 const Picture& SceneWindowTest::capture(const std::string& label)

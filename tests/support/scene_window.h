@@ -52,6 +52,12 @@ class SceneWindowTest : public testing::Test {
     // and the window's buffers have the new size.
     void resizeWindow(int width, int height);
 
+    // Shows the frame drawn, as a program with the test's window would: a double-buffered
+    // window's buffers are swapped, after which its back buffer holds nothing defined. Zink
+    // keeps the work of every frame not yet shown, so a test that draws many frames into such
+    // a window would grow by them (1.3 GB in a thousand frames of eight plain passes).
+    void presentFrame();
+
     // Reads the whole colour buffer; the picture is saved as a PNG if the test fails.
     const Picture& capture(const std::string& label);
 
