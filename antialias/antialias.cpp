@@ -26,8 +26,10 @@ const JitterOffset jitterPattern8[8] = {
 
 namespace {
 
-// A GLUT display callback takes no arguments, so what it draws with is kept here.
-std::unique_ptr<FrameAverager> averager;
+// A GLUT display callback takes no arguments, so what it draws with is kept here. Never
+// destroyed: at exit the window's context may be gone already (a GL call then corrupts
+// softpipe's heap on Mesa 25), and the process's end releases the averager's objects with it.
+std::unique_ptr<FrameAverager>& averager = *new std::unique_ptr<FrameAverager>;
 RenderErrorCallback errorCallback = nullptr;
 
 void report(const std::string& why)
