@@ -23,7 +23,8 @@ volatile std::sig_atomic_t stage = 0;
 bool ending = false;
 
 const char* const kStageNames[] = {"while starting", "while opening its window",
-                                   "while preparing its frame", "while drawing a frame"};
+                                   "while preparing its frame", "while drawing a frame",
+                                   "while ending"};
 
 const struct {
     int number;
@@ -85,6 +86,7 @@ int onXError(Display* display, XErrorEvent* error)
     XGetErrorText(display, error->error_code, text, sizeof text);
     std::fprintf(stderr, "%s: X error %s (request %d) %s\n", program_invocation_name, text,
                  error->request_code, kStageNames[stage]);
+    ending = true;
     std::exit(1);
 }
 
@@ -95,15 +97,33 @@ int onXConnectionLost(Display* /*display*/)
     }
     std::fprintf(stderr, "%s: lost the connection to the X display %s\n", program_invocation_name,
                  kStageNames[stage]);
+    ending = true;
     std::exit(1);
+}
+
+// GLUT ends the process itself (exit(1), after a line of its own) where it cannot make the
+// window, out of memory say: the program's line then says what it was doing.
+void onExitWhileOpening()
+{
+    if (!ending && stage == static_cast<std::sig_atomic_t>(Stage::OpeningTheWindow)) {
+        writeAll(program_invocation_name);
+        writeAll(": GLUT ended the program ");
+        writeAll(kStageNames[stage]);
+        writeAll("\n");
+    }
 }
 
 }  // namespace
 
-void endSaying(const std::string& why, int status)
+void sayWhy(const std::string& why)
 {
     std::fprintf(stderr, "%s: %s\n", program_invocation_name, why.c_str());
     ending = true;
+}
+
+void endSaying(const std::string& why, int status)
+{
+    sayWhy(why);
     std::exit(status);
 }
 
@@ -146,4 +166,5 @@ void watchForFatalErrors()
     }
     XSetErrorHandler(onXError);
     XSetIOErrorHandler(onXConnectionLost);
+    std::atexit(onExitWhileOpening);
 }

@@ -54,6 +54,8 @@ void handleReshape(int width, int height)
 void handleKeyboard(unsigned char key, int /*x*/, int /*y*/)
 {
     if (key == 27) {
+        // What fails from here on (in the driver's exit handlers, say) fails in ending.
+        enterStage(Stage::Ending);
         std::exit(0);
     }
 }

@@ -80,10 +80,9 @@ int main(int argc, char** argv)
         (averaging == AveragingChoice::Automatic && !glutGet(GLUT_DISPLAY_MODE_POSSIBLE));
     if (averaging == AveragingChoice::Accumulation && !glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
         // GLUT's own message names no way out; the window is still asked for, and GLUT ends it.
-        std::fprintf(stderr,
-                     "%s: this display offers no accumulation buffer; JITTERSCENE_AVERAGING=auto "
-                     "averages in a framebuffer instead\n",
-                     argv[0]);
+        sayWhy(
+            "this display offers no accumulation buffer; JITTERSCENE_AVERAGING=auto averages "
+            "in a framebuffer instead");
     }
     if (inFramebuffer) {
         // The same window without the accumulation buffer, which this GL may not offer.

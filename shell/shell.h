@@ -23,13 +23,17 @@ void handleWindowStatus(int state);
 // Prints "PROGRAM: WHY" on stderr as one line and ends the process with `status`.
 [[noreturn]] void endSaying(const std::string& why, int status);
 
+// Says `why` in one line, as endSaying does, where GLUT is left to end the program: nothing
+// more is said of how it ends.
+void sayWhy(const std::string& why);
+
 // `value` in double quotes, with C-style escapes for the quote, the backslash, control
 // characters and bytes outside printable ASCII, so that it prints as one line.
 std::string quoted(const char* value);
 
 // What the program is doing, named in the line it writes where it dies of a signal or an
 // allocation fails.
-enum class Stage { Starting, OpeningTheWindow, PreparingTheFrame, Drawing };
+enum class Stage { Starting, OpeningTheWindow, PreparingTheFrame, Drawing, Ending };
 void enterStage(Stage stage);
 
 // Installs the handlers that give each fatal error one line naming the stage: a failed
