@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -199,6 +200,10 @@ TEST(BenchOutputTest, ExistingPictureIsSaidToBeReplacedAndIsPutBackWhenTheRunFai
         {"terminated", "true", "500x500", "500x500-ground-truth.png", false, true},
     };
     for (const auto& c : cases) {
+        if (std::string(c.setup) != "true" && programsRunOnZink()) {
+            std::printf("the %s case is left out: %s\n", c.name, kZinkUnderFileSizeLimit);
+            continue;
+        }
         const fs::path folder = freshFolder(std::string("-") + c.name);
         const fs::path users = folder / c.usersFile;
         std::ofstream(users.string()) << usersBytes;

@@ -370,6 +370,9 @@ TEST(OutOfMemoryAtStartTest, EndsWithALineOfItsOwnNamingWhatItWasDoing)
                     "limit";
 #endif
     setenv("DISPLAY", usePrivateDisplay().c_str(), 1);
+    if (programsRunOnZink()) {
+        GTEST_SKIP() << kZinkUnderAddressLimit;
+    }
     // Whichever path this GL has: without an accumulation buffer the default ends at GLUT's word.
     setenv("JITTERSCENE_AVERAGING", "auto", 1);
     setenv("LP_NUM_THREADS", "2", 1);
