@@ -81,8 +81,9 @@ int main(int argc, char** argv)
     if (averaging == AveragingChoice::Accumulation && !glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
         // GLUT's own message names no way out; the window is still asked for, and GLUT ends it.
         std::fprintf(stderr,
-                     "%s: this display offers no accumulation buffer; JITTERSCENE_AVERAGING=auto "
-                     "averages in a framebuffer instead\n",
+                     "%s: this display offers no accumulation buffer; set "
+                     "JITTERSCENE_AVERAGING=auto to average in a framebuffer instead (the next "
+                     "line is GLUT's, which ends the program)\n",
                      argv[0]);
     }
     if (inFramebuffer) {
