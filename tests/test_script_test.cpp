@@ -143,4 +143,25 @@ TEST(TestScriptSkipTest, EndsWithTheSkipsGroupedByReason)
         << run.err;
 }
 
+// A build that takes a while: the step said as it starts, and how far it has got while it runs,
+// from the build's own percentages.
+TEST(TestScriptProgressTest, SaysEachStepAndHowFarTheBuildHasGot)
+{
+    setenv("JITTERSCENE_SKIP_INSTALL", "1", 1);
+    const fs::path tools = freshFolder("-tools");
+    standIn(tools, "clang-format", "exit 0");
+    standIn(tools, "cmake",
+            "[ \"$1\" = --build ] || exit 0; echo '[ 50%] Building CXX object x.o'; sleep 12");
+    standIn(tools, "ctest", "exit 0");
+    putFirstOnPath(tools);
+    const Finished run = runToEnd({sourceDir() + "/script/test", "-R", "nothing"}, 120s);
+    EXPECT_EQ(run.status, std::optional<int>(0)) << run.err;
+    for (const char* line : {"test: configuring and building the release build with ",
+                             "test: building (release): 50% done\n",
+                             "test: configuring and building the clang build with ",
+                             "test: building (clang): 50% done\n", "test: testing: "}) {
+        EXPECT_NE(run.err.find(line), std::string::npos) << line << " not in:\n" << run.err;
+    }
+}
+
 }  // namespace
