@@ -106,7 +106,9 @@ install_packages() {
     command -v sudo >/dev/null 2>&1 || { say "need root or sudo to install: ${missing[*]}"; return 1; }
     sudo=(sudo)
   fi
-  say "installing ${#missing[@]} packages with apt-get, and what they need (on a bare Debian some 200 to 300 packages, a few minutes): ${missing[*]}"
+  local count="${#missing[@]} packages"
+  [ ${#missing[@]} -gt 1 ] || count="1 package"
+  say "installing $count with apt-get, and what they need (on a bare Debian some 200 to 300 packages, a few minutes): ${missing[*]}"
   # apt and debconf talk on stderr even with -qq (Debian 12: "delaying package configuration,
   # since apt-utils is not installed"); what they said is shown only when it fails.
   local log
