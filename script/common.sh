@@ -54,7 +54,33 @@ x_client() {
   run_child timeout "$seconds" "$@"
 }
 
+# Says every 10 s, while a quiet step runs, how far its log has got: packages set up (apt), or
+# the build's percentage; nothing when that has not moved.
+WATCHER=
+watch_log() {  # log, what the step is, apt or build
+  (
+    last= now= tick=0
+    while sleep 1; do
+      tick=$((tick + 1))
+      [ $((tick % 10)) -eq 0 ] || continue
+      case $3 in
+        apt) now="$(grep -c '^Setting up ' "$1" 2>/dev/null) packages set up so far" ;;
+        build) now=$(grep -o '^\[ *[0-9]*%\]' "$1" 2>/dev/null | tail -n 1 | tr -d '[] ')
+               [ -z "$now" ] || now="$now done" ;;
+      esac
+      [ -z "$now" ] || [ "$now" = "$last" ] || say "$2: $now"
+      last=$now
+    done
+  ) &
+  WATCHER=$!
+}
+stop_watching() {
+  [ -z "$WATCHER" ] || kill "$WATCHER" 2>/dev/null || true
+  WATCHER=
+}
+
 end_common() {
+  stop_watching
   [ -z "$CHILD" ] || end_process "-$CHILD"
   CHILD=
   [ ${#TEMPORARY[@]} -eq 0 ] || rm -f "${TEMPORARY[@]}"
@@ -82,20 +108,25 @@ install_packages() {
     command -v sudo >/dev/null 2>&1 || { say "need root or sudo to install: ${missing[*]}"; return 1; }
     sudo=(sudo)
   fi
-  say "installing ${missing[*]}"
+  local count="${#missing[@]} packages"
+  [ ${#missing[@]} -gt 1 ] || count="1 package"
+  say "installing $count with apt-get, and what they need (on a bare Debian some 200 to 300 packages, a few minutes): ${missing[*]}"
   # apt and debconf talk on stderr even with -qq (Debian 12: "delaying package configuration,
   # since apt-utils is not installed"); what they said is shown only when it fails.
   local log
   log=$(mktemp)
   TEMPORARY+=("$log")
+  watch_log "$log" installing apt
   if ! { "${sudo[@]}" apt-get update -qq &&
          DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq \
            --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+    stop_watching
     cat "$log" >&2
     rm -f "$log"
     say "could not install: ${missing[*]}"
     return 1
   fi
+  stop_watching
   rm -f "$log"
 }
 
@@ -105,13 +136,17 @@ build() {
   local preset=$1 log
   log=$(mktemp)
   TEMPORARY+=("$log")
+  say "configuring and building the $preset build with $(nproc) jobs (a few minutes the first time)"
+  watch_log "$log" "building ($preset)" build
   if ! { run_child cmake --preset "$preset" &&
          run_child cmake --build --preset "$preset" --parallel "$(nproc)"; } >"$log" 2>&1; then
+    stop_watching
     cat "$log" >&2
     rm -f "$log"
     say "the $preset build failed"
     return 1
   fi
+  stop_watching
   rm -f "$log"
 }
 

@@ -81,8 +81,9 @@ int main(int argc, char** argv)
     if (averaging == AveragingChoice::Accumulation && !glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
         // GLUT's own message names no way out; the window is still asked for, and GLUT ends it.
         sayWhy(
-            "this display offers no accumulation buffer; JITTERSCENE_AVERAGING=auto averages "
-            "in a framebuffer instead");
+            "this display offers no accumulation buffer; set JITTERSCENE_AVERAGING=auto to "
+            "average in a framebuffer instead (the next line is GLUT's, which ends the "
+            "program)");
     }
     if (inFramebuffer) {
         // The same window without the accumulation buffer, which this GL may not offer.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "support/files.h"
@@ -71,7 +72,13 @@ TEST_P(InstallTest, ShowsAptsOutputOnlyWhenItFails)
     EXPECT_EQ(run.err.find(kDebconfNoise), std::string::npos) << run.err;
     if (c.installs) {
         EXPECT_EQ(run.status, std::optional<int>(0)) << run.err;
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "more than its own line:\n" << run.err;
+        // Its own lines only, each saying what it is doing.
+        std::istringstream lines(run.err);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_EQ(line.rfind(std::string(c.script) + ": ", 0), 0u)
+                << "not the script's own line: " << line << "\nin:\n"
+                << run.err;
+        }
     } else {
         EXPECT_EQ(run.status, std::optional<int>(1)) << run.err;
         EXPECT_NE(run.err.find(kAptError + "\n"), std::string::npos) << run.err;

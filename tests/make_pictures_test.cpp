@@ -20,6 +20,7 @@
 #include "support/files.h"
 #include "support/image.h"
 #include "support/process.h"
+#include "support/renderer.h"
 #include "support/scripts.h"
 
 namespace {
@@ -80,18 +81,16 @@ TEST(MakePicturesTest, DisplayKilledMidRunLeavesTheFilesAsTheyWere)
     const std::string err = testFileName(".stderr");
     const pid_t script =
         startProcess(sourceDir() + "/docs/make-pictures",
-                     {"docs/make-pictures", "--frames", "1", "--into", into.string()},
+                     {"docs/make-pictures", "--frames", "5", "--into", into.string()},
                      testFileName(".stdout"), err);
     ASSERT_GT(script, 0);
-    // Once the benchmark has measured its first size and started on the next.
+    // Once the sweep, which comes first, has drawn some of its points.
     ASSERT_TRUE(waitUntil(
-        [&] {
-            return readFile(err).find("500x500: timing") != std::string::npos || hasEnded(script);
-        },
+        [&] { return readFile(err).find("view 2 of 16") != std::string::npos || hasEnded(script); },
         100s))
-        << "the benchmark never got to its second size; stderr:\n"
+        << "the sweep never got to its second view; stderr:\n"
         << readFile(err);
-    ASSERT_FALSE(hasEnded(script)) << "it ended before the benchmark got to its second size; "
+    ASSERT_FALSE(hasEnded(script)) << "it ended before the sweep got to its second view; "
                                       "stderr:\n"
                                    << readFile(err);
     const std::vector<pid_t> display = childrenOf(script, "Xvfb");
@@ -108,7 +107,7 @@ TEST(MakePicturesTest, DisplayKilledMidRunLeavesTheFilesAsTheyWere)
               std::string::npos)
         << readFile(err);
     EXPECT_EQ(lastLine(readFile(err)),
-              "make-pictures: the benchmark failed (status 1); " + into.string() + " is unchanged");
+              "make-pictures: the sweep failed (status 1); " + into.string() + " is unchanged");
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(into)) {
         left.push_back(entry.path().filename().string());
@@ -119,6 +118,92 @@ TEST(MakePicturesTest, DisplayKilledMidRunLeavesTheFilesAsTheyWere)
     EXPECT_EQ(left, expected) << "a file was added or removed";
     for (const std::string& name : made) {
         EXPECT_EQ(readFile((into / name).string()), "the committed " + name + "\n") << name;
+    }
+    EXPECT_EQ(processesMentioning(into.string()), std::vector<pid_t>{}) << "left running";
+}
+
+// Too few rounds for the sweep: refused before anything is measured, and nothing made.
+TEST(MakePicturesTest, TooFewRoundsAreRefusedBeforeAnythingIsMeasured)
+{
+    useThisBuild();
+    unsetenv("DISPLAY");
+    const fs::path into = freshFolder("-docs");
+    std::ofstream(into / "bench.txt") << "the committed bench.txt\n";
+    const Finished run = runToEnd(
+        {sourceDir() + "/docs/make-pictures", "--frames", "3", "--into", into.string()}, 60s);
+    EXPECT_EQ(run.status, std::optional<int>(1)) << run.err;
+    EXPECT_NE(run.err.find("jitterscene-bench: --frames: 3 is too few rounds for --sweep, which "
+                           "needs at least 5"),
+              std::string::npos)
+        << run.err;
+    // The benchmark names its renderer as soon as it has a window, before it measures.
+    EXPECT_EQ(run.err.find("renderer:"), std::string::npos) << "it measured first:\n" << run.err;
+    EXPECT_EQ(lastLine(run.err),
+              "make-pictures: the sweep failed (status 2); " + into.string() + " is unchanged");
+    EXPECT_EQ(entries(into), std::vector<std::string>{"bench.txt"});
+    EXPECT_EQ(readFile((into / "bench.txt").string()), "the committed bench.txt\n");
+}
+
+// The whole run, on whatever GL this is (on Mesa 25 one without an accumulation buffer), with
+// the outline zoom failing after the sweep: every other file made new from what this GL
+// measures, the zoom left as it was, and a failure status.
+TEST(MakePicturesTest, MakesEveryFileThisGlCanMeasureAndKeepsTheSweepWhenAPictureFails)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a whole sweep takes minutes in the release build, and many times that under "
+                    "AddressSanitizer";
+#endif
+    // Debian 13's llvmpipe is the GL without an accumulation buffer this run is meant for.
+    if (programsRunOnZink()) {
+        GTEST_SKIP() << "a whole sweep on zink over lavapipe would take the zink suite's time";
+    }
+    useThisBuild();
+    unsetenv("DISPLAY");
+    const fs::path into = freshFolder("-docs");
+    const fs::path commands = freshFolder("-commands");
+    // ImageMagick itself but for the zoom, the one command that crops.
+    standIn(commands, "convert",
+            "for a; do [ \"$a\" != -crop ] || { echo 'convert: the zoom fails' >&2; exit 1; }; "
+            "done; exec /usr/bin/convert \"$@\"");
+    putFirstOnPath(commands);
+    const std::vector<std::string> made{"jitterscene.png", "bench.txt",    "outline-zoom.png",
+                                        "sweep.json",      "benchmark.md", "sweep.png",
+                                        "shimmer.png",     "offsets.png",  "error-maps.png"};
+    for (const std::string& name : made) {
+        std::ofstream(into / name) << "the committed " << name << "\n";
+    }
+    const Finished run = runToEnd(
+        {sourceDir() + "/docs/make-pictures", "--frames", "5", "--into", into.string()}, 900s);
+    EXPECT_EQ(run.status, std::optional<int>(1)) << run.err;
+    EXPECT_NE(run.err.find("make-pictures: the outline zoom failed (status 1); outline-zoom.png "
+                           "left as it was\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(lastLine(run.err), "make-pictures: " + into.string() +
+                                     " has the new sweep and its report; the outline zoom "
+                                     "failed, and what they make is as it was");
+    std::vector<std::string> expected = made;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(into), expected) << "a file was added or removed";
+    EXPECT_EQ(readFile((into / "outline-zoom.png").string()), "the committed outline-zoom.png\n");
+    for (const std::string& name : made) {
+        if (name == "outline-zoom.png") {
+            continue;
+        }
+        EXPECT_NE(readFile((into / name).string()), "the committed " + name + "\n")
+            << name << " was not made";
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) {
+            // ImageMagick's reading, which takes the error maps' grey too.
+            const Finished identify =
+                runToEnd({"identify", "-format", "%m %w", (into / name).string()}, 60s);
+            EXPECT_EQ(identify.out.rfind("PNG ", 0), 0u)
+                << name << " is not a PNG: " << identify.err;
+            // The error maps: five pictures side by side, each a 250-pixel frame in its border.
+            if (name == "error-maps.png") {
+                EXPECT_EQ(identify.out, "PNG " + std::to_string(5 * (250 + 2 * 4)))
+                    << "not five maps side by side";
+            }
+        }
     }
     EXPECT_EQ(processesMentioning(into.string()), std::vector<pid_t>{}) << "left running";
 }

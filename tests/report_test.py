@@ -340,9 +340,51 @@ def stdout():
                f"a {what} standard output: status {run.returncode}, {run.stderr!r}")
 
 
+def plot_axes():
+    # Each panel's ranges hold every point and its bars, and each axis has at least three
+    # labelled ticks inside its range, on the fixture, the committed sweep, and both scaled by
+    # a hundred: gnuplot 6 labels short logarithmic axes by its own rules, dropping low labels.
+    import re
+    sys.path.insert(0, os.path.join(SOURCE, "docs"))
+    from benchmark import plot
+    for name, results in (("the fixture", FIXTURE), ("docs/sweep.json", SWEEP)):
+        for scale in (1, 100):
+            with open(results, encoding="utf-8") as f:
+                data = json.load(f)
+            with tempfile.TemporaryDirectory() as folder:
+                for size in data["sizes"]:
+                    for p in size["points"]:
+                        if p["available"]:
+                            for k in ("median", "q1", "q3"):
+                                p["time_ms"][k] *= scale
+                            for k in ("rmse_mean", "rmse_sd"):
+                                p["error"][k] *= scale
+                plot.write(data, folder)
+                with open(os.path.join(folder, "plot.gp"), encoding="utf-8") as f:
+                    script = f.read()
+                panels = re.findall(r"set xrange \[(\S+):(\S+)\]; set yrange \[(\S+):(\S+)\]; "
+                                    r"set xtics \(([^)]*)\); set ytics \(([^)]*)\)", script)
+                expect(len(panels) == len(data["sizes"]), f"{name} x{scale}: {len(panels)} panels with ranges and ticks")
+                for i, (x0, x1, y0, y1, xtics, ytics) in enumerate(panels):
+                    x0, x1, y0, y1 = map(float, (x0, x1, y0, y1))
+                    for axis, ticks, low, high in (("x", xtics, x0, x1), ("y", ytics, y0, y1)):
+                        at = [float(t) for t in re.findall(r"' (\S+?)(?:,|$)", ticks)]
+                        inside = [t for t in at if low <= t <= high]
+                        expect(3 <= len(inside) <= 8, f"{name} x{scale}, panel {i}: {axis} ticks {at} in [{low}, {high}]")
+                    for dat in os.listdir(folder):
+                        if not dat.startswith(f"{i}-") or not dat.endswith(".dat"):
+                            continue
+                        with open(os.path.join(folder, dat), encoding="utf-8") as f:
+                            for line in f:
+                                t, e, q1, q3, lo, hi = map(float, line.split("\t")[:6])
+                                expect(x0 <= min(t, q1) and max(t, q3) <= x1 and y0 <= e <= y1 and hi <= y1
+                                       and (lo <= 0 or y0 <= lo),
+                                       f"{name} x{scale}: {dat} point {line.strip()} outside [{x0}:{x1}]x[{y0}:{y1}]")
+
+
 cases = {"expected": expected, "cost-ranking": cost_ranking, "error-ranking": error_ranking,
          "new-fields": new_fields, "docs": front_page, "refused": refused, "hostile": hostile, "files": files,
-         "stdout": stdout}
+         "stdout": stdout, "plot-axes": plot_axes}
 if len(sys.argv) != 2 or sys.argv[1] not in cases:
     sys.exit(f"usage: {sys.argv[0]} {'|'.join(cases)}")
 cases[sys.argv[1]]()

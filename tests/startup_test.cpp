@@ -153,13 +153,18 @@ TEST_P(NoAccumulationVisualTest, SaysWhatToSetThenEndsWithGlutsMessageAndAFailur
     const Finished run = runProgram({"-display", server.name()});
     EXPECT_EQ(run.status, std::optional<int>(1)) << run.err;
     const std::string line = std::string(JITTERSCENE_BINARY) +
-                             ": this display offers no accumulation buffer; "
-                             "JITTERSCENE_AVERAGING=auto averages in a framebuffer instead\n";
+                             ": this display offers no accumulation buffer; set "
+                             "JITTERSCENE_AVERAGING=auto to average in a framebuffer instead (the "
+                             "next line is GLUT's, which ends the program)\n";
     EXPECT_EQ(run.err.substr(0, line.size()), line)
         << "expected first: " << line << "saw: " << run.err;
-    EXPECT_NE(run.err.find("FBConfig with necessary capabilities not found", line.size()),
-              std::string::npos)
-        << "expected GLUT's message that no visual fits after it; saw: " << run.err;
+    // The line it announces: GLUT's, saying that no visual fits.
+    const std::string next =
+        run.err.substr(line.size(), run.err.find('\n', line.size()) - line.size());
+    EXPECT_NE(next.find("freeglut"), std::string::npos)
+        << "expected GLUT's line next; saw: " << run.err;
+    EXPECT_NE(next.find("FBConfig with necessary capabilities not found"), std::string::npos)
+        << "expected GLUT's message that no visual fits next; saw: " << run.err;
     EXPECT_EQ(run.out, "");
 }
 

@@ -96,4 +96,72 @@ TEST_P(TestScriptSignalTest, DuringTheTestsEndsCtestAndEveryTestAtOnce)
 INSTANTIATE_TEST_SUITE_P(Cases, TestScriptSignalTest, testing::ValuesIn(kSignals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Its last lines: the skipped tests grouped by the reason each gave, one line a reason, the
+// commonest first, after ctest's own list that gives none; the tests' status is its own.
+TEST(TestScriptSkipTest, EndsWithTheSkipsGroupedByReason)
+{
+    setenv("JITTERSCENE_SKIP_INSTALL", "1", 1);
+    const fs::path folder = freshFolder("-tests");
+    {
+        // As GoogleTest says it skips, and as gtest_discover_tests has ctest see it.
+        std::ofstream tests(folder / "CTestTestfile.cmake");
+        const auto skips = [&](const std::string& name, const std::string& why) {
+            tests << "add_test(" << name << " /bin/sh -c \"echo 'x.cpp:1: Skipped'; echo '" << why
+                  << "'; echo '[  SKIPPED ] " << name << "'\")\n"
+                  << "set_tests_properties(" << name
+                  << " PROPERTIES SKIP_REGULAR_EXPRESSION \"\\\\[  SKIPPED \\\\]\")\n";
+        };
+        skips("needs-a-0", "this GL offers no accumulation buffer");
+        skips("needs-b", "softpipe reads its window back as drawn");
+        skips("needs-a-1", "this GL offers no accumulation buffer");
+        skips("needs-a-2", "this GL offers no accumulation buffer");
+        tests << "add_test(runs /bin/true)\n";
+    }
+    const fs::path tools = folder / "tools";
+    fs::create_directories(tools);
+    standIn(tools, "clang-format", "exit 0");
+    standIn(tools, "cmake", "exit 0");
+    // The real ctest on these tests, with what script/test asks of it but the preset.
+    standIn(tools, "ctest",
+            "junit=; while [ $# -gt 0 ]; do [ \"$1\" != --output-junit ] || junit=$2; shift; "
+            "done; PATH='" +
+                std::string(std::getenv("PATH")) + "' exec ctest --test-dir '" + folder.string() +
+                "' --output-junit \"$junit\"");
+    putFirstOnPath(tools);
+    const Finished run = runToEnd({sourceDir() + "/script/test"}, 120s);
+    EXPECT_EQ(run.status, std::optional<int>(0)) << run.err;
+    EXPECT_NE(run.out.find("The following tests did not run:"), std::string::npos) << run.out;
+    const std::string summary =
+        "test: 4 tests skipped, by reason:\n"
+        "test:    3  this GL offers no accumulation buffer (needs-a-0 "
+        "and 2 more)\n"
+        "test:    1  softpipe reads its window back as drawn (needs-b)\n";
+    ASSERT_GE(run.err.size(), summary.size()) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - summary.size()), summary)
+        << "expected it to end with:\n"
+        << summary << "saw:\n"
+        << run.err;
+}
+
+// A build that takes a while: the step said as it starts, and how far it has got while it runs,
+// from the build's own percentages.
+TEST(TestScriptProgressTest, SaysEachStepAndHowFarTheBuildHasGot)
+{
+    setenv("JITTERSCENE_SKIP_INSTALL", "1", 1);
+    const fs::path tools = freshFolder("-tools");
+    standIn(tools, "clang-format", "exit 0");
+    standIn(tools, "cmake",
+            "[ \"$1\" = --build ] || exit 0; echo '[ 50%] Building CXX object x.o'; sleep 12");
+    standIn(tools, "ctest", "exit 0");
+    putFirstOnPath(tools);
+    const Finished run = runToEnd({sourceDir() + "/script/test", "-R", "nothing"}, 120s);
+    EXPECT_EQ(run.status, std::optional<int>(0)) << run.err;
+    for (const char* line : {"test: configuring and building the release build with ",
+                             "test: building (release): 50% done\n",
+                             "test: configuring and building the clang build with ",
+                             "test: building (clang): 50% done\n", "test: testing: "}) {
+        EXPECT_NE(run.err.find(line), std::string::npos) << line << " not in:\n" << run.err;
+    }
+}
+
 }  // namespace

@@ -67,8 +67,31 @@ def shimmer_columns(p):
     return [t["median"], p["shimmer"]["rmse"], t["q1"], t["q3"], p["samples_per_pixel"]]
 
 
+# Mantissas of a logarithmic axis's ticks, sparsest first.
+MANTISSAS = [(1,), (1, 2, 5), (1, 2, 3, 5, 7), (1, 1.5, 2, 3, 4, 5, 7), (1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 7, 8, 9)]
+
+
+def log_ticks(low, high):
+    """Ticks for a logarithmic axis from low to high, each labelled: the sparsest set that gives
+    at least three inside the range, at most eight. gnuplot 6 labels a log axis spanning less
+    than a decade or two by its own rules, dropping low labels and crowding others."""
+    import math
+    chosen = []
+    for mantissas in MANTISSAS:
+        ticks = [m * 10.0 ** e for e in range(math.floor(math.log10(low)) - 1, math.ceil(math.log10(high)) + 1)
+                 for m in mantissas]
+        ticks = [t for t in ticks if low <= t <= high]
+        if len(ticks) > 8:
+            break
+        chosen = ticks
+        if len(ticks) >= 3:
+            break
+    return "(" + ", ".join(f"'{t:.3g}' {t:.6g}" for t in chosen) + ")"
+
+
 def axes(rows):
-    """Each panel's axes span its own points and their bars, with room around them."""
+    """Each panel's axes span its own points and their bars, with room around them, and say
+    where they are with labelled ticks."""
     def low(v, m):
         return v if 0 < v < m else m
     values = [[float(x) for x in r] for r in rows]
@@ -77,7 +100,9 @@ def axes(rows):
     for v in values:
         xmin, ymin = low(v[2], low(v[0], xmin)), low(v[4], low(v[1], ymin))
         xmax, ymax = max(xmax, v[3], v[0]), max(ymax, v[5], v[1])
-    return f"set xrange [{xmin / 1.3:g}:{xmax * 1.3:g}]; set yrange [{ymin / 1.5:g}:{ymax * 1.5:g}]"
+    xlow, xhigh, ylow, yhigh = xmin / 1.3, xmax * 1.3, ymin / 1.5, ymax * 1.5
+    return (f"set xrange [{xlow:g}:{xhigh:g}]; set yrange [{ylow:g}:{yhigh:g}]; "
+            f"set xtics {log_ticks(xlow, xhigh)}; set ytics {log_ticks(ylow, yhigh)}")
 
 
 def write(data, folder):
@@ -117,10 +142,11 @@ def write(data, folder):
            "set output outdir.'/sweep.png'",
            f'set multiplot layout 1,{count} title "Error against time per frame: {renderer}, {threads}\\nbars: '
            f'interquartile range of the time over {rounds} interleaved rounds; ± one standard deviation of the '
-           f'error over {views} views"',
+           f'error over {views} views\\nerror: RMSE against the ground truth of {grid} samples, linear light"',
            "set logscale xy", "set grid", "set key below horizontal maxrows 5 box font ',9'",
-           "set xlabel 'ms a frame (median wall-clock time); numbers: samples per pixel'",
-           f"set ylabel 'RMSE against the ground truth ({grid} samples, linear light; 0-255)'"]
+           # An empty line between the x label and the key; the y label short enough to stay below the title.
+           'set xlabel "ms a frame (median wall-clock time); numbers: samples per pixel\\n"',
+           "set ylabel 'RMSE (0-255)'"]
     for i, s in enumerate(sizes):
         out += [f"set title '{s['width']} × {s['height']}'", ranges[i], "plot \\"]
         for line in series:
@@ -144,7 +170,7 @@ def write(data, folder):
                 f"shimmer: RMS of each picture's change from one view to the next less the ground truth's, over "
                 f'a pan of {pan} views; bars: the time\'s interquartile range"',
                 "set logscale xy", "set grid", "set key below horizontal maxrows 4 box font ',9'",
-                "set xlabel 'ms a frame (median wall-clock time)'", "set ylabel 'shimmer (0-255)'"]
+                "set xlabel \"ms a frame (median wall-clock time)\\n\"", "set ylabel 'shimmer (0-255)'"]
         for i, s in enumerate(sizes):
             out += [f"set title '{s['width']} × {s['height']}'", "plot \\"]
             for line in series:
