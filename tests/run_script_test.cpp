@@ -312,6 +312,31 @@ TEST_P(RunScriptStoppedDisplayTest, EndsWithItsDisplayAndProgram)
 INSTANTIATE_TEST_SUITE_P(Cases, RunScriptStoppedDisplayTest, testing::ValuesIn(kStoppedDisplays),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Fresh machines share one process table, and each runs this test in a build folder of the
+// same name: what the tests above end or call left running is what this test started, never
+// the other run's program, though it mentions the same folder.
+TEST(RunScriptLeftoversTest, AreThisRunsOnlyNotAnotherRunsInAFolderOfTheSameName)
+{
+    const fs::path build = freshFolder("-build");
+    const std::string program = standIn(build, "jitterscene", "while :; do sleep 0.2; done");
+    const pid_t ours = startProcess(program, {program}, testFileName(".ours"), "/dev/null");
+    // As another run's test starts it: from a test process of its own.
+    const pid_t theirs = startProcess("env", {"env", "JITTERSCENE_TEST_RUN=another", program},
+                                      testFileName(".theirs"), "/dev/null");
+    ASSERT_GT(ours, 0);
+    ASSERT_GT(theirs, 0);
+    const auto runsIt = [&](pid_t pid) {
+        return readFile("/proc/" + std::to_string(pid) + "/cmdline").find(program) !=
+               std::string::npos;
+    };
+    EXPECT_TRUE(waitUntil([&] { return runsIt(ours) && runsIt(theirs); }, kProgramStarts));
+    EXPECT_EQ(processesMentioning(build.string()), std::vector<pid_t>{ours});
+    kill(ours, SIGKILL);
+    kill(theirs, SIGKILL);
+    reap(ours, kEndsAtOnce);
+    reap(theirs, kEndsAtOnce);
+}
+
 // A folder whose commands are those on PATH, less `missing`.
 std::string pathWithout(const std::string& missing)
 {

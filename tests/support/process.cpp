@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,24 @@
 
 extern char** environ;
 
+namespace {
+
+constexpr char kRunVariable[] = "JITTERSCENE_TEST_RUN=";
+
+// What every process this test process starts carries in its environment, and hands on to all
+// it starts in turn: fresh machines (chroots) share one process table and run the same tests
+// in the same folders at once, so a command line alone cannot tell this run's processes from
+// another's. The pid is unique among running processes; the time keeps a reused one apart.
+const std::string& runMark()
+{
+    static const std::string mark =
+        kRunVariable + std::to_string(getpid()) + "." +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    return mark;
+}
+
+}  // namespace
+
 pid_t startProcess(const std::string& path, std::vector<std::string> words,
                    const std::string& stdoutPath, const std::string& stderrPath)
 {
@@ -24,6 +43,16 @@ pid_t startProcess(const std::string& path, std::vector<std::string> words,
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    // This process's environment with its own mark, in place of any it inherited.
+    std::string mark = runMark();
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (std::string(*variable).rfind(kRunVariable, 0) != 0) {
+            environment.push_back(*variable);
+        }
+    }
+    environment.push_back(mark.data());
+    environment.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -33,7 +62,8 @@ pid_t startProcess(const std::string& path, std::vector<std::string> words,
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned =
+        posix_spawnp(&pid, path.c_str(), &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? pid : -1;
 }
@@ -127,12 +157,16 @@ bool hasEnded(pid_t pid)
 
 std::vector<pid_t> processesMentioning(const std::string& text)
 {
+    // Whole entries of the NUL-separated environment, so that one mark never matches a longer.
+    const std::string mark = std::string(1, '\0') + runMark() + '\0';
     std::vector<pid_t> found;
     for (const pid_t pid : allProcesses()) {
         if (pid == getpid() || hasEnded(pid)) {
             continue;
         }
-        if (readFile("/proc/" + std::to_string(pid) + "/cmdline").find(text) != std::string::npos) {
+        const std::string proc = "/proc/" + std::to_string(pid);
+        if (('\0' + readFile(proc + "/environ")).find(mark) != std::string::npos &&
+            readFile(proc + "/cmdline").find(text) != std::string::npos) {
             found.push_back(pid);
         }
     }

@@ -12,6 +12,8 @@
 // Starts `path` (looked up in PATH when it holds no slash) with the argument vector `words`
 // (words[0] becomes argv[0]), standard input from /dev/null and standard output and error written
 // to the named files. Returns the process id, or -1 when it cannot start.
+// Its environment is this process's, with a mark of this test process that processesMentioning
+// looks for.
 pid_t startProcess(const std::string& path, std::vector<std::string> words,
                    const std::string& stdoutPath, const std::string& stderrPath);
 
@@ -37,7 +39,9 @@ std::vector<pid_t> childrenOf(pid_t parent, const std::string& command);
 // Whether the process has ended: gone, or a zombie left for its parent to collect.
 bool hasEnded(pid_t pid);
 
-// The processes whose command line holds `text` in one of its words.
+// The processes this test process started with startProcess or runToEnd, and those they
+// started in turn, whose command line holds `text` in one of its words; never another run's,
+// though it runs the same tests in a folder of the same name.
 std::vector<pid_t> processesMentioning(const std::string& text);
 
 // The whole text of a file; empty when there is none.
