@@ -296,8 +296,10 @@ TEST_F(ProgramTest, AGlThatShowsTheFramebufferFrameDrawsIt)
     setenv("GALLIUM_DRIVER", "softpipe", 1);
     setenv("JITTERSCENE_AVERAGING", "framebuffer", 1);
     ASSERT_NO_FATAL_FAILURE(start(JITTERSCENE_BINARY));
-    type(XK_Escape);
-    EXPECT_EQ(waitForExit(kExitTimeout), std::optional<int>(0));
+    // Not ended with Escape: softpipe on Mesa 25 corrupts its heap tearing down its shared-memory
+    // window at exit (status 134) whatever the program has drawn, and Escape's own tests run on
+    // llvmpipe.
+    EXPECT_TRUE(running()) << readFile(stderrPath_);
     EXPECT_EQ(readFile(stderrPath_), "");
 }
 
