@@ -296,9 +296,9 @@ TEST_F(ProgramTest, AGlThatShowsTheFramebufferFrameDrawsIt)
     setenv("GALLIUM_DRIVER", "softpipe", 1);
     setenv("JITTERSCENE_AVERAGING", "framebuffer", 1);
     ASSERT_NO_FATAL_FAILURE(start(JITTERSCENE_BINARY));
-    // Not ended with Escape: softpipe on Mesa 25 corrupts its heap tearing down its shared-memory
-    // window at exit (status 134) whatever the program has drawn, and Escape's own tests run on
-    // llvmpipe.
+    // Not ended with Escape: on Mesa 25 softpipe aborts at exit after framebuffer frames in a
+    // single-buffered window (heap corruption in its teardown, status 134; glxgears, double-
+    // buffered, ends cleanly), a fault still to be found; Escape's own tests run on llvmpipe.
     EXPECT_TRUE(running()) << readFile(stderrPath_);
     EXPECT_EQ(readFile(stderrPath_), "");
 }
