@@ -452,7 +452,7 @@ TEST(BenchProgramTest, SweepJsonIsResultsFormatTwo)
         EXPECT_TRUE(series["shimmer_title"].is_null() || series["shimmer_title"].is_string())
             << series;
     }
-    std::set<std::string> plotted, labels;
+    std::set<std::string> plotted, labels, paths;
     std::map<std::string, nlohmann::json> points;
     for (const nlohmann::json& point : json["sizes"][0]["points"]) {
         points[point["name"]] = point;
@@ -466,7 +466,12 @@ TEST(BenchProgramTest, SweepJsonIsResultsFormatTwo)
         // Only a point drawn frame by frame along the pan reports from a frame of it.
         EXPECT_EQ(point["motion"] == "pan", point.contains("report_from")) << point;
         EXPECT_TRUE(point["motion"].is_null() || point["motion"] == "pan") << point;
+        if (point["technique"] == "program-frame") {
+            paths.insert(point.value("averaging", "none"));
+        }
     }
+    // Each of the program's frames says its path, so a reader never parses a name.
+    EXPECT_EQ(paths, (std::set<std::string>{"accumulation", "framebuffer"}));
     for (const std::string& id : ids) {
         EXPECT_TRUE(plotted.count(id)) << "no point on the plot line " << id;
     }

@@ -239,6 +239,10 @@ REFUSED = [
      'sizes[0].points[0].series is "nowhere", not the id of one of the results\' series'),
     ("a style that is a command", lambda d: d["series"][0].update(style="lines; system 'x'"),
      'series[0].style is "lines; system \'x\'", not a gnuplot style of words and numbers'),
+    ("a program frame without its path", lambda d: d["sizes"][0]["points"][2].pop("averaging"),
+     "sizes[0].points[2].averaging is missing"),
+    ("a program frame on a path it has not", lambda d: d["sizes"][0]["points"][3].update(averaging="glAccum"),
+     'sizes[0].points[3].averaging is "glAccum", not "accumulation" or "framebuffer"'),
     ("no format", lambda d: d.pop("format"), "results format 1, this reader reads format 2"),
     ("a later format", lambda d: d.update(format=3), "results format 3, this reader reads format 2"),
 ]

@@ -290,6 +290,11 @@ nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep)
                 {"samples_per_pixel", p.passes * p.samples},
                 {"jitter_scale", p.jitterScale},
                 {"available", p.unavailable.empty()}};
+            // The program's frame says which path it takes, so no reader parses its name.
+            if (p.role == Role::AccumulationFrame || p.role == Role::FramebufferFrame) {
+                point["averaging"] =
+                    p.role == Role::AccumulationFrame ? "accumulation" : "framebuffer";
+            }
             if (p.frames > 0) {
                 point["frames"] = p.frames;
             }

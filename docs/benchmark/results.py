@@ -118,10 +118,8 @@ class Results:
 
 # The points the report speaks of, each found by what it is.
 def frame(size, path):
-    """The program's frame on one path. The two frames differ in nothing but the path their name
-    ends with."""
-    return next((p for p in size.available
-                 if p["technique"] == "program-frame" and p["name"].endswith("-" + path)), None)
+    """The program's frame on one path, "accumulation" or "framebuffer"."""
+    return Results.find(size, technique="program-frame", averaging=path)
 
 
 def plain(size):

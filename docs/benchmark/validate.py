@@ -7,6 +7,8 @@ import math
 import re
 
 FORMAT = 2
+# The paths the program's frame averages by.
+PATHS = ("accumulation", "framebuffer")
 
 
 class Invalid(ValueError):
@@ -125,6 +127,8 @@ def point(p, path, series_ids):
         fail(at(path, "series"), series, "the id of one of the results' series")
     if p["technique"] in ("progressive", "temporal"):
         integer(field(p, "frames", path), at(path, "frames"), 1)
+    if p["technique"] == "program-frame" and field(p, "averaging", path) not in PATHS:
+        fail(at(path, "averaging"), p["averaging"], '"accumulation" or "framebuffer"')
     motion = field(p, "motion", path, optional=True)
     if motion is not None and motion != "pan":
         fail(at(path, "motion"), motion, '"pan" or null')
