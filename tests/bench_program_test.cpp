@@ -17,6 +17,7 @@
 #include "bench/measure/renderer.h"
 #include "bench/measure/sweep.h"
 #include "bench/options.h"
+#include "bench/stats/statistics.h"
 #include "support/private_display.h"
 #include "support/process.h"
 
@@ -125,13 +126,40 @@ double medianRatio(const nlohmann::json& a, const nlohmann::json& b,
     return ratios.size() % 2 ? ratios[half] : (ratios[half - 1] + ratios[half]) / 2.0;
 }
 
+// The logarithms of the within-round ratios of two points' rounds, which the rankings test.
+std::vector<double> logRatios(const nlohmann::json& a, const nlohmann::json& b,
+                              const std::string& figure)
+{
+    std::vector<double> d;
+    for (size_t r = 0; r < a[figure]["rounds_ms"].size(); ++r) {
+        d.push_back(std::log(a[figure]["rounds_ms"][r].get<double>()) -
+                    std::log(b[figure]["rounds_ms"][r].get<double>()));
+    }
+    return d;
+}
+
 // What a size may claim: the floor and each frame against it, and rankings only where the
 // rounds (or views) support them, each of a pair in its family, each figure recomputable
 // from the per-round times and per-view errors.
 void checkClaims(const nlohmann::json& json)
 {
-    EXPECT_EQ(json["bootstrap"]["resamples"], 10000);
-    EXPECT_EQ(json["bootstrap"]["correction"], "holm");
+    // One family for each kind of claim over every size, each of an exact test whose smallest
+    // p the report can state.
+    const nlohmann::json& tests = json["ranking_tests"];
+    EXPECT_EQ(tests["cost"]["pairs"], json["rounds"]);
+    EXPECT_EQ(tests["error"]["pairs"], kSweepViews);
+    for (const char* kind : {"cost", "error"}) {
+        const char* comparisons =
+            std::string(kind) == "cost" ? "cost_comparisons" : "error_comparisons";
+        size_t m = 0;
+        for (const nlohmann::json& s : json["sizes"]) {
+            m += s[comparisons].size();
+        }
+        EXPECT_EQ(tests[kind]["comparisons"], m) << kind;
+        EXPECT_DOUBLE_EQ(tests[kind]["smallest_p"].get<double>(),
+                         smallestSignedRankP(tests[kind]["pairs"].get<size_t>()))
+            << kind;
+    }
     // The rankings below are recomputed from the figure it names; a CPU rasterizer's timer
     // queries time the same work as the wall clock, and the reason says so.
     const std::string rankedBy = json["ranked_by"].get<std::string>();
@@ -208,8 +236,15 @@ void checkClaims(const nlohmann::json& json)
         EXPECT_LT(k["ci_high"].get<double>(), 1.0) << k;
         EXPECT_LE(k["ci_low"].get<double>(), k["ratio"].get<double>()) << k;
         EXPECT_LE(k["ratio"].get<double>(), k["ci_high"].get<double>()) << k;
+        // Holm's adjusted p is never below the test's own, and the pair was held to a level
+        // its p meets.
+        const std::vector<double> d =
+            logRatios(points[k["cheaper"]], points[k["dearer"]], rankedBy);
+        EXPECT_GE(k["p"].get<double>(), signedRankP(d)) << k;
+        EXPECT_LE(k["p"].get<double>(), kRankingAlpha) << k;
+        EXPECT_LE(signedRankP(d), k["level"].get<double>()) << k;
         EXPECT_DOUBLE_EQ(k["ratio"].get<double>(),
-                         medianRatio(points[k["cheaper"]], points[k["dearer"]], rankedBy))
+                         std::exp(hodgesLehmann(d, k["level"].get<double>()).estimate))
             << k;
     }
     const auto errors = family(size["error_comparisons"]);

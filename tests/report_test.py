@@ -38,7 +38,7 @@ def point(size, name):
     return next(p for p in size["points"] if p["name"] == name)
 
 
-OPTIONAL_TOP = ["load", "cpu_model", "cores", "ranked_by", "ranked_by_reason", "bootstrap", "near_axis_coverage_error",
+OPTIONAL_TOP = ["load", "cpu_model", "cores", "ranked_by", "ranked_by_reason", "ranking_tests", "near_axis_coverage_error",
                 "near_axis_degrees"]
 OPTIONAL_SIZE = ["floor", "frame_over_floor"]
 OPTIONAL_TECHNIQUES = ["floor", "progressive", "temporal"]
@@ -149,7 +149,9 @@ def new_fields():
         "the CPU and cores": "on AMD EPYC, 15 of the machine's 15 CPUs allowed",
         "which time ranks": "use the wall-clock time (`time_ms`): this renderer draws on the CPU",
         "both times": "`GL_TIME_ELAPSED` timer queries",
-        "the bootstrap": "(10,000 resamples, seed 20240611)",
+        "the ranking tests": "the smallest it can give, every round (or view) of one sign, is 6.2e-2 for the costs "
+                             "and 3.1e-5 for the errors; with so few rounds its smallest p is above that "
+                             "threshold, so no cost can be ranked",
         "first use": "### First use",
         "the floor": "| 48 × 48 | 2.83 (2.48–2.88) | 2.16 (1.90–2.27) | 2.22 (2.14–2.25) |",
         "near-axis coverage": "the searched sets score worse than Hammersley's: 0.052 against 0.038 at N = 8",

@@ -109,17 +109,22 @@ struct SweepComparison {
     PictureError error;
 };
 
-// A cost ranking: `cheaper` / `dearer`, the median of the within-round ratio and its 95 %
-// bootstrap interval, which lies below 1.
+// A cost ranking: `cheaper` / `dearer` as the Hodges–Lehmann estimate of their within-round
+// ratio, its interval at `level` (the level Holm held the pair to), which lies below 1, and the
+// Holm-adjusted p of Wilcoxon's signed-rank test on the ratios' logarithms.
 struct CostRanking {
     std::string cheaper, dearer;
     double ratio = 1.0, ciLow = 1.0, ciHigh = 1.0;
+    double p = 1.0, level = 0.0;
 };
 
-// An error ranking: the mean over views of better - worse (below 0), Holm-adjusted p.
+// An error ranking: the mean over views of better - worse (below 0), the Hodges–Lehmann
+// estimate of the per-view difference and its interval at `level`, which lies below 0, and the
+// Holm-adjusted p of Wilcoxon's signed-rank test on the views' differences.
 struct ErrorRanking {
     std::string better, worse;
     double difference = 0.0, p = 1.0;
+    double shift = 0.0, ciLow = 0.0, ciHigh = 0.0, level = 0.0;
 };
 
 using PointPair = std::pair<std::string, std::string>;
@@ -128,8 +133,8 @@ struct SweepResult {
     WindowSize size;
     std::vector<SweepPoint> points;
     std::vector<SweepComparison> comparisons;
-    // The comparisons the report makes, each family Holm-corrected as a whole, and those of
-    // them the rounds (or the views) support.
+    // The comparisons the report makes, each kind Holm-corrected as one family over every
+    // size, and those of them the rounds (or the views) support.
     std::vector<PointPair> costComparisons, errorComparisons;
     std::vector<CostRanking> rankings;
     std::vector<ErrorRanking> errorRankings;
@@ -137,8 +142,9 @@ struct SweepResult {
     std::optional<Timing> accumulationOverFloor, framebufferOverFloor;
 };
 
-// The families of comparisons of a size's measured points, and the rankings they support.
-void rankSweep(SweepResult& result);
+// The comparisons of each size's measured points, one family of costs and one of errors over
+// every size, and the rankings they support.
+void rankSweeps(std::vector<SweepResult>& sizes);
 
 // What the GL offers the sweep, found once its window is open.
 struct SweepGl {

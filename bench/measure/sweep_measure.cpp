@@ -266,7 +266,5 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
                 {picture, against, compare(unshifted[picture], unshifted[against])});
         }
     }
-    progress("rankings, by a bootstrap of the rounds and a sign-flip test of the views");
-    rankSweep(result);
     return result;
 }

@@ -81,8 +81,11 @@ class Results:
                 return None
             return f"the rounds do not separate the costs of {label(a)} and {label(b)} ({times})"
         cheaper, dearer = (a, b) if r["cheaper"] == a["name"] else (b, a)
-        return (f"the cost of {label(cheaper)} is lower than that of {label(dearer)} (median ratio "
-                f"{figure(r['ratio'], 'interval')} a round, 95 % interval "
+        what = ("Hodges–Lehmann ratio", "interval at Holm's level for the pair") if self.data.get(
+            "ranking_tests") else (
+            "median ratio", "95 % interval")
+        return (f"the cost of {label(cheaper)} is lower than that of {label(dearer)} ({what[0]} "
+                f"{figure(r['ratio'], 'interval')} a round, {what[1]} "
                 f"{figure(r['ci_low'], 'interval')}–{figure(r['ci_high'], 'interval')})")
 
     def cheaper(self, size, a, b):
@@ -114,6 +117,26 @@ class Results:
         if pair(a["name"], b["name"]) not in size.error_pairs:
             return None
         return f"the views do not separate the errors of {label(a)} and {label(b)} ({ea} against {eb})"
+
+
+def cost_side(ranking, name):
+    """Whether the named point is the cheaper or the dearer of a ranking, and the ratio of its cost
+    to the other's with its interval, so a dearer point's ratio lies above 1."""
+    ratio, low, high = ranking["ratio"], ranking["ci_low"], ranking["ci_high"]
+    if ranking["cheaper"] == name:
+        side = "cheaper"
+    else:
+        side, ratio, low, high = "dearer", 1 / ratio, 1 / high, 1 / low
+    return side, (f"{figure(ratio, 'interval')} ({figure(low, 'interval')}–"
+                  f"{figure(high, 'interval')})")
+
+
+def error_side(ranking, name):
+    """Whether the named point's error is the lower or the higher of a ranking, and the mean per-view
+    difference of its error less the other's, so a higher error's difference lies above 0."""
+    if ranking["better"] == name:
+        return "lower", figure(ranking["difference"], "rmse3")
+    return "higher", "+" + figure(-ranking["difference"], "rmse3")
 
 
 # The points the report speaks of, each found by what it is.

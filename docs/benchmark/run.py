@@ -1,7 +1,7 @@
 """The report's sections on the run itself: the host, which time ranks, first use, the floor,
 and the front page's table."""
 
-from .figures import figure, label, md, size_label, spread, table
+from .figures import figure, label, md, size_label, small, spread, table
 from .results import frame, multisampling, passes, plain, post_filter, supersampling
 
 
@@ -54,6 +54,24 @@ def timing_basis(r):
 
 
 def rankings_method(r):
+    t = r.data.get("ranking_tests")
+    if t:
+        cost, error = t["cost"], t["error"]
+        return (f"A ranking comes from an exact paired test, Wilcoxon's signed-rank test: of costs, on the "
+                f"logarithms of the within-round time ratios of two points over the {cost['pairs']} rounds; "
+                f"of errors, on their per-view differences over the {error['pairs']} views. Each kind of "
+                f"claim is one family over every size, held by Holm's correction to a family-wise error of "
+                f"{t['alpha']:g}: {cost['comparisons']} cost comparisons, whose first step needs "
+                f"p ≤ {small(cost['first_threshold'])}, and {error['comparisons']} error comparisons "
+                f"(p ≤ {small(error['first_threshold'])}). The test is exact, so its p needs no resampling "
+                f"and no seed; the smallest it can give, every round (or view) of one sign, is "
+                f"{small(cost['smallest_p'])} for the costs and {small(error['smallest_p'])} for the errors"
+                + "".join(f"; with so few {what} its smallest p is above that threshold, so no {kind} "
+                          f"can be ranked" for kind, what, family in (("cost", "rounds", cost), ("error", "views", error))
+                          if family["smallest_p"] > family["first_threshold"])
+                + f". A ratio is the Hodges–Lehmann estimate (the median "
+                f"of the pairwise means of the logarithms), and its interval is at the level Holm held the "
+                f"pair to, so it excludes 1 exactly where the pair is ranked (`ranking_tests` in the JSON).")
     b = r.data.get("bootstrap")
     if not b:
         return ("A cost ranking comes from the rounds' pairing: for two points, the median over rounds "

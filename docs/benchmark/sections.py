@@ -1,7 +1,7 @@
 """The report's sections on what the techniques buy: tables, curves and choices."""
 
 from .figures import cap, figure, label, p_value, size_label, steps, table
-from .results import (blended, counts, frame, multisampling, multisampling_filtered, passes, plain,
+from .results import (blended, cost_side, counts, frame, multisampling, multisampling_filtered, passes, plain,
                       post_filter, supersampling)
 
 
@@ -336,9 +336,7 @@ def cost_against(r, s, point, frame_point):
     ranking = r.cost_ranking(s, point, frame_point)
     if ranking is None:
         return "not separated"
-    return (("cheaper " if ranking["cheaper"] == point["name"] else "dearer ")
-            + f"{figure(ranking['ratio'], 'interval')} ({figure(ranking['ci_low'], 'interval')}–"
-              f"{figure(ranking['ci_high'], 'interval')})")
+    return " ".join(cost_side(ranking, point["name"]))
 
 
 def choices(r):

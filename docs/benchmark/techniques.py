@@ -2,7 +2,7 @@
 standard multisample positions: their tables, and what each buys against the program's frame."""
 
 from .figures import figure, label, md, size_label, table
-from .results import counts, passes, plain
+from .results import cost_side, counts, passes, plain
 from .sections import by_size
 
 
@@ -29,9 +29,7 @@ def cost_cell(r, s, point):
     ranking = r.cost_ranking(s, point, program)
     if ranking is None:
         return "not separated"
-    side = "cheaper" if ranking["cheaper"] == point["name"] else "dearer"
-    return (f"{side}, {figure(ranking['ratio'], 'interval')} ({figure(ranking['ci_low'], 'interval')}–"
-            f"{figure(ranking['ci_high'], 'interval')})")
+    return ", ".join(cost_side(ranking, point["name"]))
 
 
 def rows_of(r, condition, cells):

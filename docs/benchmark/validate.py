@@ -265,6 +265,18 @@ def validate(data):
         obj(load, "load")
         for key in ("before", "after"):
             each(load, key, "load", lambda v, p: number(v, p, low=0))
+    tests = data.get("ranking_tests")
+    if tests is not None:
+        obj(tests, "ranking_tests")
+        number(field(tests, "alpha", "ranking_tests"), "ranking_tests.alpha", low=0, high=1)
+        for kind in ("cost", "error"):
+            where = f"ranking_tests.{kind}"
+            family = obj(field(tests, kind, "ranking_tests"), where)
+            text(field(family, "test", where), f"{where}.test")
+            for key in ("pairs", "comparisons"):
+                integer(field(family, key, where), f"{where}.{key}", 0)
+            for key in ("smallest_p", "first_threshold"):
+                number(field(family, key, where), f"{where}.{key}", low=0, high=1)
     boot = data.get("bootstrap")
     if boot is not None:
         obj(boot, "bootstrap")
