@@ -246,6 +246,21 @@ void checkClaims(const nlohmann::json& json)
         EXPECT_DOUBLE_EQ(k["ratio"].get<double>(),
                          std::exp(hodgesLehmann(d, k["level"].get<double>()).estimate))
             << k;
+        // A difference that matters: the dearer at least the least difference dearer.
+        EXPECT_GE(1.0 / k["ratio"].get<double>(), 1.0 + kLeastCostDifference) << k;
+    }
+    for (const nlohmann::json& k : size["alike_costs"]) {
+        EXPECT_TRUE(cost.count({k["cheaper"].get<std::string>(), k["dearer"].get<std::string>()}))
+            << k;
+        EXPECT_LT(1.0 / k["ratio"].get<double>(), 1.0 + kLeastCostDifference) << k;
+    }
+    EXPECT_GT(size["truth_error"].get<double>(), 0.0) << "the truth has no error of its own";
+    for (const nlohmann::json& k : size["alike_errors"]) {
+        const double by = -k["difference"].get<double>();
+        EXPECT_TRUE(by <= size["truth_error"].get<double>() ||
+                    by < kLeastErrorDifference *
+                             points[k["worse"]]["error"]["rmse_mean"].get<double>())
+            << k;
     }
     const auto errors = family(size["error_comparisons"]);
     for (const nlohmann::json& k : size["error_rankings"]) {
@@ -261,6 +276,11 @@ void checkClaims(const nlohmann::json& json)
         }
         EXPECT_LT(difference, 0.0) << k;
         EXPECT_NEAR(k["difference"].get<double>(), difference / kSweepViews, 1e-9) << k;
+        // By more than the truth's own error, and by at least the least difference.
+        EXPECT_GT(-k["difference"].get<double>(), size["truth_error"].get<double>()) << k;
+        EXPECT_GE(-k["difference"].get<double>(),
+                  kLeastErrorDifference * points[k["worse"]]["error"]["rmse_mean"].get<double>())
+            << k;
     }
 }
 

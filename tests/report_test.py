@@ -40,7 +40,7 @@ def point(size, name):
 
 OPTIONAL_TOP = ["load", "cpu_model", "cores", "ranked_by", "ranked_by_reason", "ranking_tests", "near_axis_coverage_error",
                 "near_axis_degrees"]
-OPTIONAL_SIZE = ["floor", "frame_over_floor"]
+OPTIONAL_SIZE = ["floor", "frame_over_floor", "alike_costs", "alike_errors", "truth_error"]
 OPTIONAL_TECHNIQUES = ["floor", "progressive", "temporal"]
 
 
@@ -152,6 +152,9 @@ def new_fields():
         "the ranking tests": "the smallest it can give, every round (or view) of one sign, is 6.2e-2 for the costs "
                              "and 3.1e-5 for the errors; with so few rounds its smallest p is above that "
                              "threshold, so no cost can be ranked",
+        "alike costs": "| 8 Hammersley passes through the accumulation buffer | alike 0.991 (0.984–0.998) |",
+        "alike errors": "against 9 searched passes through the accumulation buffer: alike, -0.001 a view",
+        "the truth's own error": "its RMSE against a truth of twice the samples each way: 0.004 at 48 × 48",
         "first use": "### First use",
         "the floor": "| 48 × 48 | 2.83 (2.48–2.88) | 2.16 (1.90–2.27) | 2.22 (2.14–2.25) |",
         "near-axis coverage": "the searched sets score worse than Hammersley's: 0.052 against 0.038 at N = 8",

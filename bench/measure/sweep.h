@@ -129,6 +129,12 @@ struct ErrorRanking {
 
 using PointPair = std::pair<std::string, std::string>;
 
+// The least difference a ranking claims: a cost at least this share dearer, an error at least
+// this share higher and by more than the truth's own error. A pair the test separates by less
+// is alike, and said so with its figures.
+inline constexpr double kLeastCostDifference = 0.02;
+inline constexpr double kLeastErrorDifference = 0.01;
+
 struct SweepResult {
     WindowSize size;
     std::vector<SweepPoint> points;
@@ -138,6 +144,12 @@ struct SweepResult {
     std::vector<PointPair> costComparisons, errorComparisons;
     std::vector<CostRanking> rankings;
     std::vector<ErrorRanking> errorRankings;
+    // Pairs the test separates by less than the least difference that matters.
+    std::vector<CostRanking> alikeCosts;
+    std::vector<ErrorRanking> alikeErrors;
+    // The ground truth's own error: its RMSE against a truth of twice the samples each way, in
+    // the unshifted view.
+    double truthError = 0.0;
     // Each program frame's within-round ratio to the floor; none where the path cannot run.
     std::optional<Timing> accumulationOverFloor, framebufferOverFloor;
 };

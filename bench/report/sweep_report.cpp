@@ -76,6 +76,37 @@ nlohmann::json pairsJson(const std::vector<PointPair>& pairs)
     return out;
 }
 
+nlohmann::json costsJson(const std::vector<CostRanking>& rankings)
+{
+    nlohmann::json out = nlohmann::json::array();
+    for (const CostRanking& k : rankings) {
+        out.push_back({{"cheaper", k.cheaper},
+                       {"dearer", k.dearer},
+                       {"ratio", k.ratio},
+                       {"ci_low", k.ciLow},
+                       {"ci_high", k.ciHigh},
+                       {"p", k.p},
+                       {"level", k.level}});
+    }
+    return out;
+}
+
+nlohmann::json errorsJson(const std::vector<ErrorRanking>& rankings)
+{
+    nlohmann::json out = nlohmann::json::array();
+    for (const ErrorRanking& k : rankings) {
+        out.push_back({{"better", k.better},
+                       {"worse", k.worse},
+                       {"difference", k.difference},
+                       {"p", k.p},
+                       {"shift", k.shift},
+                       {"ci_low", k.ciLow},
+                       {"ci_high", k.ciHigh},
+                       {"level", k.level}});
+    }
+    return out;
+}
+
 // How many comparisons of a kind the sweep makes over every size.
 size_t comparisons(const SweepRun& sweep, bool costs)
 {
@@ -103,6 +134,9 @@ nlohmann::json rankingTestsJson(const SweepRun& sweep)
         {"alpha", kRankingAlpha},
         {"correction", "holm, one family for each kind of claim over every size"},
         {"interval", "hodges-lehmann, at the level holm held the pair to"},
+        {"least_cost_difference", kLeastCostDifference},
+        {"least_error_difference", kLeastErrorDifference},
+        {"least_error_beyond", "each size's truth_error"},
         {"cost", familyJson("wilcoxon signed-rank, exact, on the logarithms of the within-round "
                             "ratios",
                             "the rounds are paired by their shared moment of the machine; exact, "
@@ -124,27 +158,11 @@ void addRankings(nlohmann::json& size, const SweepResult& r)
                                 {"framebuffer", ratioJson(r.framebufferOverFloor)}};
     size["cost_comparisons"] = pairsJson(r.costComparisons);
     size["error_comparisons"] = pairsJson(r.errorComparisons);
-    size["rankings"] = nlohmann::json::array();
-    for (const CostRanking& k : r.rankings) {
-        size["rankings"].push_back({{"cheaper", k.cheaper},
-                                    {"dearer", k.dearer},
-                                    {"ratio", k.ratio},
-                                    {"ci_low", k.ciLow},
-                                    {"ci_high", k.ciHigh},
-                                    {"p", k.p},
-                                    {"level", k.level}});
-    }
-    size["error_rankings"] = nlohmann::json::array();
-    for (const ErrorRanking& k : r.errorRankings) {
-        size["error_rankings"].push_back({{"better", k.better},
-                                          {"worse", k.worse},
-                                          {"difference", k.difference},
-                                          {"p", k.p},
-                                          {"shift", k.shift},
-                                          {"ci_low", k.ciLow},
-                                          {"ci_high", k.ciHigh},
-                                          {"level", k.level}});
-    }
+    size["rankings"] = costsJson(r.rankings);
+    size["error_rankings"] = errorsJson(r.errorRankings);
+    size["alike_costs"] = costsJson(r.alikeCosts);
+    size["alike_errors"] = errorsJson(r.alikeErrors);
+    size["truth_error"] = r.truthError;
 }
 
 }  // namespace

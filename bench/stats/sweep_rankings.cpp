@@ -187,7 +187,7 @@ Oriented oriented(const Tested& t, double level)
 
 // Each comparison Holm rejects, named the lesser first, with its adjusted p and level.
 template <typename Rank>
-void rankFamily(const std::vector<Tested>& family, Rank rank)
+void rankFamily(std::vector<Tested>& family, Rank rank)
 {
     const std::vector<double> p = pOf(family);
     const std::vector<bool> rejected = holmRejected(p, kRankingAlpha);
@@ -203,19 +203,33 @@ void rankFamily(const std::vector<Tested>& family, Rank rank)
     }
 }
 
-void rankCosts(const std::vector<Tested>& family)
+// A cost is ranked where the dearer is at least the least difference dearer.
+void rankCosts(std::vector<Tested>& family)
 {
     rankFamily(family, [](SweepResult& size, const Oriented& o, double p, double level) {
-        size.rankings.push_back({o.lesser, o.greater, std::exp(o.shift.estimate),
-                                 std::exp(o.shift.low), std::exp(o.shift.high), p, level});
+        const CostRanking k{o.lesser,
+                            o.greater,
+                            std::exp(o.shift.estimate),
+                            std::exp(o.shift.low),
+                            std::exp(o.shift.high),
+                            p,
+                            level};
+        const bool matters = 1.0 / k.ratio >= 1.0 + kLeastCostDifference;
+        (matters ? size.rankings : size.alikeCosts).push_back(k);
     });
 }
 
-void rankErrors(const std::vector<Tested>& family)
+// An error is ranked where the worse is at least the least difference worse, and by more
+// than the truth's own error at that size.
+void rankErrors(std::vector<Tested>& family)
 {
     rankFamily(family, [](SweepResult& size, const Oriented& o, double p, double level) {
-        size.errorRankings.push_back({o.lesser, o.greater, meanOf(o.differences), p,
-                                      o.shift.estimate, o.shift.low, o.shift.high, level});
+        const ErrorRanking k{o.lesser,         o.greater,   meanOf(o.differences), p,
+                             o.shift.estimate, o.shift.low, o.shift.high,          level};
+        const double by = -k.difference;
+        const double worse = meanOf(measured(size, true).at(k.worse)->rmseViews);
+        const bool matters = by > size.truthError && by >= kLeastErrorDifference * worse;
+        (matters ? size.errorRankings : size.alikeErrors).push_back(k);
     });
 }
 
@@ -249,6 +263,8 @@ void rankSweeps(std::vector<SweepResult>& sizes)
     for (SweepResult& result : sizes) {
         result.rankings.clear();
         result.errorRankings.clear();
+        result.alikeCosts.clear();
+        result.alikeErrors.clear();
         addCosts(result, costs);
         addErrors(result, errors);
         frameOverFloor(result);

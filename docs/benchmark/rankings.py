@@ -2,7 +2,7 @@
 pairs it is compared in beside it."""
 
 from .figures import p_value, size_label, table
-from .results import cost_side, error_side, frame
+from .results import cost_side, error_side, frame, unranked_cost, unranked_error
 
 PATHS = ("accumulation", "framebuffer")
 
@@ -10,14 +10,14 @@ PATHS = ("accumulation", "framebuffer")
 def cost_cell(s, a, b):
     x = s.costs.get(frozenset((a, b)))
     if x is None:
-        return "not separated"
+        return unranked_cost(s, a, b)
     return " ".join(cost_side(x, a))
 
 
 def error_cell(s, a, b):
     x = s.errors.get(frozenset((a, b)))
     if x is None:
-        return "not separated"
+        return unranked_error(s, a, b)
     side, difference = error_side(x, a)
     return f"{side}, {difference} a view, {p_value(x['p'])}"
 
@@ -66,6 +66,7 @@ def rankings(r):
     return ("### Every ranking the results hold\n\nEach row is a point and the pairs it is compared in: "
             f"a cost is *cheaper* or *dearer* with the within-round ratio of the row's point to the other "
             f"({what}), an error *lower* or *higher* with the mean per-view difference "
-            "(the row's point less the other) and its Holm-adjusted p, and *not separated* where the rounds "
-            "or the views do not rank the pair.\n\n"
+            "(the row's point less the other) and its Holm-adjusted p, *alike* with the same figures where "
+            "the test separates the pair by less than a difference that matters, and *not separated* where "
+            "the rounds or the views do not rank the pair.\n\n"
             + "\n\n".join(size_table(r, s) for s in sized) + "\n")

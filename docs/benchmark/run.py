@@ -53,6 +53,19 @@ def timing_basis(r):
     return " ".join(o for o in out if o)
 
 
+def least_differences(r, t):
+    """What a ranking needs beyond the test: a difference that matters."""
+    if "least_cost_difference" not in t:
+        return ""
+    truths = [f"{figure(s['truth_error'], 'rmse3')} at {size_label(s)}" for s in r.sizes if "truth_error" in s.data]
+    return (f"A ranking also needs a difference that matters: a cost at least "
+            f"{t['least_cost_difference'] * 100:g} % dearer, an error at least "
+            f"{t['least_error_difference'] * 100:g} % higher and higher by more than the ground truth's own "
+            f"error" + (f" (its RMSE against a truth of twice the samples each way: {', '.join(truths)})"
+                        if truths else "")
+            + ". A pair the test separates by less is *alike*, and given with its figures.")
+
+
 def rankings_method(r):
     t = r.data.get("ranking_tests")
     if t:
@@ -71,7 +84,8 @@ def rankings_method(r):
                           if family["smallest_p"] > family["first_threshold"])
                 + f". A ratio is the Hodges–Lehmann estimate (the median "
                 f"of the pairwise means of the logarithms), and its interval is at the level Holm held the "
-                f"pair to, so it excludes 1 exactly where the pair is ranked (`ranking_tests` in the JSON).")
+                f"pair to, so it excludes 1 exactly where the pair is ranked (`ranking_tests` in the JSON). "
+                + least_differences(r, t))
     b = r.data.get("bootstrap")
     if not b:
         return ("A cost ranking comes from the rounds' pairing: for two points, the median over rounds "

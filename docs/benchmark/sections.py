@@ -1,8 +1,8 @@
 """The report's sections on what the techniques buy: tables, curves and choices."""
 
 from .figures import cap, figure, label, p_value, size_label, steps, table
-from .results import (blended, cost_side, counts, frame, multisampling, multisampling_filtered, passes, plain,
-                      post_filter, supersampling)
+from .results import (blended, cost_side, counts, error_side, frame, multisampling, multisampling_filtered, passes, plain,
+                      post_filter, supersampling, unranked_cost)
 
 
 def by_size(r, clauses_of):
@@ -315,6 +315,9 @@ def error_against(r, s, point, other):
         return f"lower than {label(other)}{test}"
     if order > 0:
         return f"higher than {label(other)}{test}"
+    alike = s.alike_errors.get(frozenset((point["name"], other["name"])))
+    if alike:
+        return f"alike to {label(other)} ({error_side(alike, point['name'])[1]} a view)"
     return f"not separated from {label(other)}"
 
 
@@ -335,7 +338,7 @@ def cost_against(r, s, point, frame_point):
     """A point's cost against the program's frame, as the rankings have it."""
     ranking = r.cost_ranking(s, point, frame_point)
     if ranking is None:
-        return "not separated"
+        return unranked_cost(s, point["name"], frame_point["name"])
     return " ".join(cost_side(ranking, point["name"]))
 
 

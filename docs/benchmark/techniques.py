@@ -2,7 +2,7 @@
 standard multisample positions: their tables, and what each buys against the program's frame."""
 
 from .figures import figure, label, md, size_label, table
-from .results import cost_side, counts, passes, plain
+from .results import cost_side, counts, passes, plain, unranked_cost
 from .sections import by_size
 
 
@@ -28,7 +28,7 @@ def cost_cell(r, s, point):
         return "—"
     ranking = r.cost_ranking(s, point, program)
     if ranking is None:
-        return "not separated"
+        return unranked_cost(s, point["name"], program["name"])
     return ", ".join(cost_side(ranking, point["name"]))
 
 

@@ -186,6 +186,13 @@ def size(s, path, series_ids):
                                       {"ratio": positive, "ci_low": positive, "ci_high": positive}))
     each(s, "error_rankings", path, ranking(("better", "worse"),
                                             {"difference": {}, "p": {"low": 0, "high": 1}}))
+    each(s, "alike_costs", path, ranking(("cheaper", "dearer"),
+                                         {"ratio": positive, "ci_low": positive, "ci_high": positive}),
+         optional=True)
+    each(s, "alike_errors", path, ranking(("better", "worse"), {"difference": {}}), optional=True)
+    truth = field(s, "truth_error", path, optional=True)
+    if truth is not None:
+        number(truth, at(path, "truth_error"), low=0)
     each(s, "cost_comparisons", path, name_pair)
     each(s, "error_comparisons", path, name_pair)
     each(s, "comparisons", path, lambda c, q: (ranking(("picture", "against"), {"rmse": {"low": 0}})(c, q),
@@ -277,6 +284,10 @@ def validate(data):
                 integer(field(family, key, where), f"{where}.{key}", 0)
             for key in ("smallest_p", "first_threshold"):
                 number(field(family, key, where), f"{where}.{key}", low=0, high=1)
+        for key in ("least_cost_difference", "least_error_difference"):
+            share = field(tests, key, "ranking_tests", optional=True)
+            if share is not None:
+                number(share, f"ranking_tests.{key}", low=0, high=1)
     boot = data.get("bootstrap")
     if boot is not None:
         obj(boot, "bootstrap")
