@@ -310,7 +310,10 @@ TEST(BenchProgramTest, SweepListsEveryPointOnceAndSaysEachAsSoonAsItIsMeasured)
     const auto [json, err] = smallSweepHere();
     ASSERT_TRUE(json.is_object());
     EXPECT_EQ(json["ground_truth"]["averaging"], "linear light");
-    EXPECT_EQ(json["ground_truth"]["samples_per_pixel"], 256);
+    EXPECT_EQ(json["ground_truth"]["samples_per_pixel"], 1024);
+    EXPECT_GT(json["ground_truth"]["coverage_error"].get<double>(), 0.0);
+    EXPECT_LT(json["ground_truth"]["coverage_error"].get<double>(),
+              json["coverage_error"]["hammersley-16"].get<double>());
     EXPECT_EQ(json["rounds"], 5);
     EXPECT_TRUE(json.contains("lp_num_threads"));
     ASSERT_EQ(json["program_offsets"].size(), 8u);

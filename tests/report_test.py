@@ -40,6 +40,7 @@ def point(size, name):
 
 OPTIONAL_TOP = ["load", "cpu_model", "cores", "ranked_by", "ranked_by_reason", "ranking_tests", "near_axis_coverage_error",
                 "near_axis_degrees"]
+OPTIONAL_TRUTH = ["coverage_error", "near_axis_coverage_error", "judges_up_to_samples_per_pixel"]
 OPTIONAL_SIZE = ["floor", "frame_over_floor", "alike_costs", "alike_errors", "truth_error"]
 OPTIONAL_TECHNIQUES = ["floor", "progressive", "temporal"]
 
@@ -51,6 +52,8 @@ def without_optional_fields(data):
     data = copy.deepcopy(data)
     for key in OPTIONAL_TOP:
         data.pop(key, None)
+    for key in OPTIONAL_TRUTH:
+        data["ground_truth"].pop(key, None)
     data["coverage_error"] = {k: v for k, v in data["coverage_error"].items() if not k.startswith("standard-")}
     for size in data["sizes"]:
         for key in OPTIONAL_SIZE:
@@ -155,6 +158,9 @@ def new_fields():
         "alike costs": "| 8 Hammersley passes through the accumulation buffer | alike 0.991 (0.984–0.998) |",
         "alike errors": "against 9 searched passes through the accumulation buffer: alike, -0.001 a view",
         "the truth's own error": "its RMSE against a truth of twice the samples each way: 0.004 at 48 × 48",
+        "the truth's coverage error": "Its own coverage error over the same random edges as the passes' sets is "
+                                      "0.004 (0.009 near the axes), so an error is ranked only for points of at "
+                                      "most 16 samples a pixel",
         "first use": "### First use",
         "the floor": "| 48 × 48 | 2.83 (2.48–2.88) | 2.16 (1.90–2.27) | 2.22 (2.14–2.25) |",
         "near-axis coverage": "the searched sets score worse than Hammersley's: 0.052 against 0.038 at N = 8",

@@ -18,7 +18,10 @@
 // The ground truth: this many samples a pixel each way, box-filtered over the pixel and averaged
 // in linear light. Every error is taken against it; each point's "stored" error is against the
 // same samples averaged as stored values.
-inline constexpr int kSupersampling = 16;
+inline constexpr int kSupersampling = 32;
+// An error is ranked only where the truth has at least this many times the point's samples a
+// pixel; a point with more is shown and not ranked.
+inline constexpr int kTruthSamplesPerJudged = 16;
 
 // Views of the scene each error is averaged over (sweepViews).
 inline constexpr int kSweepViews = 16;

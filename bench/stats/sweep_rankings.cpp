@@ -102,8 +102,11 @@ std::map<std::string, const SweepPoint*> measured(const SweepResult& result, boo
 {
     std::map<std::string, const SweepPoint*> points;
     for (const SweepPoint& p : result.points) {
+        // An error is judged only against a truth much finer than the point.
+        const bool judged =
+            kTruthSamplesPerJudged * p.passes * p.samples <= kSupersampling * kSupersampling;
         if (p.unavailable.empty() &&
-            (!viewed || p.rmseViews.size() == static_cast<size_t>(kSweepViews))) {
+            (!viewed || (p.rmseViews.size() == static_cast<size_t>(kSweepViews) && judged))) {
             points[p.name] = &p;
         }
     }

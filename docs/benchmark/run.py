@@ -53,6 +53,18 @@ def timing_basis(r):
     return " ".join(o for o in out if o)
 
 
+def truth_own(r):
+    """The ground truth's own coverage error, and which points it is fine enough to judge."""
+    gt = r.data["ground_truth"]
+    if "coverage_error" not in gt:
+        return ""
+    return (f"Its own coverage error over the same random edges as the passes' sets is "
+            f"{figure(gt['coverage_error'], 'coverage')} ({figure(gt['near_axis_coverage_error'], 'coverage')} "
+            f"near the axes), so an error is ranked only for points of at most "
+            f"{gt['judges_up_to_samples_per_pixel']} samples a pixel, a sixteenth of the truth's; points "
+            f"with more are shown and not ranked.")
+
+
 def least_differences(r, t):
     """What a ranking needs beyond the test: a difference that matters."""
     if "least_cost_difference" not in t:
@@ -64,6 +76,13 @@ def least_differences(r, t):
             f"error" + (f" (its RMSE against a truth of twice the samples each way: {', '.join(truths)})"
                         if truths else "")
             + ". A pair the test separates by less is *alike*, and given with its figures.")
+
+
+# How results that name no ranking tests ranked their errors.
+SIGN_FLIP = ("An error ranking comes from the views' pairing: the per-view differences of two points' RMSE, "
+             "tested by a sign-flip permutation test and Holm-corrected over every error comparison made "
+             "(`error_comparisons` in the JSON). Where the results hold only each point's view range, two "
+             "points are ranked only where every view of one lies below every view of the other.")
 
 
 def rankings_method(r):
@@ -90,13 +109,14 @@ def rankings_method(r):
     if not b:
         return ("A cost ranking comes from the rounds' pairing: for two points, the median over rounds "
                 "of their within-round time ratio, ranked only where its bootstrap interval over the "
-                "rounds excludes 1 after Holm's correction over every comparison the benchmark makes.")
+                "rounds excludes 1 after Holm's correction over every comparison the benchmark makes."
+                "\n\n" + SIGN_FLIP)
     level = figure((1 - b["alpha"]) * 100, "percent")
     return (f"A cost ranking comes from the rounds' pairing: for two points, the median over rounds "
             f"of their within-round time ratio, with a percentile bootstrap {level} % interval over "
             f"the rounds ({b['resamples']:,} resamples, seed {b['seed']}), ranked only where that "
             f"interval excludes 1 after {md(b['correction'].capitalize())}'s correction over every cost "
-            f"comparison the benchmark makes (`cost_comparisons` in the JSON).")
+            f"comparison the benchmark makes (`cost_comparisons` in the JSON).\n\n" + SIGN_FLIP)
 
 
 def first_use_points(r, s):

@@ -300,6 +300,11 @@ def validate(data):
     if not re.fullmatch(r"[1-9][0-9]{0,2}x[1-9][0-9]{0,2}", grid):
         fail("ground_truth.grid", grid, "a grid such as 16x16")
     integer(field(truth, "samples_per_pixel", "ground_truth"), "ground_truth.samples_per_pixel", 1)
+    if field(truth, "coverage_error", "ground_truth", optional=True) is not None:
+        for key in ("coverage_error", "near_axis_coverage_error"):
+            number(field(truth, key, "ground_truth"), f"ground_truth.{key}", low=0)
+        integer(field(truth, "judges_up_to_samples_per_pixel", "ground_truth"),
+                "ground_truth.judges_up_to_samples_per_pixel", 1)
     pairs(field(data, "views", ""), "views")
     pairs(field(data, "program_offsets", ""), "program_offsets")
     if data.get("shimmer_views") is not None:
