@@ -63,11 +63,14 @@ def diagonal(r):
         return ""
     first = positions[1]
     along = {round(x - y, 9) for x, y in positions}
+    across = {round(x + y, 9) for x, y in positions}
     return (f"Pass 1 of 8 samples at ({figure(first[0] + 0.5, 'position')}, "
             f"{figure(first[1] + 0.5, 'position')}) from the pixel's lower-left "
             f"corner. Diagonals are not stratified: along x − y the eight samples take only "
-            f"{len(along)} values, so an edge at 45° gets {len(along) + 1} levels of coverage, where a "
-            f"horizontal or vertical one gets all {len(positions) + 1}.")
+            f"{len(along)} values, so an edge at 45° across that direction (parallel to x = y) gets "
+            f"{len(along) + 1} levels of coverage; along x + y they take {len(across)} values, so the "
+            f"edge at 45° the other way gets {len(across) + 1}; a horizontal or vertical edge gets all "
+            f"{len(positions) + 1}.")
 
 
 def coverage_of(source, pattern, n):

@@ -156,8 +156,9 @@ def new_techniques(r):
     rows = rows_of(r, lambda p: p["pattern"] == "standard" and p["technique"] != "progressive",
                    lambda p: [label(p), str(p["samples_per_pixel"])])
     if rows:
-        out.append("### The standard multisample positions\n\nThe positions the common GPU APIs fix for "
-                   "multisampling, measured as jittered passes at them (pattern `standard` in the JSON). "
+        out.append("### The standard multisample positions\n\nThe positions Direct3D fixes for its "
+                   "standard-pattern quality level and Vulkan where a device sets `standardSampleLocations` "
+                   "(OpenGL fixes none), measured as jittered passes at them (pattern `standard` in the JSON). "
                    "With flat shading and no textures, multisampling at given positions equals passes at "
                    "them: every sample of a facet gets the facet's colour wherever it lies, so N passes at "
                    "the N× positions show what a GPU's N× multisampling would (the tests check it on llvmpipe's "
