@@ -33,13 +33,15 @@ def buy_table(r):
         one = plain(s)
         if not one or not frame:
             continue
+        # The frame is drawn in the unshifted view only, so the plain pass is set beside it there.
+        views = one["error"].get("rmse_views") or [one["error"]["rmse_mean"]]
         rows.append([size_label(s) + ("" if path == "accumulation" else f" ({path} path)"),
-                     f"{figure(one['error']['rmse_mean'], 'rmse')} / {one['error']['worst']}",
+                     f"{figure(views[0], 'rmse')} / {one['error']['worst']}",
                      f"{figure(frame['error']['rmse_mean'], 'rmse')} / {frame['error']['worst']}",
-                     ratio(frame["error"]["rmse_mean"], one["error"]["rmse_mean"]),
+                     ratio(frame["error"]["rmse_mean"], views[0]),
                      figure(r.timing(one)["median"], "ms"), figure(r.timing(frame)["median"], "ms")])
-    return table(["size", "plain pass: RMSE / worst", "eight passes: RMSE / worst", "ratio",
-                  "plain pass ms", "eight passes ms"], rows, [False, True, True, True, True, True])
+    return table(["size", "plain pass: RMSE in the unshifted view / worst in any", "eight passes: RMSE / worst",
+                  "ratio", "plain pass ms", "eight passes ms"], rows, [False, True, True, True, True, True])
 
 
 def buy_sentences(r):
