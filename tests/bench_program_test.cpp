@@ -263,6 +263,10 @@ void checkClaims(const nlohmann::json& json)
             << k;
     }
     const auto errors = family(size["error_comparisons"]);
+    for (const auto& [a, b] : errors) {
+        // A point drawn frame by frame along the pan has no view that pairs with a static one.
+        EXPECT_NE(points[a]["motion"], "pan") << a << " against " << b;
+    }
     for (const nlohmann::json& k : size["error_rankings"]) {
         EXPECT_TRUE(errors.count({k["better"].get<std::string>(), k["worse"].get<std::string>()}))
             << k;

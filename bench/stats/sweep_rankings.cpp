@@ -105,8 +105,10 @@ std::map<std::string, const SweepPoint*> measured(const SweepResult& result, boo
         // An error is judged only against a truth much finer than the point.
         const bool judged =
             kTruthSamplesPerJudged * p.passes * p.samples <= kSupersampling * kSupersampling;
-        if (p.unavailable.empty() &&
-            (!viewed || (p.rmseViews.size() == static_cast<size_t>(kSweepViews) && judged))) {
+        // A point drawn along the pan has no view that pairs with a static one.
+        const bool paired =
+            p.rmseViews.size() == static_cast<size_t>(kSweepViews) && p.motion != Motion::Pan;
+        if (p.unavailable.empty() && (!viewed || (paired && judged))) {
             points[p.name] = &p;
         }
     }

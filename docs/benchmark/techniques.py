@@ -105,9 +105,9 @@ def temporal_sentences(r, s):
                 figures.append(f"{what} {figure(other['error']['rmse_mean'], 'rmse')}"
                                + (f" and {figure(other['shimmer']['rmse'], 'rmse')}" if other.get("shimmer") else ""))
         out.append(f"error and shimmer: " + "; ".join(figures))
-        one = passes(s, "framebuffer", "hammersley", 1)
-        if one:
-            out.append(r.compare_error(s, p, one))
+        out.append("its error is not ranked: its frames follow one another along the pan, sharing one "
+                   "history, at other positions than the static views the other points are drawn in, so "
+                   "no view of it pairs with a view of theirs")
         out.append(cost_span(r, s, [p]))
     return out
 
