@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SignedRankTest, ThirtyRoundsOfOneSignReachFarBelowHolmsFirstThreshold)
 {
-    // The bootstrap this replaces could give no p below 2 / 10001; every sign alike over 30
+    // A bootstrap of 10,000 resamples can give no p below 2 / 10001; every sign alike over 30
     // rounds is 2 / 2^30, whatever the magnitudes.
     std::vector<double> d(kRounds);
     for (int i = 0; i < kRounds; ++i)
