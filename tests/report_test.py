@@ -157,7 +157,7 @@ def new_fields():
                              "threshold, so no cost can be ranked",
         "alike costs": "| 8 Hammersley passes through the accumulation buffer | alike 0.991 (0.984–0.998) |",
         "alike errors": "against 9 searched passes through the accumulation buffer: alike, -0.001 a view",
-        "the truth's own error": "its RMSE against a truth of twice the samples each way: 0.004 at 48 × 48",
+        "the truth's own error": "its RMSE against a finer truth: 0.004 at 48 × 48",
         "the truth's coverage error": "Its own coverage error over the same random edges as the passes' sets is "
                                       "0.004 (0.009 near the axes), so an error is ranked only for points of at "
                                       "most 16 samples a pixel",

@@ -19,6 +19,11 @@
 // in linear light. Every error is taken against it; each point's "stored" error is against the
 // same samples averaged as stored values.
 inline constexpr int kSupersampling = 32;
+// The truth the shimmer's pan is set against: only its change from view to view is used,
+// which ranks nothing, so it keeps the coarser grid and the sweep its time.
+inline constexpr int kShimmerSupersampling = 16;
+// The finer truth the ground truth's own error is taken against, each way.
+inline constexpr int kFinerSupersampling = 48;
 // An error is ranked only where the truth has at least this many times the point's samples a
 // pixel; a point with more is shown and not ranked.
 inline constexpr int kTruthSamplesPerJudged = 16;
@@ -150,8 +155,8 @@ struct SweepResult {
     // Pairs the test separates by less than the least difference that matters.
     std::vector<CostRanking> alikeCosts;
     std::vector<ErrorRanking> alikeErrors;
-    // The ground truth's own error: its RMSE against a truth of twice the samples each way, in
-    // the unshifted view.
+    // The ground truth's own error: its RMSE against a truth of kFinerSupersampling samples
+    // each way, in the unshifted view.
     double truthError = 0.0;
     // Each program frame's within-round ratio to the floor; none where the path cannot run.
     std::optional<Timing> accumulationOverFloor, framebufferOverFloor;

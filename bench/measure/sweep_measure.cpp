@@ -108,10 +108,11 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
             pictures("ground-truth", truth.linear);
             pictures("ground-truth-stored", truth.stored);
             // The truth's own error, so no error is ranked on a difference the truth could make.
-            progress("the ground truth's own error, against " + std::to_string(2 * kSupersampling) +
-                     "x" + std::to_string(2 * kSupersampling) + " samples a pixel");
+            progress("the ground truth's own error, against " +
+                     std::to_string(kFinerSupersampling) + "x" +
+                     std::to_string(kFinerSupersampling) + " samples a pixel");
             truthError =
-                compare(truth.linear, supersampled(size.width, size.height, 2 * kSupersampling,
+                compare(truth.linear, supersampled(size.width, size.height, kFinerSupersampling,
                                                    tile, AveragingSpace::LinearLight,
                                                    [&](const Region& region) {
                                                        drawSceneRegion(aspect,
@@ -165,7 +166,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
                  ", for shimmer");
         const Jitter view = pan[v];
         const Picture truth = supersampled(
-            size.width, size.height, kSupersampling, tile, AveragingSpace::LinearLight,
+            size.width, size.height, kShimmerSupersampling, tile, AveragingSpace::LinearLight,
             [&](const Region& region) { drawSceneRegion(aspect, moved(region, view, size)); });
         for (size_t i = 0; i < plan.size(); ++i) {
             const SweepEntry& entry = plan[i];

@@ -71,6 +71,8 @@ nlohmann::json headerJson(const RunInfo& run)
           {"grid", sizeName({run.supersampling, run.supersampling})},
           {"coverage_error", coverageError(truthGrid(run.supersampling))},
           {"near_axis_coverage_error", nearAxisCoverageError(truthGrid(run.supersampling))},
+          {"shimmer_grid", sizeName({kShimmerSupersampling, kShimmerSupersampling})},
+          {"own_error_against", sizeName({kFinerSupersampling, kFinerSupersampling})},
           {"judges_up_to_samples_per_pixel",
            run.supersampling * run.supersampling / kTruthSamplesPerJudged},
           {"filter", "box, one pixel wide"},

@@ -62,7 +62,15 @@ def truth_own(r):
             f"{figure(gt['coverage_error'], 'coverage')} ({figure(gt['near_axis_coverage_error'], 'coverage')} "
             f"near the axes), so an error is ranked only for points of at most "
             f"{gt['judges_up_to_samples_per_pixel']} samples a pixel, a sixteenth of the truth's; points "
-            f"with more are shown and not ranked.")
+            f"with more are shown and not ranked."
+            + (f" The shimmer's pan is set against a truth of {gt['shimmer_grid'].replace('x', ' × ')} "
+               f"samples a pixel: only its change from view to view is used, and it ranks nothing."
+               if gt.get("shimmer_grid") else ""))
+
+
+def finer(r):
+    grid = r.data["ground_truth"].get("own_error_against")
+    return f" of {grid.replace('x', ' × ')} samples a pixel" if grid else ""
 
 
 def least_differences(r, t):
@@ -73,7 +81,7 @@ def least_differences(r, t):
     return (f"A ranking also needs a difference that matters: a cost at least "
             f"{t['least_cost_difference'] * 100:g} % dearer, an error at least "
             f"{t['least_error_difference'] * 100:g} % higher and higher by more than the ground truth's own "
-            f"error" + (f" (its RMSE against a truth of twice the samples each way: {', '.join(truths)})"
+            f"error" + (f" (its RMSE against a finer truth{finer(r)}: {', '.join(truths)})"
                         if truths else "")
             + ". A pair the test separates by less is *alike*, and given with its figures.")
 
