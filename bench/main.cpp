@@ -94,6 +94,8 @@ void measure(int& argc, char** argv, const Options& options)
                 }));
             checkGl();
         }
+        progress("rankings, by Wilcoxon's signed-rank test of the rounds and of the views");
+        rankSweeps(sweep.sizes);
         finishRun(run);
         stopWatchdog();
         if (options.json) {

@@ -8,6 +8,7 @@
 
 #include "antialias/antialias.h"
 #include "bench/measure/quality.h"
+#include "bench/measure/sweep.h"
 #include "picture/picture.h"
 #include "support/image.h"
 #include "support/scene_truth.h"
@@ -108,8 +109,9 @@ TEST_F(QualityTest, GroundTruthIsTheSameWhicheverWayTheFrameIsAveraged)
     useFrameAveraging(FrameAveraging::Accumulation);
     EXPECT_TRUE(picturesMatch(afterFramebuffer, afterAccumulation, 0));
     // And the two averagings of the same samples are told apart: one truth is not the other.
-    const SupersampledTruth both = supersampledBoth(
-        kSize, kSize, 16, 4096, [](const Region& region) { drawSceneRegion(1.0, region); });
+    const SupersampledTruth both =
+        supersampledBoth(kSize, kSize, kSupersampling, 4096,
+                         [](const Region& region) { drawSceneRegion(1.0, region); });
     EXPECT_TRUE(picturesMatch(both.linear, afterAccumulation, 0));
     EXPECT_GT(differingPixels(both.linear, keep("truth-stored", both.stored)), 1000);
 }

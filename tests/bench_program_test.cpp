@@ -17,6 +17,7 @@
 #include "bench/measure/renderer.h"
 #include "bench/measure/sweep.h"
 #include "bench/options.h"
+#include "bench/stats/statistics.h"
 #include "support/private_display.h"
 #include "support/process.h"
 
@@ -125,13 +126,40 @@ double medianRatio(const nlohmann::json& a, const nlohmann::json& b,
     return ratios.size() % 2 ? ratios[half] : (ratios[half - 1] + ratios[half]) / 2.0;
 }
 
+// The logarithms of the within-round ratios of two points' rounds, which the rankings test.
+std::vector<double> logRatios(const nlohmann::json& a, const nlohmann::json& b,
+                              const std::string& figure)
+{
+    std::vector<double> d;
+    for (size_t r = 0; r < a[figure]["rounds_ms"].size(); ++r) {
+        d.push_back(std::log(a[figure]["rounds_ms"][r].get<double>()) -
+                    std::log(b[figure]["rounds_ms"][r].get<double>()));
+    }
+    return d;
+}
+
 // What a size may claim: the floor and each frame against it, and rankings only where the
 // rounds (or views) support them, each of a pair in its family, each figure recomputable
 // from the per-round times and per-view errors.
 void checkClaims(const nlohmann::json& json)
 {
-    EXPECT_EQ(json["bootstrap"]["resamples"], 10000);
-    EXPECT_EQ(json["bootstrap"]["correction"], "holm");
+    // One family for each kind of claim over every size, each of an exact test whose smallest
+    // p the report can state.
+    const nlohmann::json& tests = json["ranking_tests"];
+    EXPECT_EQ(tests["cost"]["pairs"], json["rounds"]);
+    EXPECT_EQ(tests["error"]["pairs"], kSweepViews);
+    for (const char* kind : {"cost", "error"}) {
+        const char* comparisons =
+            std::string(kind) == "cost" ? "cost_comparisons" : "error_comparisons";
+        size_t m = 0;
+        for (const nlohmann::json& s : json["sizes"]) {
+            m += s[comparisons].size();
+        }
+        EXPECT_EQ(tests[kind]["comparisons"], m) << kind;
+        EXPECT_DOUBLE_EQ(tests[kind]["smallest_p"].get<double>(),
+                         smallestSignedRankP(tests[kind]["pairs"].get<size_t>()))
+            << kind;
+    }
     // The rankings below are recomputed from the figure it names; a CPU rasterizer's timer
     // queries time the same work as the wall clock, and the reason says so.
     const std::string rankedBy = json["ranked_by"].get<std::string>();
@@ -208,11 +236,37 @@ void checkClaims(const nlohmann::json& json)
         EXPECT_LT(k["ci_high"].get<double>(), 1.0) << k;
         EXPECT_LE(k["ci_low"].get<double>(), k["ratio"].get<double>()) << k;
         EXPECT_LE(k["ratio"].get<double>(), k["ci_high"].get<double>()) << k;
+        // Holm's adjusted p is never below the test's own, and the pair was held to a level
+        // its p meets.
+        const std::vector<double> d =
+            logRatios(points[k["cheaper"]], points[k["dearer"]], rankedBy);
+        EXPECT_GE(k["p"].get<double>(), signedRankP(d)) << k;
+        EXPECT_LE(k["p"].get<double>(), kRankingAlpha) << k;
+        EXPECT_LE(signedRankP(d), k["level"].get<double>()) << k;
         EXPECT_DOUBLE_EQ(k["ratio"].get<double>(),
-                         medianRatio(points[k["cheaper"]], points[k["dearer"]], rankedBy))
+                         std::exp(hodgesLehmann(d, k["level"].get<double>()).estimate))
+            << k;
+        // A difference that matters: the dearer at least the least difference dearer.
+        EXPECT_GE(1.0 / k["ratio"].get<double>(), 1.0 + kLeastCostDifference) << k;
+    }
+    for (const nlohmann::json& k : size["alike_costs"]) {
+        EXPECT_TRUE(cost.count({k["cheaper"].get<std::string>(), k["dearer"].get<std::string>()}))
+            << k;
+        EXPECT_LT(1.0 / k["ratio"].get<double>(), 1.0 + kLeastCostDifference) << k;
+    }
+    EXPECT_GT(size["truth_error"].get<double>(), 0.0) << "the truth has no error of its own";
+    for (const nlohmann::json& k : size["alike_errors"]) {
+        const double by = -k["difference"].get<double>();
+        EXPECT_TRUE(by <= size["truth_error"].get<double>() ||
+                    by < kLeastErrorDifference *
+                             points[k["worse"]]["error"]["rmse_mean"].get<double>())
             << k;
     }
     const auto errors = family(size["error_comparisons"]);
+    for (const auto& [a, b] : errors) {
+        // A point drawn frame by frame along the pan has no view that pairs with a static one.
+        EXPECT_NE(points[a]["motion"], "pan") << a << " against " << b;
+    }
     for (const nlohmann::json& k : size["error_rankings"]) {
         EXPECT_TRUE(errors.count({k["better"].get<std::string>(), k["worse"].get<std::string>()}))
             << k;
@@ -226,6 +280,11 @@ void checkClaims(const nlohmann::json& json)
         }
         EXPECT_LT(difference, 0.0) << k;
         EXPECT_NEAR(k["difference"].get<double>(), difference / kSweepViews, 1e-9) << k;
+        // By more than the truth's own error, and by at least the least difference.
+        EXPECT_GT(-k["difference"].get<double>(), size["truth_error"].get<double>()) << k;
+        EXPECT_GE(-k["difference"].get<double>(),
+                  kLeastErrorDifference * points[k["worse"]]["error"]["rmse_mean"].get<double>())
+            << k;
     }
 }
 
@@ -255,7 +314,10 @@ TEST(BenchProgramTest, SweepListsEveryPointOnceAndSaysEachAsSoonAsItIsMeasured)
     const auto [json, err] = smallSweepHere();
     ASSERT_TRUE(json.is_object());
     EXPECT_EQ(json["ground_truth"]["averaging"], "linear light");
-    EXPECT_EQ(json["ground_truth"]["samples_per_pixel"], 256);
+    EXPECT_EQ(json["ground_truth"]["samples_per_pixel"], 1024);
+    EXPECT_GT(json["ground_truth"]["coverage_error"].get<double>(), 0.0);
+    EXPECT_LT(json["ground_truth"]["coverage_error"].get<double>(),
+              json["coverage_error"]["hammersley-16"].get<double>());
     EXPECT_EQ(json["rounds"], 5);
     EXPECT_TRUE(json.contains("lp_num_threads"));
     ASSERT_EQ(json["program_offsets"].size(), 8u);
@@ -452,7 +514,7 @@ TEST(BenchProgramTest, SweepJsonIsResultsFormatTwo)
         EXPECT_TRUE(series["shimmer_title"].is_null() || series["shimmer_title"].is_string())
             << series;
     }
-    std::set<std::string> plotted, labels;
+    std::set<std::string> plotted, labels, paths;
     std::map<std::string, nlohmann::json> points;
     for (const nlohmann::json& point : json["sizes"][0]["points"]) {
         points[point["name"]] = point;
@@ -466,7 +528,12 @@ TEST(BenchProgramTest, SweepJsonIsResultsFormatTwo)
         // Only a point drawn frame by frame along the pan reports from a frame of it.
         EXPECT_EQ(point["motion"] == "pan", point.contains("report_from")) << point;
         EXPECT_TRUE(point["motion"].is_null() || point["motion"] == "pan") << point;
+        if (point["technique"] == "program-frame") {
+            paths.insert(point.value("averaging", "none"));
+        }
     }
+    // Each of the program's frames says its path, so a reader never parses a name.
+    EXPECT_EQ(paths, (std::set<std::string>{"accumulation", "framebuffer"}));
     for (const std::string& id : ids) {
         EXPECT_TRUE(plotted.count(id)) << "no point on the plot line " << id;
     }

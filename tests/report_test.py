@@ -38,9 +38,10 @@ def point(size, name):
     return next(p for p in size["points"] if p["name"] == name)
 
 
-OPTIONAL_TOP = ["load", "cpu_model", "cores", "ranked_by", "ranked_by_reason", "bootstrap", "near_axis_coverage_error",
+OPTIONAL_TOP = ["load", "cpu_model", "cores", "ranked_by", "ranked_by_reason", "ranking_tests", "near_axis_coverage_error",
                 "near_axis_degrees"]
-OPTIONAL_SIZE = ["floor", "frame_over_floor"]
+OPTIONAL_TRUTH = ["coverage_error", "near_axis_coverage_error", "judges_up_to_samples_per_pixel"]
+OPTIONAL_SIZE = ["floor", "frame_over_floor", "alike_costs", "alike_errors", "truth_error"]
 OPTIONAL_TECHNIQUES = ["floor", "progressive", "temporal"]
 
 
@@ -51,6 +52,8 @@ def without_optional_fields(data):
     data = copy.deepcopy(data)
     for key in OPTIONAL_TOP:
         data.pop(key, None)
+    for key in OPTIONAL_TRUTH:
+        data["ground_truth"].pop(key, None)
     data["coverage_error"] = {k: v for k, v in data["coverage_error"].items() if not k.startswith("standard-")}
     for size in data["sizes"]:
         for key in OPTIONAL_SIZE:
@@ -149,7 +152,15 @@ def new_fields():
         "the CPU and cores": "on AMD EPYC, 15 of the machine's 15 CPUs allowed",
         "which time ranks": "use the wall-clock time (`time_ms`): this renderer draws on the CPU",
         "both times": "`GL_TIME_ELAPSED` timer queries",
-        "the bootstrap": "(10,000 resamples, seed 20240611)",
+        "the ranking tests": "the smallest it can give, every round (or view) of one sign, is 6.2e-2 for the costs "
+                             "and 3.1e-5 for the errors; with so few rounds its smallest p is above that "
+                             "threshold, so no cost can be ranked",
+        "alike costs": "| 8 Hammersley passes through the accumulation buffer | alike 0.991 (0.984–0.998) |",
+        "alike errors": "against 9 searched passes through the accumulation buffer: alike, -0.001 a view",
+        "the truth's own error": "its RMSE against a finer truth: 0.004 at 48 × 48",
+        "the truth's coverage error": "Its own coverage error over the same random edges as the passes' sets is "
+                                      "0.004 (0.009 near the axes), so an error is ranked only for points of at "
+                                      "most 16 samples a pixel",
         "first use": "### First use",
         "the floor": "| 48 × 48 | 2.83 (2.48–2.88) | 2.16 (1.90–2.27) | 2.22 (2.14–2.25) |",
         "near-axis coverage": "the searched sets score worse than Hammersley's: 0.052 against 0.038 at N = 8",
@@ -239,6 +250,10 @@ REFUSED = [
      'sizes[0].points[0].series is "nowhere", not the id of one of the results\' series'),
     ("a style that is a command", lambda d: d["series"][0].update(style="lines; system 'x'"),
      'series[0].style is "lines; system \'x\'", not a gnuplot style of words and numbers'),
+    ("a program frame without its path", lambda d: d["sizes"][0]["points"][2].pop("averaging"),
+     "sizes[0].points[2].averaging is missing"),
+    ("a program frame on a path it has not", lambda d: d["sizes"][0]["points"][3].update(averaging="glAccum"),
+     'sizes[0].points[3].averaging is "glAccum", not "accumulation" or "framebuffer"'),
     ("no format", lambda d: d.pop("format"), "results format 1, this reader reads format 2"),
     ("a later format", lambda d: d.update(format=3), "results format 3, this reader reads format 2"),
 ]

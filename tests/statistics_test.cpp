@@ -1,11 +1,13 @@
-// The statistics the benchmark's rankings rest on: a paired bootstrap of the within-round time
-// ratio, a sign-flip test of paired per-view errors, and Holm's correction over a family. A
-// ranking must appear where the data show one and, for equal contenders, rarely otherwise.
+// The statistics the benchmark's rankings rest on: Wilcoxon's exact signed-rank test of the
+// within-round time ratios and of paired per-view errors, the Hodges–Lehmann interval, and Holm's
+// correction over a family. A ranking must appear where the data show one and, for equal
+// contenders, rarely otherwise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <ostream>
 #include <random>
 #include <stdexcept>
@@ -73,118 +75,191 @@ double quartile(std::vector<double> values, double share)
     return values[below] + (at - static_cast<double>(below)) * (values[above] - values[below]);
 }
 
-TEST(PairedRatioTest, EqualContendersAreRankedAboutAsOftenAsAlphaAllows)
+std::vector<double> logRatios(const Rounds& times)
 {
-    // Disjoint quartile ranges ranked such pairs about a fifth of the time; the bootstrap
-    // must stay near alpha.
-    constexpr int kTrials = 300;
-    int ranked = 0;
+    std::vector<double> d;
+    for (std::size_t i = 0; i < times.a.size(); ++i)
+        d.push_back(std::log(times.a[i]) - std::log(times.b[i]));
+    return d;
+}
+
+std::vector<double> differences(const Rounds& errors)
+{
+    std::vector<double> d;
+    for (std::size_t i = 0; i < errors.a.size(); ++i)
+        d.push_back(errors.a[i] - errors.b[i]);
+    return d;
+}
+
+// Differences, and the exact two-sided p worked out by hand from the 2^n sign choices.
+struct SignedRankCase {
+    const char* name;
+    std::vector<double> differences;
+    double p;
+};
+
+void PrintTo(const SignedRankCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SignedRankTest : public testing::TestWithParam<SignedRankCase> {};
+
+TEST_P(SignedRankTest, GivesTheExactP)
+{
+    EXPECT_DOUBLE_EQ(signedRankP(GetParam().differences), GetParam().p);
+    // Which way round the pair is asked for does not matter.
+    std::vector<double> reversed = GetParam().differences;
+    for (double& d : reversed)
+        d = -d;
+    EXPECT_DOUBLE_EQ(signedRankP(reversed), GetParam().p);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandWorked, SignedRankTest,
+    testing::Values(
+        // Ranks 1, 2, 3 all positive: the sum 6 is reached by 1 of 8 choices, each tail.
+        SignedRankCase{"all of one sign", {1.0, 2.0, 3.0}, 2.0 / 8.0},
+        // Positive ranks 1, 3, 4 sum to 8; sums of 8 or more: {1,3,4}, {2,3,4}, {1,2,3,4}.
+        SignedRankCase{"mixed", {1.0, -2.0, 3.0, 4.0}, 2.0 * 3.0 / 16.0},
+        // Tied magnitudes share rank 1.5; positive 1.5 + 3 = 4.5, reached or passed by 3 of 8.
+        SignedRankCase{"tied", {1.0, -1.0, 2.0}, 2.0 * 3.0 / 8.0},
+        // A zero difference is dropped: as the three differences alone.
+        SignedRankCase{"a zero", {0.0, 1.0, 2.0, 3.0}, 2.0 / 8.0},
+        SignedRankCase{"all zero", {0.0, 0.0}, 1.0},
+        // Positive 1 + 2 = 3, the centre of the sums 0 to 6: both tails hold 5 of 8.
+        SignedRankCase{"balanced", {1.0, 2.0, -3.0}, 1.0},
+        // Positive 1 + 3 = 4: 4, 5, 6 are reached by 3 of 8 choices.
+        SignedRankCase{"off centre", {1.0, -2.0, 3.0}, 2.0 * 3.0 / 8.0}),
+    [](const testing::TestParamInfo<SignedRankCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+TEST(SignedRankTest, ThirtyRoundsOfOneSignReachFarBelowHolmsFirstThreshold)
+{
+    // A bootstrap of 10,000 resamples can give no p below 2 / 10001; every sign alike over 30
+    // rounds is 2 / 2^30, whatever the magnitudes.
+    std::vector<double> d(kRounds);
+    for (int i = 0; i < kRounds; ++i)
+        d[static_cast<std::size_t>(i)] = 0.01 * (i + 1);
+    EXPECT_DOUBLE_EQ(signedRankP(d), std::ldexp(2.0, -kRounds));
+    EXPECT_DOUBLE_EQ(smallestSignedRankP(kRounds), std::ldexp(2.0, -kRounds));
+    EXPECT_LT(smallestSignedRankP(kRounds), kAlpha / 1000.0);
+    EXPECT_DOUBLE_EQ(smallestSignedRankP(1), 1.0);
+}
+
+TEST(SignedRankTest, RefusesNoDifferencesOrOnesThatAreNotFinite)
+{
+    EXPECT_THROW(signedRankP({}), std::invalid_argument);
+    EXPECT_THROW(signedRankP({1.0, std::nan("")}), std::invalid_argument);
+    EXPECT_THROW(hodgesLehmann({}, kAlpha), std::invalid_argument);
+}
+
+TEST(SignedRankTest, EqualContendersAreRankedNoMoreOftenThanAlphaAllows)
+{
+    // Exact: over many equal pairs, at most alpha of them ranked, for the rounds' ratios and
+    // the views' differences alike.
+    constexpr int kTrials = 500;
+    int rankedCosts = 0;
+    int rankedErrors = 0;
     for (int trial = 0; trial < kTrials; ++trial) {
-        const Rounds times = interleavedRounds(1000 + trial, 1.0, 0.3, 0.1);
-        if (pairedRatio(times.a, times.b).p <= kAlpha)
-            ++ranked;
+        rankedCosts +=
+            signedRankP(logRatios(interleavedRounds(1000 + trial, 1.0, 0.3, 0.1))) <= kAlpha;
+        rankedErrors +=
+            signedRankP(differences(pairedViews(5000 + trial, 0.0, 0.1, 0.02))) <= kAlpha;
     }
-    const double rate = static_cast<double>(ranked) / kTrials;
-    EXPECT_LE(rate, mostFalseRankings(kTrials))
-        << ranked << " of " << kTrials << " equal pairs ranked";
+    EXPECT_LE(static_cast<double>(rankedCosts) / kTrials, mostFalseRankings(kTrials))
+        << rankedCosts << " of " << kTrials << " equal pairs of times ranked";
+    EXPECT_LE(static_cast<double>(rankedErrors) / kTrials, mostFalseRankings(kTrials))
+        << rankedErrors << " of " << kTrials << " equal pairs of pictures ranked";
 }
 
-TEST(PairedRatioTest, EqualTimesGiveARatioOfOneAndNoRanking)
-{
-    const std::vector<double> times = {7.6, 8.1, 7.2, 9.9, 7.7, 12.0, 7.5};
-    const RatioEstimate estimate = pairedRatio(times, times);
-    EXPECT_EQ(estimate.ratio, 1.0);
-    EXPECT_EQ(estimate.ciLow, 1.0);
-    EXPECT_EQ(estimate.ciHigh, 1.0);
-    EXPECT_EQ(estimate.p, 1.0);
-}
-
-TEST(PairedRatioTest, ATwentyPercentDifferenceOverThirtyRoundsIsRanked)
-{
-    const Rounds times = interleavedRounds(7, 0.8, 0.3, 0.05);
-    const RatioEstimate estimate = pairedRatio(times.a, times.b);
-    EXPECT_NEAR(estimate.ratio, 0.8, 0.04);
-    EXPECT_LT(estimate.ciLow, estimate.ratio);
-    EXPECT_GT(estimate.ciHigh, estimate.ratio);
-    EXPECT_LT(estimate.ciHigh, 1.0) << "interval " << estimate.ciLow << "-" << estimate.ciHigh;
-    EXPECT_LE(estimate.p, kAlpha);
-
-    // The other way round it is the dearer one, with the ratio and interval inverted.
-    const RatioEstimate reversed = pairedRatio(times.b, times.a);
-    EXPECT_NEAR(reversed.ratio * estimate.ratio, 1.0, 0.01);
-    EXPECT_GT(reversed.ciLow, 1.0);
-    EXPECT_LE(reversed.p, kAlpha);
-}
-
-TEST(PairedRatioTest, ThePairingOfRoundsRanksWhatOverlappingRangesCannot)
+TEST(SignedRankTest, ThePairingOfRoundsRanksWhatOverlappingRangesCannot)
 {
     // The machine's load swings each round by far more than the 5 % between the two, but
     // falls on both alike.
     const Rounds times = interleavedRounds(11, 0.95, 0.4, 0.01);
     ASSERT_LT(quartile(times.b, 0.25), quartile(times.a, 0.75))
         << "the quartile ranges must overlap for this case to mean anything";
-    const RatioEstimate estimate = pairedRatio(times.a, times.b);
-    EXPECT_NEAR(estimate.ratio, 0.95, 0.01);
-    EXPECT_LT(estimate.ciHigh, 1.0) << "interval " << estimate.ciLow << "-" << estimate.ciHigh;
-    EXPECT_LE(estimate.p, 2.0 / (kBootstrapResamples + 1) + 1e-12);
+    const std::vector<double> d = logRatios(times);
+    EXPECT_LE(signedRankP(d), kAlpha / 100.0);
+    const ShiftEstimate shift = hodgesLehmann(d, kAlpha / 100.0);
+    EXPECT_NEAR(std::exp(shift.estimate), 0.95, 0.01);
+    EXPECT_LT(shift.high, 0.0) << "interval " << shift.low << " to " << shift.high;
 }
 
-TEST(PairedRatioTest, TheSameDataAndSeedGiveTheSameInterval)
+TEST(SignedRankTest, AConsistentDifferenceSmallerThanTheViewsSpreadIsRanked)
 {
-    const Rounds times = interleavedRounds(3, 0.97, 0.3, 0.1);
-    const RatioEstimate first = pairedRatio(times.a, times.b);
-    const RatioEstimate second = pairedRatio(times.a, times.b);
-    EXPECT_EQ(first.ciLow, second.ciLow);
-    EXPECT_EQ(first.ciHigh, second.ciHigh);
-    EXPECT_EQ(first.p, second.p);
+    const std::vector<double> d = differences(pairedViews(21, 0.03, 0.1, 0.01));
+    EXPECT_LE(signedRankP(d), kAlpha);
+    const ShiftEstimate shift = hodgesLehmann(d, kAlpha);
+    EXPECT_NEAR(shift.estimate, 0.03, 0.01);
+    EXPECT_GT(shift.low, 0.0) << "interval " << shift.low << " to " << shift.high;
 }
 
-TEST(PairedRatioTest, RefusesUnpairedOrEmptyRounds)
+// Differences, a level, and the Hodges–Lehmann estimate and interval worked out by hand from
+// the sorted Walsh averages and the signed-rank distribution.
+struct ShiftCase {
+    const char* name;
+    std::vector<double> differences;
+    double alpha;
+    ShiftEstimate expected;
+};
+
+void PrintTo(const ShiftCase& c, std::ostream* out)
 {
-    EXPECT_THROW(pairedRatio({1.0, 2.0}, {1.0}), std::invalid_argument);
-    EXPECT_THROW(pairedRatio({}, {}), std::invalid_argument);
-    EXPECT_THROW(pairedRatio({1.0, 0.0}, {1.0, 1.0}), std::invalid_argument);
-    EXPECT_THROW(pairedDifference({1.0}, {1.0, 2.0}), std::invalid_argument);
+    *out << c.name;
 }
 
-TEST(PairedDifferenceTest, EqualPicturesAreRankedNoMoreOftenThanAlphaAllows)
+class HodgesLehmannTest : public testing::TestWithParam<ShiftCase> {};
+
+TEST_P(HodgesLehmannTest, GivesTheEstimateAndInterval)
 {
-    // The sign-flip test is exact: over many equal pairs, at most alpha of them ranked. Its
-    // p-value needs no bootstrap, so one resample will do here.
-    constexpr int kTrials = 1000;
-    int ranked = 0;
-    for (int trial = 0; trial < kTrials; ++trial) {
-        const Rounds errors = pairedViews(5000 + trial, 0.0, 0.1, 0.02);
-        if (pairedDifference(errors.a, errors.b, 1).p <= kAlpha)
-            ++ranked;
+    const ShiftEstimate shift = hodgesLehmann(GetParam().differences, GetParam().alpha);
+    EXPECT_DOUBLE_EQ(shift.estimate, GetParam().expected.estimate);
+    EXPECT_EQ(shift.low, GetParam().expected.low);
+    EXPECT_EQ(shift.high, GetParam().expected.high);
+}
+
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    HandWorked, HodgesLehmannTest,
+    testing::Values(
+        // Walsh averages 1, 1.5, 2, 2, 2.5, 3; P(sum <= 0) = 1/8 is within 0.25 / 2, so the
+        // interval runs from the smallest to the largest.
+        ShiftCase{"three at a quarter", {1.0, 2.0, 3.0}, 0.25, {2.0, 1.0, 3.0}},
+        // At 0.2 not even the most extreme sum is rare enough: no interval bounds the centre.
+        ShiftCase{"three at a fifth", {1.0, 2.0, 3.0}, 0.2, {2.0, -kUnbounded, kUnbounded}},
+        // Walsh averages -2, -0.5, 0.5, 1, 1, 2, 2.5, 3, 3.5, 4; P(sum <= 1) = 2/16 is within
+        // 0.125, P(sum <= 2) is not: the second smallest to the second largest.
+        ShiftCase{"four at a quarter", {1.0, -2.0, 3.0, 4.0}, 0.25, {1.5, -0.5, 3.5}}),
+    [](const testing::TestParamInfo<ShiftCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+TEST(HodgesLehmannTest, TheIntervalExcludesZeroExactlyWhereTheTestRejects)
+{
+    // The report prints an interval beside every decision: at the decision's own level they
+    // must never disagree.
+    int rejected = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+        const std::vector<double> d =
+            logRatios(interleavedRounds(700 + trial, 0.97 + 0.0003 * trial, 0.3, 0.05));
+        for (double level : {0.05, 0.01, 0.05 / 200.0}) {
+            const double p = signedRankP(d);
+            const ShiftEstimate shift = hodgesLehmann(d, level);
+            EXPECT_EQ(p <= level, shift.high < 0.0 || shift.low > 0.0)
+                << "trial " << trial << " at " << level << ": p " << p << ", interval " << shift.low
+                << " to " << shift.high;
+            rejected += p <= level;
+        }
     }
-    const double rate = static_cast<double>(ranked) / kTrials;
-    EXPECT_LE(rate, mostFalseRankings(kTrials))
-        << ranked << " of " << kTrials << " equal pairs ranked";
-}
-
-TEST(PairedDifferenceTest, AConsistentDifferenceSmallerThanTheViewsSpreadIsRanked)
-{
-    const Rounds errors = pairedViews(21, 0.03, 0.1, 0.01);
-    const DifferenceEstimate estimate = pairedDifference(errors.a, errors.b);
-    EXPECT_NEAR(estimate.difference, 0.03, 0.01);
-    EXPECT_GT(estimate.ciLow, 0.0) << "interval " << estimate.ciLow << "-" << estimate.ciHigh;
-    EXPECT_LE(estimate.p, kAlpha);
-}
-
-TEST(PairedDifferenceTest, SixteenDifferencesOfOneSignAreAsExtremeAsTheTestCanSee)
-{
-    // Only no flip and every flip give a sum as far from 0: p = 2 / 2^16, exactly.
-    std::vector<double> a(kViews);
-    std::vector<double> b(kViews);
-    for (int i = 0; i < kViews; ++i) {
-        b[i] = 1.0 + 0.01 * i;
-        a[i] = b[i] + 0.1;
-    }
-    const DifferenceEstimate estimate = pairedDifference(a, b);
-    EXPECT_NEAR(estimate.difference, 0.1, 1e-12);
-    EXPECT_EQ(estimate.p, 2.0 / 65536.0);
-    EXPECT_EQ(pairedDifference(b, b).p, 1.0);
+    EXPECT_GT(rejected, 0) << "some trials must be rejected for this case to mean anything";
 }
 
 // A family of p-values, and which Holm's correction rejects at 0.05.
@@ -210,6 +285,13 @@ TEST_P(HolmTest, RejectsWhatTheStepDownAllows)
     for (std::size_t i = 0; i < adjusted.size(); ++i) {
         EXPECT_EQ(adjusted[i] <= kAlpha, GetParam().rejected[i]) << "comparison " << i;
         EXPECT_GE(adjusted[i], GetParam().p[i]) << "comparison " << i;
+    }
+    // Each interval is drawn at the level Holm held its pair to, so it agrees with the decision.
+    const std::vector<double> levels = holmLevels(GetParam().p, kAlpha);
+    ASSERT_EQ(levels.size(), GetParam().p.size());
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        EXPECT_EQ(GetParam().p[i] <= levels[i], GetParam().rejected[i]) << "comparison " << i;
+        EXPECT_LE(levels[i], kAlpha) << "comparison " << i;
     }
 }
 
@@ -237,7 +319,7 @@ TEST(HolmCorrectionTest, RanksFewerThanUncorrectedTestsOnMarginalRankings)
     std::vector<double> p;
     for (int i = 0; i < 12; ++i) {
         const Rounds times = interleavedRounds(300 + i, 0.96, 0.3, 0.08);
-        p.push_back(pairedRatio(times.a, times.b).p);
+        p.push_back(signedRankP(logRatios(times)));
     }
     const auto uncorrected =
         std::count_if(p.begin(), p.end(), [](double x) { return x <= kAlpha; });

@@ -18,7 +18,15 @@
 // The ground truth: this many samples a pixel each way, box-filtered over the pixel and averaged
 // in linear light. Every error is taken against it; each point's "stored" error is against the
 // same samples averaged as stored values.
-inline constexpr int kSupersampling = 16;
+inline constexpr int kSupersampling = 32;
+// The truth the shimmer's pan is set against: only its change from view to view is used,
+// which ranks nothing, so it keeps the coarser grid and the sweep its time.
+inline constexpr int kShimmerSupersampling = 16;
+// The finer truth the ground truth's own error is taken against, each way.
+inline constexpr int kFinerSupersampling = 48;
+// An error is ranked only where the truth has at least this many times the point's samples a
+// pixel; a point with more is shown and not ranked.
+inline constexpr int kTruthSamplesPerJudged = 16;
 
 // Views of the scene each error is averaged over (sweepViews).
 inline constexpr int kSweepViews = 16;
@@ -109,36 +117,54 @@ struct SweepComparison {
     PictureError error;
 };
 
-// A cost ranking: `cheaper` / `dearer`, the median of the within-round ratio and its 95 %
-// bootstrap interval, which lies below 1.
+// A cost ranking: `cheaper` / `dearer` as the Hodges–Lehmann estimate of their within-round
+// ratio, its interval at `level` (the level Holm held the pair to), which lies below 1, and the
+// Holm-adjusted p of Wilcoxon's signed-rank test on the ratios' logarithms.
 struct CostRanking {
     std::string cheaper, dearer;
     double ratio = 1.0, ciLow = 1.0, ciHigh = 1.0;
+    double p = 1.0, level = 0.0;
 };
 
-// An error ranking: the mean over views of better - worse (below 0), Holm-adjusted p.
+// An error ranking: the mean over views of better - worse (below 0), the Hodges–Lehmann
+// estimate of the per-view difference and its interval at `level`, which lies below 0, and the
+// Holm-adjusted p of Wilcoxon's signed-rank test on the views' differences.
 struct ErrorRanking {
     std::string better, worse;
     double difference = 0.0, p = 1.0;
+    double shift = 0.0, ciLow = 0.0, ciHigh = 0.0, level = 0.0;
 };
 
 using PointPair = std::pair<std::string, std::string>;
+
+// The least difference a ranking claims: a cost at least this share dearer, an error at least
+// this share higher and by more than the truth's own error. A pair the test separates by less
+// is alike, and said so with its figures.
+inline constexpr double kLeastCostDifference = 0.02;
+inline constexpr double kLeastErrorDifference = 0.01;
 
 struct SweepResult {
     WindowSize size;
     std::vector<SweepPoint> points;
     std::vector<SweepComparison> comparisons;
-    // The comparisons the report makes, each family Holm-corrected as a whole, and those of
-    // them the rounds (or the views) support.
+    // The comparisons the report makes, each kind Holm-corrected as one family over every
+    // size, and those of them the rounds (or the views) support.
     std::vector<PointPair> costComparisons, errorComparisons;
     std::vector<CostRanking> rankings;
     std::vector<ErrorRanking> errorRankings;
+    // Pairs the test separates by less than the least difference that matters.
+    std::vector<CostRanking> alikeCosts;
+    std::vector<ErrorRanking> alikeErrors;
+    // The ground truth's own error: its RMSE against a truth of kFinerSupersampling samples
+    // each way, in the unshifted view.
+    double truthError = 0.0;
     // Each program frame's within-round ratio to the floor; none where the path cannot run.
     std::optional<Timing> accumulationOverFloor, framebufferOverFloor;
 };
 
-// The families of comparisons of a size's measured points, and the rankings they support.
-void rankSweep(SweepResult& result);
+// The comparisons of each size's measured points, one family of costs and one of errors over
+// every size, and the rankings they support.
+void rankSweeps(std::vector<SweepResult>& sizes);
 
 // What the GL offers the sweep, found once its window is open.
 struct SweepGl {

@@ -96,6 +96,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
     // Each view's ground truth, and every point drawn in it.
     std::vector<std::vector<PictureError>> errors(plan.size()), storedErrors(plan.size());
     std::map<std::string, Picture> unshifted;
+    double truthError = 0.0;
     for (size_t v = 0; v < views.size(); ++v) {
         progress("view " + std::to_string(v + 1) + " of " + std::to_string(views.size()) +
                  ", its ground truth and the points");
@@ -106,6 +107,18 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
         if (v == 0) {
             pictures("ground-truth", truth.linear);
             pictures("ground-truth-stored", truth.stored);
+            // The truth's own error, so no error is ranked on a difference the truth could make.
+            progress("the ground truth's own error, against " +
+                     std::to_string(kFinerSupersampling) + "x" +
+                     std::to_string(kFinerSupersampling) + " samples a pixel");
+            truthError =
+                compare(truth.linear, supersampled(size.width, size.height, kFinerSupersampling,
+                                                   tile, AveragingSpace::LinearLight,
+                                                   [&](const Region& region) {
+                                                       drawSceneRegion(aspect,
+                                                                       moved(region, view, size));
+                                                   }))
+                    .rmse;
         }
         for (size_t i = 0; i < plan.size(); ++i) {
             SweepEntry& entry = plan[i];
@@ -153,7 +166,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
                  ", for shimmer");
         const Jitter view = pan[v];
         const Picture truth = supersampled(
-            size.width, size.height, kSupersampling, tile, AveragingSpace::LinearLight,
+            size.width, size.height, kShimmerSupersampling, tile, AveragingSpace::LinearLight,
             [&](const Region& region) { drawSceneRegion(aspect, moved(region, view, size)); });
         for (size_t i = 0; i < plan.size(); ++i) {
             const SweepEntry& entry = plan[i];
@@ -235,6 +248,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
 
     SweepResult result;
     result.size = size;
+    result.truthError = truthError;
     for (size_t i = 0; i < plan.size(); ++i) {
         SweepPoint point = plan[i].point;
         if (point.unavailable.empty()) {
@@ -266,7 +280,5 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
                 {picture, against, compare(unshifted[picture], unshifted[against])});
         }
     }
-    progress("rankings, by a bootstrap of the rounds and a sign-flip test of the views");
-    rankSweep(result);
     return result;
 }

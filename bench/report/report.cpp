@@ -2,8 +2,26 @@
 #include <cstdio>
 
 #include "bench/measure/renderer.h"
+#include "bench/measure/sweep.h"
+#include "bench/patterns/pattern_search.h"
 #include "bench/report/report.h"
 #include "bench/report/report_parts.h"
+
+namespace {
+
+// Where the ground truth samples a pixel: the centres of an n x n grid of cells.
+JitterPattern truthGrid(int n)
+{
+    JitterPattern grid;
+    for (int row = 0; row < n; ++row) {
+        for (int column = 0; column < n; ++column) {
+            grid.push_back({(column + 0.5) / n - 0.5, (row + 0.5) / n - 0.5});
+        }
+    }
+    return grid;
+}
+
+}  // namespace
 
 std::string cell(const Timing& t)
 {
@@ -51,6 +69,12 @@ nlohmann::json headerJson(const RunInfo& run)
         {"ground_truth",
          {{"samples_per_pixel", run.supersampling * run.supersampling},
           {"grid", sizeName({run.supersampling, run.supersampling})},
+          {"coverage_error", coverageError(truthGrid(run.supersampling))},
+          {"near_axis_coverage_error", nearAxisCoverageError(truthGrid(run.supersampling))},
+          {"shimmer_grid", sizeName({kShimmerSupersampling, kShimmerSupersampling})},
+          {"own_error_against", sizeName({kFinerSupersampling, kFinerSupersampling})},
+          {"judges_up_to_samples_per_pixel",
+           run.supersampling * run.supersampling / kTruthSamplesPerJudged},
           {"filter", "box, one pixel wide"},
           {"averaging", "linear light"},
           {"stored_error", "against the same samples averaged as stored values"}}},

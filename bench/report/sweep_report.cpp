@@ -76,6 +76,78 @@ nlohmann::json pairsJson(const std::vector<PointPair>& pairs)
     return out;
 }
 
+nlohmann::json costsJson(const std::vector<CostRanking>& rankings)
+{
+    nlohmann::json out = nlohmann::json::array();
+    for (const CostRanking& k : rankings) {
+        out.push_back({{"cheaper", k.cheaper},
+                       {"dearer", k.dearer},
+                       {"ratio", k.ratio},
+                       {"ci_low", k.ciLow},
+                       {"ci_high", k.ciHigh},
+                       {"p", k.p},
+                       {"level", k.level}});
+    }
+    return out;
+}
+
+nlohmann::json errorsJson(const std::vector<ErrorRanking>& rankings)
+{
+    nlohmann::json out = nlohmann::json::array();
+    for (const ErrorRanking& k : rankings) {
+        out.push_back({{"better", k.better},
+                       {"worse", k.worse},
+                       {"difference", k.difference},
+                       {"p", k.p},
+                       {"shift", k.shift},
+                       {"ci_low", k.ciLow},
+                       {"ci_high", k.ciHigh},
+                       {"level", k.level}});
+    }
+    return out;
+}
+
+// How many comparisons of a kind the sweep makes over every size.
+size_t comparisons(const SweepRun& sweep, bool costs)
+{
+    size_t m = 0;
+    for (const SweepResult& r : sweep.sizes) {
+        m += (costs ? r.costComparisons : r.errorComparisons).size();
+    }
+    return m;
+}
+
+nlohmann::json familyJson(const char* test, const char* why, size_t pairs, size_t m)
+{
+    return {{"test", test},
+            {"why", why},
+            {"pairs", pairs},
+            {"smallest_p", smallestSignedRankP(pairs)},
+            {"comparisons", m},
+            {"first_threshold", m > 0 ? kRankingAlpha / static_cast<double>(m) : kRankingAlpha}};
+}
+
+// Which test ranks each kind of claim, why, and whether it can reach Holm's first step.
+nlohmann::json rankingTestsJson(const SweepRun& sweep)
+{
+    return {
+        {"alpha", kRankingAlpha},
+        {"correction", "holm, one family for each kind of claim over every size"},
+        {"interval", "hodges-lehmann, at the level holm held the pair to"},
+        {"least_cost_difference", kLeastCostDifference},
+        {"least_error_difference", kLeastErrorDifference},
+        {"least_error_beyond", "each size's truth_error"},
+        {"cost", familyJson("wilcoxon signed-rank, exact, on the logarithms of the within-round "
+                            "ratios",
+                            "the rounds are paired by their shared moment of the machine; exact, "
+                            "so its p needs no resampling and no seed, and its smallest p lies "
+                            "far below holm's first threshold",
+                            static_cast<size_t>(sweep.rounds), comparisons(sweep, true))},
+        {"error", familyJson("wilcoxon signed-rank, exact, on the per-view differences",
+                             "the views are paired by the scene they show; exact, as the costs'",
+                             static_cast<size_t>(kSweepViews), comparisons(sweep, false))}};
+}
+
 // What the sweep may claim at one size: the floor and each frame against it, the comparison
 // families and the rankings they support.
 void addRankings(nlohmann::json& size, const SweepResult& r)
@@ -86,19 +158,11 @@ void addRankings(nlohmann::json& size, const SweepResult& r)
                                 {"framebuffer", ratioJson(r.framebufferOverFloor)}};
     size["cost_comparisons"] = pairsJson(r.costComparisons);
     size["error_comparisons"] = pairsJson(r.errorComparisons);
-    size["rankings"] = nlohmann::json::array();
-    for (const CostRanking& k : r.rankings) {
-        size["rankings"].push_back({{"cheaper", k.cheaper},
-                                    {"dearer", k.dearer},
-                                    {"ratio", k.ratio},
-                                    {"ci_low", k.ciLow},
-                                    {"ci_high", k.ciHigh}});
-    }
-    size["error_rankings"] = nlohmann::json::array();
-    for (const ErrorRanking& k : r.errorRankings) {
-        size["error_rankings"].push_back(
-            {{"better", k.better}, {"worse", k.worse}, {"difference", k.difference}, {"p", k.p}});
-    }
+    size["rankings"] = costsJson(r.rankings);
+    size["error_rankings"] = errorsJson(r.errorRankings);
+    size["alike_costs"] = costsJson(r.alikeCosts);
+    size["alike_errors"] = errorsJson(r.alikeErrors);
+    size["truth_error"] = r.truthError;
 }
 
 }  // namespace
@@ -180,19 +244,21 @@ void printSweepTable(const RunInfo& run, const SweepRun& sweep)
             }
         }
         std::printf(
-            "Cost rankings (95 %% bootstrap interval of the median within-round ratio, Holm over "
-            "%zu comparisons): %zu\n",
-            r.costComparisons.size(), r.rankings.size());
+            "Cost rankings (Wilcoxon's signed-rank test of the within-round ratios, Holm "
+            "over %zu comparisons of every size; Hodges-Lehmann ratio and its interval at "
+            "Holm's level): %zu of this size's %zu\n",
+            comparisons(sweep, true), r.rankings.size(), r.costComparisons.size());
         for (const CostRanking& k : r.rankings) {
-            std::printf("  %s / %s: %.3f [%.3f-%.3f]\n", k.cheaper.c_str(), k.dearer.c_str(),
-                        k.ratio, k.ciLow, k.ciHigh);
+            std::printf("  %s / %s: %.3f [%.3f-%.3f], adjusted p %.2g\n", k.cheaper.c_str(),
+                        k.dearer.c_str(), k.ratio, k.ciLow, k.ciHigh, k.p);
         }
         std::printf(
-            "Error rankings (sign-flip test over the views, Holm over %zu comparisons): %zu\n",
-            r.errorComparisons.size(), r.errorRankings.size());
+            "Error rankings (Wilcoxon's signed-rank test of the views, Holm over %zu "
+            "comparisons of every size): %zu of this size's %zu\n",
+            comparisons(sweep, false), r.errorRankings.size(), r.errorComparisons.size());
         for (const ErrorRanking& k : r.errorRankings) {
-            std::printf("  %s better than %s by %.3f, p %.4f\n", k.better.c_str(), k.worse.c_str(),
-                        -k.difference, k.p);
+            std::printf("  %s better than %s by %.3f, adjusted p %.2g\n", k.better.c_str(),
+                        k.worse.c_str(), -k.difference, k.p);
         }
         for (const SweepPoint* p : missing) {
             std::printf("not available here: %s (%s): %s\n", p->summary.c_str(), p->name.c_str(),
@@ -220,10 +286,7 @@ nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep)
         out["views"].push_back({view.x, view.y});
     }
     out["rounds"] = sweep.rounds;
-    out["bootstrap"] = {{"resamples", kBootstrapResamples},
-                        {"seed", kStatisticsSeed},
-                        {"alpha", kRankingAlpha},
-                        {"correction", "holm"}};
+    out["ranking_tests"] = rankingTestsJson(sweep);
     out["warm_up_rounds"] = kWarmUpRounds;
     out["program_offsets"] = nlohmann::json::array();
     for (const Jitter& jitter : programPattern()) {
@@ -290,6 +353,11 @@ nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep)
                 {"samples_per_pixel", p.passes * p.samples},
                 {"jitter_scale", p.jitterScale},
                 {"available", p.unavailable.empty()}};
+            // The program's frame says which path it takes, so no reader parses its name.
+            if (p.role == Role::AccumulationFrame || p.role == Role::FramebufferFrame) {
+                point["averaging"] =
+                    p.role == Role::AccumulationFrame ? "accumulation" : "framebuffer";
+            }
             if (p.frames > 0) {
                 point["frames"] = p.frames;
             }

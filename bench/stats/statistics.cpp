@@ -1,161 +1,121 @@
-// Paired bootstrap intervals, a sign-flip permutation test and Holm's correction.
+// Wilcoxon's exact signed-rank test, the Hodges–Lehmann interval, and Holm's correction.
 #include "bench/stats/statistics.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
+#include <limits>
 #include <numeric>
-#include <random>
 #include <stdexcept>
 
 namespace {
 
-// The share of the way between the sorted values: linear between neighbours, as R's type 7.
-double quantileOfSorted(const std::vector<double>& sorted, double share)
+// Twice the ranks of the magnitudes (so tied mean ranks stay whole), by position.
+std::vector<int> doubledRanks(const std::vector<double>& values)
 {
-    const double at = share * static_cast<double>(sorted.size() - 1);
-    const auto below = static_cast<std::size_t>(std::floor(at));
-    const std::size_t above = std::min(below + 1, sorted.size() - 1);
-    return sorted[below] + (at - static_cast<double>(below)) * (sorted[above] - sorted[below]);
-}
-
-double medianOf(std::vector<double>& values)
-{
-    const std::size_t half = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half),
-                     values.end());
-    const double upper = values[half];
-    if (values.size() % 2 == 1)
-        return upper;
-    const double lower =
-        *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half));
-    return (lower + upper) / 2.0;
-}
-
-double meanOf(const std::vector<double>& values)
-{
-    return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
-}
-
-void requirePairs(const std::vector<double>& a, const std::vector<double>& b)
-{
-    if (a.empty() || a.size() != b.size())
-        throw std::invalid_argument(
-            "paired statistics need two lists of one equal, non-zero length");
-}
-
-// `statistic` over `resamples` draws of as many indices as there are pairs, with replacement.
-template <typename Statistic>
-std::vector<double> bootstrap(std::size_t pairs, int resamples, std::uint64_t seed,
-                              Statistic statistic)
-{
-    std::mt19937_64 random(seed);
-    std::uniform_int_distribution<std::size_t> pick(0, pairs - 1);
-    std::vector<std::size_t> drawn(pairs);
-    std::vector<double> results(static_cast<std::size_t>(resamples));
-    for (double& result : results) {
-        for (std::size_t& index : drawn)
-            index = pick(random);
-        result = statistic(drawn);
+    std::vector<std::size_t> order(values.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        return std::fabs(values[x]) < std::fabs(values[y]);
+    });
+    std::vector<int> ranks(values.size());
+    for (std::size_t first = 0; first < order.size();) {
+        std::size_t last = first;
+        while (last + 1 < order.size() &&
+               std::fabs(values[order[last + 1]]) == std::fabs(values[order[first]]))
+            ++last;
+        // Ranks first+1 .. last+1 share their mean; doubled, that is first + last + 2.
+        for (std::size_t i = first; i <= last; ++i)
+            ranks[order[i]] = static_cast<int>(first + last + 2);
+        first = last + 1;
     }
-    std::sort(results.begin(), results.end());
-    return results;
+    return ranks;
+}
+
+// How many of the 2^n sign choices give each sum of the (doubled) ranks taken positive.
+std::vector<double> signCounts(const std::vector<int>& ranks)
+{
+    const int total = std::accumulate(ranks.begin(), ranks.end(), 0);
+    std::vector<double> counts(static_cast<std::size_t>(total) + 1, 0.0);
+    counts[0] = 1.0;
+    int reached = 0;
+    for (int rank : ranks) {
+        reached += rank;
+        for (int sum = reached; sum >= rank; --sum)
+            counts[static_cast<std::size_t>(sum)] += counts[static_cast<std::size_t>(sum - rank)];
+    }
+    return counts;
+}
+
+void requireDifferences(const std::vector<double>& differences)
+{
+    if (differences.empty())
+        throw std::invalid_argument("a signed-rank test needs at least one difference");
+    for (double d : differences)
+        if (!std::isfinite(d))
+            throw std::invalid_argument("a signed-rank test needs finite differences");
 }
 
 }  // namespace
 
-RatioEstimate pairedRatio(const std::vector<double>& a, const std::vector<double>& b, int resamples,
-                          std::uint64_t seed)
+double signedRankP(const std::vector<double>& differences)
 {
-    requirePairs(a, b);
-    if (resamples < 1)
-        throw std::invalid_argument("a bootstrap needs at least one resample");
-    std::vector<double> ratios(a.size());
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (!(a[i] > 0.0) || !(b[i] > 0.0))
-            throw std::invalid_argument("paired ratios need times above zero");
-        ratios[i] = a[i] / b[i];
-    }
-    std::vector<double> sample(ratios.size());
-    const std::vector<double> medians =
-        bootstrap(ratios.size(), resamples, seed, [&](const std::vector<std::size_t>& drawn) {
-            for (std::size_t i = 0; i < drawn.size(); ++i)
-                sample[i] = ratios[drawn[i]];
-            return medianOf(sample);
-        });
-
-    RatioEstimate estimate;
-    std::vector<double> all = ratios;
-    estimate.ratio = medianOf(all);
-    estimate.ciLow = quantileOfSorted(medians, 0.025);
-    estimate.ciHigh = quantileOfSorted(medians, 0.975);
-    // Ties at 1 count on both sides, so equal contenders get p = 1.
-    const auto atLeastOne =
-        static_cast<double>(medians.end() - std::lower_bound(medians.begin(), medians.end(), 1.0));
-    const auto atMostOne = static_cast<double>(
-        std::upper_bound(medians.begin(), medians.end(), 1.0) - medians.begin());
-    const double fewer = std::min(atLeastOne, atMostOne);
-    estimate.p = std::min(1.0, 2.0 * (fewer + 1.0) / (static_cast<double>(resamples) + 1.0));
-    return estimate;
+    requireDifferences(differences);
+    std::vector<double> nonZero;
+    std::copy_if(differences.begin(), differences.end(), std::back_inserter(nonZero),
+                 [](double d) { return d != 0.0; });
+    if (nonZero.empty())
+        return 1.0;
+    const std::vector<int> ranks = doubledRanks(nonZero);
+    int positive = 0;
+    for (std::size_t i = 0; i < nonZero.size(); ++i)
+        if (nonZero[i] > 0.0)
+            positive += ranks[i];
+    const std::vector<double> counts = signCounts(ranks);
+    const double all = std::ldexp(1.0, static_cast<int>(nonZero.size()));
+    const auto at = static_cast<std::size_t>(positive);
+    const double atMost = std::accumulate(counts.begin(), counts.begin() + at + 1, 0.0);
+    const double atLeast = std::accumulate(counts.begin() + at, counts.end(), 0.0);
+    return std::min(1.0, 2.0 * std::min(atMost, atLeast) / all);
 }
 
-DifferenceEstimate pairedDifference(const std::vector<double>& a, const std::vector<double>& b,
-                                    int resamples, std::uint64_t seed)
+double smallestSignedRankP(std::size_t n)
 {
-    requirePairs(a, b);
-    if (resamples < 1)
-        throw std::invalid_argument("a bootstrap needs at least one resample");
-    std::vector<double> differences(a.size());
-    for (std::size_t i = 0; i < a.size(); ++i)
-        differences[i] = a[i] - b[i];
+    return std::min(1.0, std::ldexp(2.0, -static_cast<int>(n)));
+}
 
-    const std::vector<double> means =
-        bootstrap(differences.size(), resamples, seed, [&](const std::vector<std::size_t>& drawn) {
-            double sum = 0.0;
-            for (std::size_t index : drawn)
-                sum += differences[index];
-            return sum / static_cast<double>(drawn.size());
-        });
-
-    DifferenceEstimate estimate;
-    estimate.difference = meanOf(differences);
-    estimate.ciLow = quantileOfSorted(means, 0.025);
-    estimate.ciHigh = quantileOfSorted(means, 0.975);
-
-    // Under "no difference" each view's difference is as likely either sign. Sums are
-    // compared, with a margin for rounding, so the observed flip always counts itself.
-    double observed = 0.0;
-    for (double d : differences)
-        observed += d;
-    const double margin = 1e-9 * (1.0 + std::fabs(observed));
+ShiftEstimate hodgesLehmann(const std::vector<double>& differences, double alpha)
+{
+    requireDifferences(differences);
     const std::size_t n = differences.size();
-    auto flippedSum = [&](std::uint64_t signs) {
-        double sum = 0.0;
-        for (std::size_t i = 0; i < n; ++i)
-            sum += ((signs >> i) & 1U) != 0 ? -differences[i] : differences[i];
-        return sum;
-    };
-    if (n <= 20) {
-        const std::uint64_t flips = std::uint64_t{1} << n;
-        std::uint64_t asExtreme = 0;
-        for (std::uint64_t signs = 0; signs < flips; ++signs)
-            if (std::fabs(flippedSum(signs)) >= std::fabs(observed) - margin)
-                ++asExtreme;
-        estimate.p = static_cast<double>(asExtreme) / static_cast<double>(flips);
+    std::vector<double> walsh;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i; j < n; ++j)
+            walsh.push_back((differences[i] + differences[j]) / 2.0);
+    std::sort(walsh.begin(), walsh.end());
+    const std::size_t m = walsh.size();
+    ShiftEstimate shift;
+    shift.estimate = m % 2 == 1 ? walsh[m / 2] : (walsh[m / 2 - 1] + walsh[m / 2]) / 2.0;
+
+    // Without ties the positive rank sum counts the positive Walsh averages, so the k-th
+    // smallest and k-th largest bound the centres the test at alpha does not reject, where k
+    // is the most with P(sum < k) <= alpha / 2.
+    std::vector<int> ranks(n);
+    for (std::size_t i = 0; i < n; ++i)
+        ranks[i] = static_cast<int>(i + 1);
+    std::vector<double> counts = signCounts(ranks);
+    const double all = std::ldexp(1.0, static_cast<int>(n));
+    std::size_t k = 0;
+    double below = 0.0;
+    while (k < m && (below + counts[k]) / all <= alpha / 2.0)
+        below += counts[k++];
+    if (k == 0) {
+        shift.low = -std::numeric_limits<double>::infinity();
+        shift.high = std::numeric_limits<double>::infinity();
     } else {
-        std::mt19937_64 random(seed);
-        std::uint64_t asExtreme = 0;
-        for (int r = 0; r < resamples; ++r) {
-            double sum = 0.0;
-            for (double d : differences)
-                sum += (random() & 1U) != 0 ? -d : d;
-            if (std::fabs(sum) >= std::fabs(observed) - margin)
-                ++asExtreme;
-        }
-        estimate.p =
-            (static_cast<double>(asExtreme) + 1.0) / (static_cast<double>(resamples) + 1.0);
+        shift.low = walsh[k - 1];
+        shift.high = walsh[m - k];
     }
-    return estimate;
+    return shift;
 }
 
 std::vector<bool> holmRejected(const std::vector<double>& p, double alpha)
@@ -188,4 +148,23 @@ std::vector<double> holmAdjusted(const std::vector<double>& p)
         adjusted[order[k]] = std::min(1.0, largest);
     }
     return adjusted;
+}
+
+std::vector<double> holmLevels(const std::vector<double>& p, double alpha)
+{
+    std::vector<std::size_t> order(p.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t x, std::size_t y) { return p[x] < p[y]; });
+    std::vector<double> levels(p.size(), alpha);
+    bool stopped = false;
+    double level = alpha;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (!stopped) {
+            level = alpha / static_cast<double>(p.size() - k);
+            stopped = !(p[order[k]] <= level);
+        }
+        levels[order[k]] = level;
+    }
+    return levels;
 }

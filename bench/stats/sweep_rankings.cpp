@@ -1,7 +1,8 @@
-// What the sweep may claim of a size: the comparisons its report makes, gathered into one family
-// for the times and one for the errors, each Holm-corrected as a whole, and the rankings the
-// rounds' pairing (or the views') supports.
+// What the sweep may claim: the comparisons its report makes of each size, gathered into one
+// family for the times and one for the errors over every size, each Holm-corrected as a whole,
+// and the rankings the rounds' pairing (or the views') supports.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -79,79 +80,174 @@ void addShared(Family& family, const std::vector<SweepPoint>& points)
     }
 }
 
-}  // namespace
+// One comparison of a family: the size it is made at, its pair, the paired differences the
+// test is made on, and its p.
+struct Tested {
+    SweepResult* size;
+    PointPair pair;
+    std::vector<double> differences;
+    double p = 1.0;
+};
 
-void rankSweep(SweepResult& result)
+std::vector<double> pOf(const std::vector<Tested>& family)
 {
-    std::map<std::string, const SweepPoint*> timed, viewed;
+    std::vector<double> p;
+    for (const Tested& t : family) {
+        p.push_back(t.p);
+    }
+    return p;
+}
+
+std::map<std::string, const SweepPoint*> measured(const SweepResult& result, bool viewed)
+{
+    std::map<std::string, const SweepPoint*> points;
     for (const SweepPoint& p : result.points) {
-        if (p.unavailable.empty()) {
-            timed[p.name] = &p;
-            if (p.rmseViews.size() == static_cast<size_t>(kSweepViews)) {
-                viewed[p.name] = &p;
-            }
+        // An error is judged only against a truth much finer than the point.
+        const bool judged =
+            kTruthSamplesPerJudged * p.passes * p.samples <= kSupersampling * kSupersampling;
+        // A point drawn along the pan has no view that pairs with a static one.
+        const bool paired =
+            p.rmseViews.size() == static_cast<size_t>(kSweepViews) && p.motion != Motion::Pan;
+        if (p.unavailable.empty() && (!viewed || (paired && judged))) {
+            points[p.name] = &p;
         }
     }
+    return points;
+}
 
-    // Times: every point against the program's frame on each path, the paths against each
-    // other (the floor among the points), and the pairs shared with the errors.
-    const SweepPoint* accumulationFrame = pointOf(result.points, Role::AccumulationFrame);
-    const SweepPoint* framebufferFrame = pointOf(result.points, Role::FramebufferFrame);
+// Times: every point against the program's frame on each path, the paths against each other
+// (the floor among the points), and the pairs shared with the errors. Tested on the logarithms
+// of the within-round ratios, so a ratio and its inverse are ranked alike.
+void addCosts(SweepResult& result, std::vector<Tested>& family)
+{
+    const std::map<std::string, const SweepPoint*> timed = measured(result, false);
     Family cost(timed);
-    cost.add(framebufferFrame, accumulationFrame);
+    cost.add(pointOf(result.points, Role::FramebufferFrame),
+             pointOf(result.points, Role::AccumulationFrame));
     for (const SweepPoint& p : result.points) {
-        cost.add(&p, accumulationFrame);
-        cost.add(&p, framebufferFrame);
+        cost.add(&p, pointOf(result.points, Role::AccumulationFrame));
+        cost.add(&p, pointOf(result.points, Role::FramebufferFrame));
     }
     addShared(cost, result.points);
     result.costComparisons = cost.pairs();
-    std::vector<double> p;
-    for (const auto& [a, b] : result.costComparisons) {
-        p.push_back(pairedRatio(timed[a]->time.inOrder, timed[b]->time.inOrder).p);
+    for (const PointPair& pair : result.costComparisons) {
+        const std::vector<double>& a = timed.at(pair.first)->time.inOrder;
+        const std::vector<double>& b = timed.at(pair.second)->time.inOrder;
+        Tested t{&result, pair, {}};
+        for (size_t r = 0; r < a.size() && r < b.size(); ++r) {
+            t.differences.push_back(std::log(a[r]) - std::log(b[r]));
+        }
+        t.p = signedRankP(t.differences);
+        family.push_back(t);
     }
-    const std::vector<bool> faster = holmRejected(p, kRankingAlpha);
-    for (size_t i = 0; i < faster.size(); ++i) {
-        if (!faster[i]) {
-            continue;
-        }
-        // Named cheaper first, so the ratio and its interval lie below 1.
-        auto [a, b] = result.costComparisons[i];
-        RatioEstimate e = pairedRatio(timed[a]->time.inOrder, timed[b]->time.inOrder);
-        if (e.ratio > 1.0) {
-            std::swap(a, b);
-            e = pairedRatio(timed[a]->time.inOrder, timed[b]->time.inOrder);
-        }
-        if (e.ciHigh < 1.0) {
-            result.rankings.push_back({a, b, e.ratio, e.ciLow, e.ciHigh});
-        }
-    }
+}
 
-    // Errors, over the views both points were drawn in.
+// Errors, over the views both points were drawn in.
+void addErrors(SweepResult& result, std::vector<Tested>& family)
+{
+    const std::map<std::string, const SweepPoint*> viewed = measured(result, true);
     Family error(viewed);
     addShared(error, result.points);
     result.errorComparisons = error.pairs();
-    std::vector<DifferenceEstimate> differences;
-    p.clear();
-    for (const auto& [a, b] : result.errorComparisons) {
-        differences.push_back(pairedDifference(viewed[a]->rmseViews, viewed[b]->rmseViews));
-        p.push_back(differences.back().p);
+    for (const PointPair& pair : result.errorComparisons) {
+        const std::vector<double>& a = viewed.at(pair.first)->rmseViews;
+        const std::vector<double>& b = viewed.at(pair.second)->rmseViews;
+        Tested t{&result, pair, {}};
+        for (size_t v = 0; v < a.size(); ++v) {
+            t.differences.push_back(a[v] - b[v]);
+        }
+        t.p = signedRankP(t.differences);
+        family.push_back(t);
     }
+}
+
+double meanOf(const std::vector<double>& values)
+{
+    double sum = 0.0;
+    for (double v : values) {
+        sum += v;
+    }
+    return sum / static_cast<double>(values.size());
+}
+
+// A comparison Holm rejected, named the lesser first, so its shift and interval lie below 0.
+struct Oriented {
+    std::string lesser, greater;
+    std::vector<double> differences;
+    ShiftEstimate shift;
+};
+
+Oriented oriented(const Tested& t, double level)
+{
+    Oriented o{t.pair.first, t.pair.second, t.differences, hodgesLehmann(t.differences, level)};
+    if (o.shift.estimate > 0.0) {
+        std::swap(o.lesser, o.greater);
+        for (double& d : o.differences) {
+            d = -d;
+        }
+        o.shift = hodgesLehmann(o.differences, level);
+    }
+    return o;
+}
+
+// Each comparison Holm rejects, named the lesser first, with its adjusted p and level.
+template <typename Rank>
+void rankFamily(std::vector<Tested>& family, Rank rank)
+{
+    const std::vector<double> p = pOf(family);
+    const std::vector<bool> rejected = holmRejected(p, kRankingAlpha);
     const std::vector<double> adjusted = holmAdjusted(p);
-    for (size_t i = 0; i < adjusted.size(); ++i) {
-        const double d = differences[i].difference;
-        if (adjusted[i] <= kRankingAlpha && d != 0.0) {
-            const auto& [a, b] = result.errorComparisons[i];
-            result.errorRankings.push_back(d < 0.0 ? ErrorRanking{a, b, d, adjusted[i]}
-                                                   : ErrorRanking{b, a, -d, adjusted[i]});
+    const std::vector<double> levels = holmLevels(p, kRankingAlpha);
+    for (size_t i = 0; i < family.size(); ++i) {
+        if (rejected[i]) {
+            const Oriented o = oriented(family[i], levels[i]);
+            if (o.shift.high < 0.0) {
+                rank(*family[i].size, o, adjusted[i], levels[i]);
+            }
         }
     }
+}
 
-    // Each program frame against the floor, round by round.
+// A cost is ranked where the dearer is at least the least difference dearer.
+void rankCosts(std::vector<Tested>& family)
+{
+    rankFamily(family, [](SweepResult& size, const Oriented& o, double p, double level) {
+        const CostRanking k{o.lesser,
+                            o.greater,
+                            std::exp(o.shift.estimate),
+                            std::exp(o.shift.low),
+                            std::exp(o.shift.high),
+                            p,
+                            level};
+        const bool matters = 1.0 / k.ratio >= 1.0 + kLeastCostDifference;
+        (matters ? size.rankings : size.alikeCosts).push_back(k);
+    });
+}
+
+// An error is ranked where the worse is at least the least difference worse, and by more
+// than the truth's own error at that size.
+void rankErrors(std::vector<Tested>& family)
+{
+    rankFamily(family, [](SweepResult& size, const Oriented& o, double p, double level) {
+        const ErrorRanking k{o.lesser,         o.greater,   meanOf(o.differences), p,
+                             o.shift.estimate, o.shift.low, o.shift.high,          level};
+        const double by = -k.difference;
+        const double worse = meanOf(measured(size, true).at(k.worse)->rmseViews);
+        const bool matters = by > size.truthError && by >= kLeastErrorDifference * worse;
+        (matters ? size.errorRankings : size.alikeErrors).push_back(k);
+    });
+}
+
+// Each program frame against the floor, round by round.
+void frameOverFloor(SweepResult& result)
+{
     const SweepPoint* floorPoint = pointOf(result.points, Role::Floor);
     if (floorPoint == nullptr || !floorPoint->unavailable.empty()) {
         return;
     }
     const std::vector<double>& floor = floorPoint->time.inOrder;
+    const SweepPoint* accumulationFrame = pointOf(result.points, Role::AccumulationFrame);
+    const SweepPoint* framebufferFrame = pointOf(result.points, Role::FramebufferFrame);
     for (const SweepPoint* frame : {accumulationFrame, framebufferFrame}) {
         if (frame != nullptr && frame->unavailable.empty()) {
             std::vector<double> ratios;
@@ -162,4 +258,22 @@ void rankSweep(SweepResult& result)
                                         : result.framebufferOverFloor) = summarize(ratios);
         }
     }
+}
+
+}  // namespace
+
+void rankSweeps(std::vector<SweepResult>& sizes)
+{
+    std::vector<Tested> costs, errors;
+    for (SweepResult& result : sizes) {
+        result.rankings.clear();
+        result.errorRankings.clear();
+        result.alikeCosts.clear();
+        result.alikeErrors.clear();
+        addCosts(result, costs);
+        addErrors(result, errors);
+        frameOverFloor(result);
+    }
+    rankCosts(costs);
+    rankErrors(errors);
 }

@@ -17,6 +17,12 @@ def figure(value, kind):
     return f"{rounded:f}"
 
 
+def small(value):
+    """A small probability in two significant figures, as 1.9e-9."""
+    mantissa, exponent = f"{value:.1e}".split("e")
+    return f"{mantissa}e{int(exponent)}"
+
+
 def p_value(p):
     return "p < 0.001" if p < 0.001 else f"p = {figure(p, 'p')}"
 

@@ -1,30 +1,25 @@
 """The report's section on every ranking the results hold: one table a size, a row a point, the
 pairs it is compared in beside it."""
 
-from .figures import figure, p_value, size_label, table
-from .results import frame
+from .figures import p_value, size_label, table
+from .results import cost_side, error_side, frame, unranked_cost, unranked_error
 
 PATHS = ("accumulation", "framebuffer")
-
-
-def interval(x):
-    return (f"{figure(x['ratio'], 'interval')} ({figure(x['ci_low'], 'interval')}–"
-            f"{figure(x['ci_high'], 'interval')})")
 
 
 def cost_cell(s, a, b):
     x = s.costs.get(frozenset((a, b)))
     if x is None:
-        return "not separated"
-    return ("cheaper " if x["cheaper"] == a else "dearer ") + interval(x)
+        return unranked_cost(s, a, b)
+    return " ".join(cost_side(x, a))
 
 
 def error_cell(s, a, b):
     x = s.errors.get(frozenset((a, b)))
     if x is None:
-        return "not separated"
-    side = "lower" if x["better"] == a else "higher"
-    return f"{side}, {figure(x['difference'], 'rmse3')} a view, {p_value(x['p'])}"
+        return unranked_error(s, a, b)
+    side, difference = error_side(x, a)
+    return f"{side}, {difference} a view, {p_value(x['p'])}"
 
 
 def rows_of(r, s):
@@ -66,9 +61,12 @@ def size_table(r, s):
 def rankings(r):
     """Every pair the results compare, size by size."""
     sized = r.sizes
+    what = ("its Hodges–Lehmann estimate and its interval at the level Holm held the pair to"
+            if r.data.get("ranking_tests") else "its median and 95 % interval")
     return ("### Every ranking the results hold\n\nEach row is a point and the pairs it is compared in: "
-            "a cost is *cheaper* or *dearer* with the median within-round ratio of the cheaper to the "
-            "dearer and its 95 % interval, an error *lower* or *higher* with the mean per-view difference "
-            "(the better less the worse) and its Holm-adjusted p, and *not separated* where the rounds "
-            "or the views do not rank the pair.\n\n"
+            f"a cost is *cheaper* or *dearer* with the within-round ratio of the row's point to the other "
+            f"({what}), an error *lower* or *higher* with the mean per-view difference "
+            "(the row's point less the other) and its Holm-adjusted p, *alike* with the same figures where "
+            "the test separates the pair by less than a difference that matters, and *not separated* where "
+            "the rounds or the views do not rank the pair.\n\n"
             + "\n\n".join(size_table(r, s) for s in sized) + "\n")

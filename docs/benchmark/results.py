@@ -19,6 +19,9 @@ class Size:
             self.by_name.setdefault(p["name"], p)
         self.costs = {pair(r["cheaper"], r["dearer"]): r for r in size["rankings"]}
         self.errors = {pair(r["better"], r["worse"]): r for r in size["error_rankings"]}
+        # Pairs the test separates by less than a difference that matters.
+        self.alike_costs = {pair(r["cheaper"], r["dearer"]): r for r in size.get("alike_costs", [])}
+        self.alike_errors = {pair(r["better"], r["worse"]): r for r in size.get("alike_errors", [])}
         self.cost_pairs = {pair(a, b) for a, b in size["cost_comparisons"]}
         self.error_pairs = {pair(a, b) for a, b in size["error_comparisons"]}
 
@@ -79,10 +82,17 @@ class Results:
         if r is None:
             if pair(a["name"], b["name"]) not in size.cost_pairs:
                 return None
+            alike = size.alike_costs.get(pair(a["name"], b["name"]))
+            if alike:
+                return (f"the costs of {label(a)} and {label(b)} are alike ({times}): they differ by "
+                        f"less than {least(self.data, 'cost')}, {' '.join(cost_side(alike, a['name']))}")
             return f"the rounds do not separate the costs of {label(a)} and {label(b)} ({times})"
         cheaper, dearer = (a, b) if r["cheaper"] == a["name"] else (b, a)
-        return (f"the cost of {label(cheaper)} is lower than that of {label(dearer)} (median ratio "
-                f"{figure(r['ratio'], 'interval')} a round, 95 % interval "
+        what = ("Hodges–Lehmann ratio", "interval at Holm's level for the pair") if self.data.get(
+            "ranking_tests") else (
+            "median ratio", "95 % interval")
+        return (f"the cost of {label(cheaper)} is lower than that of {label(dearer)} ({what[0]} "
+                f"{figure(r['ratio'], 'interval')} a round, {what[1]} "
                 f"{figure(r['ci_low'], 'interval')}–{figure(r['ci_high'], 'interval')})")
 
     def cheaper(self, size, a, b):
@@ -113,15 +123,56 @@ class Results:
             return f"the error of {label(b)} is lower than that of {label(a)} ({eb} against {ea}{test})"
         if pair(a["name"], b["name"]) not in size.error_pairs:
             return None
+        alike = size.alike_errors.get(pair(a["name"], b["name"]))
+        if alike:
+            return (f"the errors of {label(a)} and {label(b)} are alike ({ea} against {eb}): they differ "
+                    f"by {error_side(alike, a['name'])[1]} a view, less than {least(self.data, 'error')} "
+                    f"or than the truth's own error")
         return f"the views do not separate the errors of {label(a)} and {label(b)} ({ea} against {eb})"
+
+
+def least(data, kind):
+    """The least difference a ranking of that kind claims, as a percentage."""
+    share = data["ranking_tests"][f"least_{kind}_difference"]
+    return f"{share * 100:g} %"
+
+
+def unranked_cost(s, a, b):
+    """A cost cell where the pair is not ranked: alike, with its figures, where the test separates
+    it by less than a difference that matters; not separated otherwise."""
+    x = s.alike_costs.get(pair(a, b))
+    return "alike " + cost_side(x, a)[1] if x else "not separated"
+
+
+def unranked_error(s, a, b):
+    x = s.alike_errors.get(pair(a, b))
+    return f"alike, {error_side(x, a)[1]} a view" if x else "not separated"
+
+
+def cost_side(ranking, name):
+    """Whether the named point is the cheaper or the dearer of a ranking, and the ratio of its cost
+    to the other's with its interval, so a dearer point's ratio lies above 1."""
+    ratio, low, high = ranking["ratio"], ranking["ci_low"], ranking["ci_high"]
+    if ranking["cheaper"] == name:
+        side = "cheaper"
+    else:
+        side, ratio, low, high = "dearer", 1 / ratio, 1 / high, 1 / low
+    return side, (f"{figure(ratio, 'interval')} ({figure(low, 'interval')}–"
+                  f"{figure(high, 'interval')})")
+
+
+def error_side(ranking, name):
+    """Whether the named point's error is the lower or the higher of a ranking, and the mean per-view
+    difference of its error less the other's, so a higher error's difference lies above 0."""
+    if ranking["better"] == name:
+        return "lower", figure(ranking["difference"], "rmse3")
+    return "higher", "+" + figure(-ranking["difference"], "rmse3")
 
 
 # The points the report speaks of, each found by what it is.
 def frame(size, path):
-    """The program's frame on one path. The two frames differ in nothing but the path their name
-    ends with."""
-    return next((p for p in size.available
-                 if p["technique"] == "program-frame" and p["name"].endswith("-" + path)), None)
+    """The program's frame on one path, "accumulation" or "framebuffer"."""
+    return Results.find(size, technique="program-frame", averaging=path)
 
 
 def plain(size):

@@ -1,7 +1,7 @@
 """The report's sections on the run itself: the host, which time ranks, first use, the floor,
 and the front page's table."""
 
-from .figures import figure, label, md, size_label, spread, table
+from .figures import figure, label, md, size_label, small, spread, table
 from .results import frame, multisampling, passes, plain, post_filter, supersampling
 
 
@@ -53,18 +53,78 @@ def timing_basis(r):
     return " ".join(o for o in out if o)
 
 
+def truth_own(r):
+    """The ground truth's own coverage error, and which points it is fine enough to judge."""
+    gt = r.data["ground_truth"]
+    if "coverage_error" not in gt:
+        return ""
+    return (f"Its own coverage error over the same random edges as the passes' sets is "
+            f"{figure(gt['coverage_error'], 'coverage')} ({figure(gt['near_axis_coverage_error'], 'coverage')} "
+            f"near the axes), so an error is ranked only for points of at most "
+            f"{gt['judges_up_to_samples_per_pixel']} samples a pixel, a sixteenth of the truth's; points "
+            f"with more are shown and not ranked."
+            + (f" The shimmer's pan is set against a truth of {gt['shimmer_grid'].replace('x', ' × ')} "
+               f"samples a pixel: only its change from view to view is used, and it ranks nothing."
+               if gt.get("shimmer_grid") else ""))
+
+
+def finer(r):
+    grid = r.data["ground_truth"].get("own_error_against")
+    return f" of {grid.replace('x', ' × ')} samples a pixel" if grid else ""
+
+
+def least_differences(r, t):
+    """What a ranking needs beyond the test: a difference that matters."""
+    if "least_cost_difference" not in t:
+        return ""
+    truths = [f"{figure(s['truth_error'], 'rmse3')} at {size_label(s)}" for s in r.sizes if "truth_error" in s.data]
+    return (f"A ranking also needs a difference that matters: a cost at least "
+            f"{t['least_cost_difference'] * 100:g} % dearer, an error at least "
+            f"{t['least_error_difference'] * 100:g} % higher and higher by more than the ground truth's own "
+            f"error" + (f" (its RMSE against a finer truth{finer(r)}: {', '.join(truths)})"
+                        if truths else "")
+            + ". A pair the test separates by less is *alike*, and given with its figures.")
+
+
+# How results that name no ranking tests ranked their errors.
+SIGN_FLIP = ("An error ranking comes from the views' pairing: the per-view differences of two points' RMSE, "
+             "tested by a sign-flip permutation test and Holm-corrected over every error comparison made "
+             "(`error_comparisons` in the JSON). Where the results hold only each point's view range, two "
+             "points are ranked only where every view of one lies below every view of the other.")
+
+
 def rankings_method(r):
+    t = r.data.get("ranking_tests")
+    if t:
+        cost, error = t["cost"], t["error"]
+        return (f"A ranking comes from an exact paired test, Wilcoxon's signed-rank test: of costs, on the "
+                f"logarithms of the within-round time ratios of two points over the {cost['pairs']} rounds; "
+                f"of errors, on their per-view differences over the {error['pairs']} views. Each kind of "
+                f"claim is one family over every size, held by Holm's correction to a family-wise error of "
+                f"{t['alpha']:g}: {cost['comparisons']} cost comparisons, whose first step needs "
+                f"p ≤ {small(cost['first_threshold'])}, and {error['comparisons']} error comparisons "
+                f"(p ≤ {small(error['first_threshold'])}). The test is exact, so its p needs no resampling "
+                f"and no seed; the smallest it can give, every round (or view) of one sign, is "
+                f"{small(cost['smallest_p'])} for the costs and {small(error['smallest_p'])} for the errors"
+                + "".join(f"; with so few {what} its smallest p is above that threshold, so no {kind} "
+                          f"can be ranked" for kind, what, family in (("cost", "rounds", cost), ("error", "views", error))
+                          if family["smallest_p"] > family["first_threshold"])
+                + f". A ratio is the Hodges–Lehmann estimate (the median "
+                f"of the pairwise means of the logarithms), and its interval is at the level Holm held the "
+                f"pair to, so it excludes 1 exactly where the pair is ranked (`ranking_tests` in the JSON). "
+                + least_differences(r, t))
     b = r.data.get("bootstrap")
     if not b:
         return ("A cost ranking comes from the rounds' pairing: for two points, the median over rounds "
                 "of their within-round time ratio, ranked only where its bootstrap interval over the "
-                "rounds excludes 1 after Holm's correction over every comparison the benchmark makes.")
+                "rounds excludes 1 after Holm's correction over every comparison the benchmark makes."
+                "\n\n" + SIGN_FLIP)
     level = figure((1 - b["alpha"]) * 100, "percent")
     return (f"A cost ranking comes from the rounds' pairing: for two points, the median over rounds "
             f"of their within-round time ratio, with a percentile bootstrap {level} % interval over "
             f"the rounds ({b['resamples']:,} resamples, seed {b['seed']}), ranked only where that "
             f"interval excludes 1 after {md(b['correction'].capitalize())}'s correction over every cost "
-            f"comparison the benchmark makes (`cost_comparisons` in the JSON).")
+            f"comparison the benchmark makes (`cost_comparisons` in the JSON).\n\n" + SIGN_FLIP)
 
 
 def first_use_points(r, s):

@@ -1,8 +1,8 @@
 """The report's sections on what the techniques buy: tables, curves and choices."""
 
 from .figures import cap, figure, label, p_value, size_label, steps, table
-from .results import (blended, counts, frame, multisampling, multisampling_filtered, passes, plain,
-                      post_filter, supersampling)
+from .results import (blended, cost_side, counts, error_side, frame, multisampling, multisampling_filtered, passes, plain,
+                      post_filter, supersampling, unranked_cost)
 
 
 def by_size(r, clauses_of):
@@ -33,13 +33,15 @@ def buy_table(r):
         one = plain(s)
         if not one or not frame:
             continue
+        # The frame is drawn in the unshifted view only, so the plain pass is set beside it there.
+        views = one["error"].get("rmse_views") or [one["error"]["rmse_mean"]]
         rows.append([size_label(s) + ("" if path == "accumulation" else f" ({path} path)"),
-                     f"{figure(one['error']['rmse_mean'], 'rmse')} / {one['error']['worst']}",
+                     f"{figure(views[0], 'rmse')} / {one['error']['worst']}",
                      f"{figure(frame['error']['rmse_mean'], 'rmse')} / {frame['error']['worst']}",
-                     ratio(frame["error"]["rmse_mean"], one["error"]["rmse_mean"]),
+                     ratio(frame["error"]["rmse_mean"], views[0]),
                      figure(r.timing(one)["median"], "ms"), figure(r.timing(frame)["median"], "ms")])
-    return table(["size", "plain pass: RMSE / worst", "eight passes: RMSE / worst", "ratio",
-                  "plain pass ms", "eight passes ms"], rows, [False, True, True, True, True, True])
+    return table(["size", "plain pass: RMSE in the unshifted view / worst in any", "eight passes: RMSE / worst",
+                  "ratio", "plain pass ms", "eight passes ms"], rows, [False, True, True, True, True, True])
 
 
 def buy_sentences(r):
@@ -63,11 +65,14 @@ def diagonal(r):
         return ""
     first = positions[1]
     along = {round(x - y, 9) for x, y in positions}
+    across = {round(x + y, 9) for x, y in positions}
     return (f"Pass 1 of 8 samples at ({figure(first[0] + 0.5, 'position')}, "
             f"{figure(first[1] + 0.5, 'position')}) from the pixel's lower-left "
             f"corner. Diagonals are not stratified: along x − y the eight samples take only "
-            f"{len(along)} values, so an edge at 45° gets {len(along) + 1} levels of coverage, where a "
-            f"horizontal or vertical one gets all {len(positions) + 1}.")
+            f"{len(along)} values, so an edge at 45° across that direction (parallel to x = y) gets "
+            f"{len(along) + 1} levels of coverage; along x + y they take {len(across)} values, so the "
+            f"edge at 45° the other way gets {len(across) + 1}; a horizontal or vertical edge gets all "
+            f"{len(positions) + 1}.")
 
 
 def coverage_of(source, pattern, n):
@@ -315,6 +320,9 @@ def error_against(r, s, point, other):
         return f"lower than {label(other)}{test}"
     if order > 0:
         return f"higher than {label(other)}{test}"
+    alike = s.alike_errors.get(frozenset((point["name"], other["name"])))
+    if alike:
+        return f"alike to {label(other)} ({error_side(alike, point['name'])[1]} a view)"
     return f"not separated from {label(other)}"
 
 
@@ -335,10 +343,8 @@ def cost_against(r, s, point, frame_point):
     """A point's cost against the program's frame, as the rankings have it."""
     ranking = r.cost_ranking(s, point, frame_point)
     if ranking is None:
-        return "not separated"
-    return (("cheaper " if ranking["cheaper"] == point["name"] else "dearer ")
-            + f"{figure(ranking['ratio'], 'interval')} ({figure(ranking['ci_low'], 'interval')}–"
-              f"{figure(ranking['ci_high'], 'interval')})")
+        return unranked_cost(s, point["name"], frame_point["name"])
+    return " ".join(cost_side(ranking, point["name"]))
 
 
 def choices(r):

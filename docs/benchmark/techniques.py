@@ -1,8 +1,10 @@
 """The report's sections on the techniques that spread the passes over frames, and on the
 standard multisample positions: their tables, and what each buys against the program's frame."""
 
+import math
+
 from .figures import figure, label, md, size_label, table
-from .results import counts, passes, plain
+from .results import cost_side, counts, passes, plain, unranked_cost
 from .sections import by_size
 
 
@@ -28,10 +30,8 @@ def cost_cell(r, s, point):
         return "—"
     ranking = r.cost_ranking(s, point, program)
     if ranking is None:
-        return "not separated"
-    side = "cheaper" if ranking["cheaper"] == point["name"] else "dearer"
-    return (f"{side}, {figure(ranking['ratio'], 'interval')} ({figure(ranking['ci_low'], 'interval')}–"
-            f"{figure(ranking['ci_high'], 'interval')})")
+        return unranked_cost(s, point["name"], program["name"])
+    return ", ".join(cost_side(ranking, point["name"]))
 
 
 def rows_of(r, condition, cells):
@@ -59,8 +59,15 @@ def cost_span(r, s, points):
         ratios.append(ranking["ratio"])
     low, high = figure(min(ratios), "ratio"), figure(max(ratios), "ratio")
     span = low if low == high else f"{low} to {high}"
-    return (f"a frame of it costs {span} of the program's frame (the median within-round ratio, "
-            + ("each ranked cheaper)" if len(ratios) > 1 else "ranked cheaper)"))
+    out = (f"a frame of it costs {span} of the program's frame (the within-round ratio, "
+           + ("each ranked cheaper)" if len(ratios) > 1 else "ranked cheaper)"))
+    # A frame is not its picture: the picture after n frames took n of them.
+    same = next((p for p in points if p["pattern"] == "program" and p.get("frames") == 8), None)
+    if same:
+        per = r.timing(same)["median"]
+        out += (f", but its picture after 8 frames took 8 of them: 8 × {figure(per, 'ms')} = "
+                f"{figure(8 * float(figure(per, 'ms')), 'ms')} ms against the program's frame's {figure(r.timing(program)['median'], 'ms')}")
+    return out
 
 
 def progressive_sentences(r, s):
@@ -98,9 +105,9 @@ def temporal_sentences(r, s):
                 figures.append(f"{what} {figure(other['error']['rmse_mean'], 'rmse')}"
                                + (f" and {figure(other['shimmer']['rmse'], 'rmse')}" if other.get("shimmer") else ""))
         out.append(f"error and shimmer: " + "; ".join(figures))
-        one = passes(s, "framebuffer", "hammersley", 1)
-        if one:
-            out.append(r.compare_error(s, p, one))
+        out.append("its error is not ranked: its frames follow one another along the pan, sharing one "
+                   "history, at other positions than the static views the other points are drawn in, so "
+                   "no view of it pairs with a view of theirs")
         out.append(cost_span(r, s, [p]))
     return out
 
@@ -130,7 +137,25 @@ def standard_coverage(r):
     if not any(k.startswith("standard") for k in every):
         return ""
     return ("Their coverage error over edges of every direction"
-            + (" and over near-axis edges" if near else "") + ": " + "; ".join(parts) + ".")
+            + (" and over near-axis edges" if near else "") + ": " + "; ".join(parts) + "."
+            + off_centre(r, near))
+
+
+def off_centre(r, near):
+    """Where the standard 16x positions' mean lies, and what it costs on near-axis edges."""
+    positions = (r.data.get("sample_positions") or {}).get("standard-16")
+    if not positions:
+        return ""
+    x = sum(p[0] for p in positions) / len(positions)
+    y = sum(p[1] for p in positions) / len(positions)
+    if math.hypot(x, y) < 1e-9:
+        return ""
+    out = (f" The standard 16× positions' mean lies at ({figure(x, 'position')}, {figure(y, 'position')}) "
+           f"from the pixel's centre, {figure(math.hypot(x, y), 'coverage')} pixel off it")
+    if "standard-16" in near and "hammersley-16" in near:
+        out += (f"; near the axes its coverage error is {figure(near['standard-16'], 'coverage')} against "
+                f"centred Hammersley-16's {figure(near['hammersley-16'], 'coverage')}")
+    return out + "."
 
 
 def new_techniques(r):
@@ -141,8 +166,9 @@ def new_techniques(r):
         out.append("### Progressive accumulation\n\nThe camera still, one jittered pass a frame added into a "
                    "running mean in the float framebuffer: the picture after the frames each point names, "
                    "its time the cost of one frame (`progressive` in the JSON). The cost is ranked against "
-                   "`renderFrame` as above: which is cheaper, and the median ratio of the cheaper to the dearer "
-                   "with its 95 % interval.\n\n"
+                   "`renderFrame` as above: which is cheaper, and the ratio of the point's cost to the frame's "
+                   "with its interval. Its shimmer is measured with the picture converged afresh at every pan "
+                   "position; a moving camera restarts it, so a camera in motion sees more.\n\n"
                    + table(["size", "frames", "pattern"] + TAIL, rows, [False, True, False] + [True] * 4)
                    + "\n\n" + by_size(r, lambda s: progressive_sentences(r, s)))
     rows = rows_of(r, lambda p: p["motion"] == "pan",
@@ -158,8 +184,9 @@ def new_techniques(r):
     rows = rows_of(r, lambda p: p["pattern"] == "standard" and p["technique"] != "progressive",
                    lambda p: [label(p), str(p["samples_per_pixel"])])
     if rows:
-        out.append("### The standard multisample positions\n\nThe positions the common GPU APIs fix for "
-                   "multisampling, measured as jittered passes at them (pattern `standard` in the JSON). "
+        out.append("### The standard multisample positions\n\nThe positions Direct3D fixes for its "
+                   "standard-pattern quality level and Vulkan where a device sets `standardSampleLocations` "
+                   "(OpenGL fixes none), measured as jittered passes at them (pattern `standard` in the JSON). "
                    "With flat shading and no textures, multisampling at given positions equals passes at "
                    "them: every sample of a facet gets the facet's colour wherever it lies, so N passes at "
                    "the N× positions show what a GPU's N× multisampling would (the tests check it on llvmpipe's "

@@ -7,6 +7,8 @@ import math
 import re
 
 FORMAT = 2
+# The paths the program's frame averages by.
+PATHS = ("accumulation", "framebuffer")
 
 
 class Invalid(ValueError):
@@ -125,6 +127,8 @@ def point(p, path, series_ids):
         fail(at(path, "series"), series, "the id of one of the results' series")
     if p["technique"] in ("progressive", "temporal"):
         integer(field(p, "frames", path), at(path, "frames"), 1)
+    if p["technique"] == "program-frame" and field(p, "averaging", path) not in PATHS:
+        fail(at(path, "averaging"), p["averaging"], '"accumulation" or "framebuffer"')
     motion = field(p, "motion", path, optional=True)
     if motion is not None and motion != "pan":
         fail(at(path, "motion"), motion, '"pan" or null')
@@ -182,6 +186,13 @@ def size(s, path, series_ids):
                                       {"ratio": positive, "ci_low": positive, "ci_high": positive}))
     each(s, "error_rankings", path, ranking(("better", "worse"),
                                             {"difference": {}, "p": {"low": 0, "high": 1}}))
+    each(s, "alike_costs", path, ranking(("cheaper", "dearer"),
+                                         {"ratio": positive, "ci_low": positive, "ci_high": positive}),
+         optional=True)
+    each(s, "alike_errors", path, ranking(("better", "worse"), {"difference": {}}), optional=True)
+    truth = field(s, "truth_error", path, optional=True)
+    if truth is not None:
+        number(truth, at(path, "truth_error"), low=0)
     each(s, "cost_comparisons", path, name_pair)
     each(s, "error_comparisons", path, name_pair)
     each(s, "comparisons", path, lambda c, q: (ranking(("picture", "against"), {"rmse": {"low": 0}})(c, q),
@@ -261,6 +272,22 @@ def validate(data):
         obj(load, "load")
         for key in ("before", "after"):
             each(load, key, "load", lambda v, p: number(v, p, low=0))
+    tests = data.get("ranking_tests")
+    if tests is not None:
+        obj(tests, "ranking_tests")
+        number(field(tests, "alpha", "ranking_tests"), "ranking_tests.alpha", low=0, high=1)
+        for kind in ("cost", "error"):
+            where = f"ranking_tests.{kind}"
+            family = obj(field(tests, kind, "ranking_tests"), where)
+            text(field(family, "test", where), f"{where}.test")
+            for key in ("pairs", "comparisons"):
+                integer(field(family, key, where), f"{where}.{key}", 0)
+            for key in ("smallest_p", "first_threshold"):
+                number(field(family, key, where), f"{where}.{key}", low=0, high=1)
+        for key in ("least_cost_difference", "least_error_difference"):
+            share = field(tests, key, "ranking_tests", optional=True)
+            if share is not None:
+                number(share, f"ranking_tests.{key}", low=0, high=1)
     boot = data.get("bootstrap")
     if boot is not None:
         obj(boot, "bootstrap")
@@ -273,6 +300,11 @@ def validate(data):
     if not re.fullmatch(r"[1-9][0-9]{0,2}x[1-9][0-9]{0,2}", grid):
         fail("ground_truth.grid", grid, "a grid such as 16x16")
     integer(field(truth, "samples_per_pixel", "ground_truth"), "ground_truth.samples_per_pixel", 1)
+    if field(truth, "coverage_error", "ground_truth", optional=True) is not None:
+        for key in ("coverage_error", "near_axis_coverage_error"):
+            number(field(truth, key, "ground_truth"), f"ground_truth.{key}", low=0)
+        integer(field(truth, "judges_up_to_samples_per_pixel", "ground_truth"),
+                "ground_truth.judges_up_to_samples_per_pixel", 1)
     pairs(field(data, "views", ""), "views")
     pairs(field(data, "program_offsets", ""), "program_offsets")
     if data.get("shimmer_views") is not None:
