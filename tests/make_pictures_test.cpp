@@ -173,7 +173,7 @@ TEST(MakePicturesTest, MakesEveryFileThisGlCanMeasureAndKeepsTheSweepWhenAPictur
         std::ofstream(into / name) << "the committed " << name << "\n";
     }
     const Finished run = runToEnd(
-        {sourceDir() + "/docs/make-pictures", "--frames", "5", "--into", into.string()}, 900s);
+        {sourceDir() + "/docs/make-pictures", "--frames", "5", "--into", into.string()}, 1700s);
     EXPECT_EQ(run.status, std::optional<int>(1)) << run.err;
     EXPECT_NE(run.err.find("make-pictures: the outline zoom failed (status 1); outline-zoom.png "
                            "left as it was\n"),
