@@ -74,8 +74,13 @@ watch_log() {  # log, what the step is, apt or build
   ) &
   WATCHER=$!
 }
+# Waited for here, not left to be reaped while the next command runs: bash 5.2 (Debian 13) then
+# loses track of that command ("wait_for: No record of process").
 stop_watching() {
-  [ -z "$WATCHER" ] || kill "$WATCHER" 2>/dev/null || true
+  if [ -n "$WATCHER" ]; then
+    kill "$WATCHER" 2>/dev/null || true
+    wait "$WATCHER" 2>/dev/null || true
+  fi
   WATCHER=
 }
 
