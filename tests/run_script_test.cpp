@@ -329,7 +329,14 @@ TEST(RunScriptLeftoversTest, AreThisRunsOnlyNotAnotherRunsInAFolderOfTheSameName
         return readFile("/proc/" + std::to_string(pid) + "/cmdline").find(program) !=
                std::string::npos;
     };
-    EXPECT_TRUE(waitUntil([&] { return runsIt(ours) && runsIt(theirs); }, kProgramStarts));
+    // env's own command line names the program too: theirs counts once env has made way for it.
+    const auto carriesAnotherMark = [&](pid_t pid) {
+        return readFile("/proc/" + std::to_string(pid) + "/environ")
+                   .find("JITTERSCENE_TEST_RUN=another") != std::string::npos;
+    };
+    EXPECT_TRUE(
+        waitUntil([&] { return runsIt(ours) && runsIt(theirs) && carriesAnotherMark(theirs); },
+                  kProgramStarts));
     EXPECT_EQ(processesMentioning(build.string()), std::vector<pid_t>{ours});
     kill(ours, SIGKILL);
     kill(theirs, SIGKILL);
