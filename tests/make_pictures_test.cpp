@@ -69,6 +69,11 @@ TEST(MakePicturesTest, TerminatedDuringTheBenchmarkEndsAtOnceLeavingNothing)
 
 TEST(MakePicturesTest, DisplayKilledMidRunLeavesTheFilesAsTheyWere)
 {
+    if (programsRunOnZink()) {
+        GTEST_SKIP() << "zink over lavapipe waits on a killed display inside its Vulkan "
+                        "presentation, where no X error reaches the benchmark; its watchdog ends "
+                        "it only at the step's deadline";
+    }
     useThisBuild();
     unsetenv("DISPLAY");
     const fs::path into = freshFolder("-docs");
