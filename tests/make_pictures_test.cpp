@@ -28,6 +28,18 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// Every file a run makes, put in `into` as a committed copy would be; their names.
+std::vector<std::string> committedFilesIn(const fs::path& into)
+{
+    const std::vector<std::string> made{"jitterscene.png", "bench.txt",    "outline-zoom.png",
+                                        "sweep.json",      "benchmark.md", "sweep.png",
+                                        "shimmer.png",     "offsets.png",  "error-maps.png"};
+    for (const std::string& name : made) {
+        std::ofstream(into / name) << "the committed " << name << "\n";
+    }
+    return made;
+}
+
 TEST(MakePicturesTest, TerminatedDuringTheBenchmarkEndsAtOnceLeavingNothing)
 {
     useThisBuild();
@@ -77,12 +89,7 @@ TEST(MakePicturesTest, DisplayKilledMidRunLeavesTheFilesAsTheyWere)
     useThisBuild();
     unsetenv("DISPLAY");
     const fs::path into = freshFolder("-docs");
-    const std::vector<std::string> made{"jitterscene.png", "bench.txt",    "outline-zoom.png",
-                                        "sweep.json",      "benchmark.md", "sweep.png",
-                                        "shimmer.png",     "offsets.png",  "error-maps.png"};
-    for (const std::string& name : made) {
-        std::ofstream(into / name) << "the committed " << name << "\n";
-    }
+    const std::vector<std::string> made = committedFilesIn(into);
     const std::string err = testFileName(".stderr");
     const pid_t script =
         startProcess(sourceDir() + "/docs/make-pictures",
@@ -171,12 +178,7 @@ TEST(MakePicturesTest, MakesEveryFileThisGlCanMeasureAndKeepsTheSweepWhenAPictur
             "for a; do [ \"$a\" != -crop ] || { echo 'convert: the zoom fails' >&2; exit 1; }; "
             "done; exec /usr/bin/convert \"$@\"");
     putFirstOnPath(commands);
-    const std::vector<std::string> made{"jitterscene.png", "bench.txt",    "outline-zoom.png",
-                                        "sweep.json",      "benchmark.md", "sweep.png",
-                                        "shimmer.png",     "offsets.png",  "error-maps.png"};
-    for (const std::string& name : made) {
-        std::ofstream(into / name) << "the committed " << name << "\n";
-    }
+    const std::vector<std::string> made = committedFilesIn(into);
     const Finished run = runToEnd(
         {sourceDir() + "/docs/make-pictures", "--frames", "5", "--into", into.string()}, 1700s);
     EXPECT_EQ(run.status, std::optional<int>(1)) << run.err;
