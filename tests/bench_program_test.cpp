@@ -463,23 +463,34 @@ TEST(BenchProgramTest, SweepJsonIsResultsFormatTwo)
             EXPECT_TRUE(ids.count(point["series"].get<std::string>())) << point;
             plotted.insert(point["series"].get<std::string>());
         }
-        // Only a point drawn frame by frame along the pan reports from a frame of it.
-        EXPECT_EQ(point["motion"] == "pan", point.contains("report_from")) << point;
-        EXPECT_TRUE(point["motion"].is_null() || point["motion"] == "pan") << point;
+        // Only a point drawn frame by frame along a motion reports from a frame of it.
+        EXPECT_EQ(!point["motion"].is_null(), point.contains("report_from")) << point;
+        EXPECT_TRUE(point["motion"].is_null() || point["motion"] == "pan" ||
+                    point["motion"] == "orbit")
+            << point;
     }
     for (const std::string& id : ids) {
         EXPECT_TRUE(plotted.count(id)) << "no point on the plot line " << id;
     }
     // Each alternative is set beside jittered passes of as many samples a pixel, where the
-    // sweep drew them.
+    // sweep drew them; along a motion, beside a plain pass along the same motion, on the same
+    // frames, and beside nothing drawn in the still views.
     std::set<std::pair<std::string, std::string>> compared;
     for (const nlohmann::json& pair : json["sizes"][0]["cost_comparisons"]) {
         compared.insert({pair[0].get<std::string>(), pair[1].get<std::string>()});
     }
     for (const auto& [name, point] : points) {
-        const std::string passes = "framebuffer-linear-hammersley-" +
-                                   std::to_string(point["samples_per_pixel"].get<int>()) +
-                                   (point["samples_per_pixel"] == 1 ? "-pass" : "-passes");
+        const bool moving = !point["motion"].is_null();
+        const std::string passes =
+            moving ? "plain-pass-" + point["motion"].get<std::string>()
+                   : "framebuffer-linear-hammersley-" +
+                         std::to_string(point["samples_per_pixel"].get<int>()) +
+                         (point["samples_per_pixel"] == 1 ? "-pass" : "-passes");
+        if (moving) {
+            EXPECT_FALSE(compared.count({name, "framebuffer-linear-hammersley-1-pass"}) ||
+                         compared.count({"framebuffer-linear-hammersley-1-pass", name}))
+                << name << " is set beside still views";
+        }
         if (!point["alternative"].get<bool>() || !point["available"].get<bool>() ||
             !points.count(passes)) {
             continue;

@@ -71,7 +71,20 @@ void addShared(Family& family, const std::vector<SweepPoint>& points)
         }
     }
     for (const SweepPoint& p : points) {
-        if (p.alternative) {
+        // A choice's alternative against the choice, on the same frames.
+        for (const SweepPoint& chosen : points) {
+            if (!p.variantOf.empty() && chosen.name == p.variantOf) {
+                family.add(&p, &chosen);
+            }
+        }
+        if (p.alternative && p.motion != Motion::Still) {
+            // Along a motion, only the same frames drawn plainly are a fair pairing.
+            for (const SweepPoint& plain : points) {
+                if (plain.technique == "plain" && plain.motion == p.motion) {
+                    family.add(&p, &plain);
+                }
+            }
+        } else if (p.alternative) {
             const int n = p.passes * p.samples;
             family.add(&p, pointOf(points, Role::FramebufferPasses, "hammersley", n));
             family.add(&p, pointOf(points, Role::FramebufferPasses, "searched", n));

@@ -126,8 +126,8 @@ def point(p, path, series_ids):
     if p["technique"] in ("progressive", "temporal"):
         integer(field(p, "frames", path), at(path, "frames"), 1)
     motion = field(p, "motion", path, optional=True)
-    if motion is not None and motion != "pan":
-        fail(at(path, "motion"), motion, '"pan" or null')
+    if motion is not None and motion not in ("pan", "orbit"):
+        fail(at(path, "motion"), motion, '"pan", "orbit" or null')
     if not boolean(field(p, "available", path), at(path, "available")):
         return
     stats(field(p, "time_ms", path), at(path, "time_ms"), rounds=True)
