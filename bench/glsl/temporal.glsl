@@ -4,11 +4,12 @@
 // of it (it has just been uncovered), held to this frame's pass over the pixel's 3 x 3
 // neighbourhood (so what the pass no longer shows cannot linger as a ghost), and blended with
 // the pass. Compiled after the version line and the choices' defines: FLOAT_HISTORY,
-// VARIANCE_CLIP, CATMULL_ROM, DEPTH_REJECTION, each 0 or 1.
+// VARIANCE_CLIP, DEPTH_REJECTION, each 0 or 1, and HISTORY_FILTER: 0
+// bilinear, 1 Catmull-Rom, 2 Lanczos-3.
 uniform sampler2D current;       // this frame's pass, sRGB decoded when read, one texel a pixel
 uniform sampler2D depth;         // its depth
 uniform sampler2D lastDepth;     // the last frame's pass's depth
-uniform sampler2D history;       // the last frame's result in linear light, filtered bilinearly
+uniform sampler2D history;       // the last frame's result in linear light
 uniform vec2 size;               // every picture's size in pixels
 uniform bool upsideDown;         // the passes lie mirrored top to bottom in their textures
 uniform mat4 reproject;          // this frame's normalized device coordinates to the last's clip
@@ -43,12 +44,42 @@ vec3 rgb(vec3 c)
 }
 
 // The history at `position` (window pixels). Resampled every frame, a bilinear history blurs
-// by about a pixel within ten frames of a slow pan; the Catmull-Rom cubic keeps edges. Its 4 x 4
-// texels are read as 5 bilinear taps: the middle two of each row and column merged into one,
-// and the four corners, whose weights are smallest, left out and the rest renormalized.
+// by about a pixel within ten frames of a slow pan; a sharper filter keeps more of its edges.
+
+// Lanczos-3 at distance x (texels): the sinc windowed by a sinc three times as wide.
+float lanczos(float x)
+{
+    if (abs(x) < 1e-4) {
+        return 1.0;
+    }
+    float t = 3.14159265 * x;
+    return abs(x) < 3.0 ? 3.0 * sin(t) * sin(t / 3.0) / (t * t) : 0.0;
+}
+
 vec3 historyAt(vec2 position)
 {
-#if CATMULL_ROM
+#if HISTORY_FILTER == 2
+    // Lanczos-3 over the 6 x 6 texels around the point: sharper than the cubic, so the
+    // history resampled every frame of a slow pan loses less of its edges.
+    vec2 texel = position - 0.5;
+    vec2 base = floor(texel);
+    vec2 t = texel - base;
+    vec3 sum = vec3(0.0);
+    float total = 0.0;
+    for (int y = -2; y <= 3; ++y) {
+        float wy = lanczos(float(y) - t.y);
+        for (int x = -2; x <= 3; ++x) {
+            float w = lanczos(float(x) - t.x) * wy;
+            ivec2 at = clamp(ivec2(base) + ivec2(x, y), ivec2(0), ivec2(size) - 1);
+            sum += w * texelFetch(history, at, 0).rgb;
+            total += w;
+        }
+    }
+    return max(sum / total, vec3(0.0));
+#elif HISTORY_FILTER == 1
+    // The Catmull-Rom cubic's 4 x 4 texels read as 5 bilinear taps: the middle two of each row
+    // and column merged into one, and the four corners, whose weights are smallest, left out
+    // and the rest renormalized.
     vec2 middle = floor(position - 0.5) + 0.5;
     vec2 t = position - middle;
     vec2 w0 = t * (-0.5 + t * (1.0 - 0.5 * t));

@@ -106,8 +106,10 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     eightBit.choices.floatHistory = false;
     Variant clamp = differing("rgb-clamp", "clamped to the RGB range");
     clamp.choices.varianceClip = false;
+    Variant catmullRom = differing("catmull-rom-history", "Catmull-Rom history");
+    catmullRom.choices.historyFilter = TemporalChoices::Filter::CatmullRom;
     Variant bilinear = differing("bilinear-history", "bilinear history");
-    bilinear.choices.catmullRom = false;
+    bilinear.choices.historyFilter = TemporalChoices::Filter::Bilinear;
     Variant searched = differing("searched", "the searched 16 in their order");
     searched.name = "temporal-searched-" + std::to_string(kTemporalJitters);
     searched.pattern = "searched";
@@ -116,12 +118,13 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     reversed.name = "temporal-searched-bit-reversed-" + std::to_string(kTemporalJitters);
     reversed.pattern = "searched";
     reversed.jitters = bitReversed(searchedPattern(kTemporalJitters));
-    Variant sixteenth = differing("weight-16th", "weight 1/16");
-    sixteenth.weight = 1.0 / 16;
+    Variant tenth = differing("weight-tenth", "weight 0.1");
+    tenth.weight = 0.1;
     Variant noRejection = differing("no-depth-rejection", "no depth rejection");
     noRejection.choices.depthRejection = false;
 
-    for (const Variant& v : {best, eightBit, clamp, bilinear, searched, reversed, sixteenth}) {
+    for (const Variant& v :
+         {best, eightBit, clamp, catmullRom, bilinear, searched, reversed, tenth}) {
         add(planning, plan, Motion::Pan, v, chosen);
     }
     for (const Variant& v : {best, clamp, noRejection}) {

@@ -81,8 +81,8 @@ std::string defines(const TemporalChoices& choices)
         return std::string("#define ") + name + (on ? " 1\n" : " 0\n");
     };
     return define("FLOAT_HISTORY", choices.floatHistory) +
-           define("VARIANCE_CLIP", choices.varianceClip) +
-           define("CATMULL_ROM", choices.catmullRom) +
+           define("VARIANCE_CLIP", choices.varianceClip) + "#define HISTORY_FILTER " +
+           std::to_string(static_cast<int>(choices.historyFilter)) + "\n" +
            define("DEPTH_REJECTION", choices.depthRejection);
 }
 

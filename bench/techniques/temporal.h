@@ -15,14 +15,16 @@
 class FragmentProgram;
 
 // The current pass's share of each frame once the history has settled.
-inline constexpr double kTemporalWeight = 0.1;
+inline constexpr double kTemporalWeight = 0.25;
 
 // The parts of the resolve, each of which has a simpler alternative to be measured against.
 struct TemporalChoices {
-    bool floatHistory = true;    // a 16-bit float history; else 8-bit sRGB
-    bool varianceClip = true;    // history clipped to the neighbourhood's variance box in YCoCg;
-                                 // else clamped to its RGB range
-    bool catmullRom = true;      // the history by Catmull-Rom in 5 bilinear taps; else 1 tap
+    bool floatHistory = true;  // a 16-bit float history; else 8-bit sRGB
+    bool varianceClip = true;  // history clipped to the neighbourhood's variance box in YCoCg;
+                               // else clamped to its RGB range
+    // How the history is read where the reprojection puts it, between texels.
+    enum class Filter { Bilinear, CatmullRom, Lanczos };
+    Filter historyFilter = Filter::Lanczos;  // else Catmull-Rom in 5 bilinear taps, or 1 tap
     bool depthRejection = true;  // history dropped where the reprojected depth disagrees
 };
 
