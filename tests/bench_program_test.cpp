@@ -472,6 +472,18 @@ TEST(BenchProgramTest, SweepJsonIsResultsFormatTwo)
     for (const std::string& id : ids) {
         EXPECT_TRUE(plotted.count(id)) << "no point on the plot line " << id;
     }
+    // Along the orbit, the pixels just uncovered are judged on the same frames for every point
+    // drawn there: the temporal points' ghosting beside a plain pass's on the same pixels.
+    ASSERT_TRUE(points.count("plain-pass-orbit"));
+    const nlohmann::json& plainOrbit = points["plain-pass-orbit"];
+    ASSERT_TRUE(plainOrbit.contains("ghosting")) << plainOrbit;
+    for (const auto& [name, point] : points) {
+        if (point["motion"] == "orbit" && point["available"].get<bool>()) {
+            ASSERT_TRUE(point.contains("ghosting")) << point;
+            EXPECT_GE(point["ghosting"]["rmse"].get<double>(), 0.0) << point;
+            EXPECT_EQ(point["ghosting"]["pixels"], plainOrbit["ghosting"]["pixels"]) << point;
+        }
+    }
     // Each alternative is set beside jittered passes of as many samples a pixel, where the
     // sweep drew them; along a motion, beside a plain pass along the same motion, on the same
     // frames, and beside nothing drawn in the still views.

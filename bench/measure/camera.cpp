@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <utility>
 
 #include "antialias/antialias.h"
 #include "scene/scene.h"
@@ -22,6 +23,60 @@ void orbit(double degrees)
 }
 
 }  // namespace
+
+// The inverse of `m`, by Gauss-Jordan elimination with partial pivoting; a camera's matrix is
+// never singular.
+Matrix inverse(const Matrix& m)
+{
+    double a[4][8];
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            a[row][column] = m[column * 4 + row];
+            a[row][column + 4] = row == column ? 1.0 : 0.0;
+        }
+    }
+    for (int column = 0; column < 4; ++column) {
+        int pivot = column;
+        for (int row = column + 1; row < 4; ++row) {
+            if (std::abs(a[row][column]) > std::abs(a[pivot][column])) {
+                pivot = row;
+            }
+        }
+        std::swap(a[column], a[pivot]);
+        const double scale = a[column][column];
+        for (double& value : a[column]) {
+            value /= scale;
+        }
+        for (int row = 0; row < 4; ++row) {
+            if (row != column) {
+                const double factor = a[row][column];
+                for (int k = 0; k < 8; ++k) {
+                    a[row][k] -= factor * a[column][k];
+                }
+            }
+        }
+    }
+    Matrix result{};
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            result[column * 4 + row] = a[row][column + 4];
+        }
+    }
+    return result;
+}
+
+Matrix product(const Matrix& a, const Matrix& b)
+{
+    Matrix result{};
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) {
+            for (int k = 0; k < 4; ++k) {
+                result[column * 4 + row] += a[k * 4 + row] * b[column * 4 + k];
+            }
+        }
+    }
+    return result;
+}
 
 void loadPose(double aspect, const CameraPose& pose, Jitter jitter)
 {
@@ -52,17 +107,7 @@ Matrix viewProjection(double aspect, const CameraPose& pose)
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glPopAttrib();
-    Matrix product{};
-    for (int column = 0; column < 4; ++column) {
-        for (int row = 0; row < 4; ++row) {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k) {
-                sum += projection[k * 4 + row] * modelView[column * 4 + k];
-            }
-            product[column * 4 + row] = sum;
-        }
-    }
-    return product;
+    return product(projection, modelView);
 }
 
 void drawPosedRegion(double aspect, const CameraPose& pose, WindowSize size, const Region& region)

@@ -19,6 +19,10 @@ struct CameraPose {
 // A projection times a model-view, column by column as the GL holds it.
 using Matrix = std::array<double, 16>;
 
+// a b, and the inverse of m (a camera's matrix, never singular).
+Matrix product(const Matrix& a, const Matrix& b);
+Matrix inverse(const Matrix& m);
+
 // Loads the pose's projection, jittered by `jitter` window pixels more, and its model-view.
 // Leaves GL_MODELVIEW current.
 void loadPose(double aspect, const CameraPose& pose, Jitter jitter);

@@ -102,6 +102,10 @@ struct SweepPoint {
     std::vector<double> rmseViews;  // the error in each view, in view order
     ErrorSpread storedError;        // against the same samples averaged as stored values
     PictureError shimmer;           // over the pan of shimmerViews, against the truth's own change
+    // Along a motion, the error over the pixels just uncovered in its measured frames, and how
+    // many there were; none where no pixel was.
+    std::optional<double> ghosting;
+    long ghostingPixels = 0;
 };
 
 // A point as planned: what it is, and how it draws a frame of a view into the window.
@@ -178,14 +182,24 @@ JitterPattern longPan(int frames);
 // The camera in each of `frames` frames of `motion` (not Still), the last one the unmoved view.
 std::vector<CameraPose> motionPoses(Motion motion, int frames);
 
+// Frames back a pixel counts as just uncovered: what it shows now was hidden or out of the
+// window in one of them.
+inline constexpr int kUncoveredFrames = 4;
+
+// One frame along a motion as the sweep judges it: its ground truth both ways, and which
+// pixels (in a picture's order) were uncovered in the last kUncoveredFrames frames.
+struct MotionFrame {
+    SupersampledTruth truth;
+    std::vector<bool> uncovered;
+};
+
 // Draws `entries`, all of `motion` with the same frames and reportFrom, along it from a fresh
-// start, frame by frame in turn, and hands each one's frames from reportFrom on, with that
-// frame's ground truth both ways (made once for all of them), to `seen` with the entry's index.
-// Returns the ms of each one's first frame, its first use.
+// start, frame by frame in turn, and hands each one's frames from reportFrom on, with what is
+// known of that frame (made once for all of them), to `seen` with the entry's index. Returns
+// the ms of each one's first frame, its first use.
 std::vector<double> drawAlongMotion(
     const std::vector<const SweepEntry*>& entries, Motion motion, WindowSize size,
-    const std::function<void(size_t entry, const Picture& frame, const SupersampledTruth& truth)>&
-        seen);
+    const std::function<void(size_t entry, const Picture& frame, const MotionFrame& known)>& seen);
 
 using SweepProgress = std::function<void(const std::string&)>;
 // Called with each point's picture of the unshifted view, to be saved when asked.

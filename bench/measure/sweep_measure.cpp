@@ -188,18 +188,35 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
             }
         }
         std::vector<Picture> last(along.size());
-        const std::vector<double> firstFrameMs =
-            drawAlongMotion(entries, motion, size,
-                            [&](size_t e, const Picture& frame, const SupersampledTruth& truth) {
-                                const size_t i = along[e];
-                                errors[i].push_back(compare(frame, truth.linear));
-                                storedErrors[i].push_back(compare(frame, truth.stored));
-                                shimmer[i].add(frame, truth.linear);
-                                last[e] = frame;
-                            });
+        // Each one's squared error summed over the pixels just uncovered, and their count.
+        std::vector<double> ghostSquares(along.size(), 0.0);
+        std::vector<long> ghostPixels(along.size(), 0);
+        const std::vector<double> firstFrameMs = drawAlongMotion(
+            entries, motion, size, [&](size_t e, const Picture& frame, const MotionFrame& known) {
+                const size_t i = along[e];
+                const SupersampledTruth& truth = known.truth;
+                errors[i].push_back(compare(frame, truth.linear));
+                storedErrors[i].push_back(compare(frame, truth.stored));
+                shimmer[i].add(frame, truth.linear);
+                for (size_t p = 0; p < known.uncovered.size(); ++p) {
+                    if (!known.uncovered[p]) {
+                        continue;
+                    }
+                    ++ghostPixels[e];
+                    for (size_t c = 3 * p; c < 3 * p + 3; ++c) {
+                        const double d = frame.rgb[c] - truth.linear.rgb[c];
+                        ghostSquares[e] += d * d;
+                    }
+                }
+                last[e] = frame;
+            });
         for (size_t e = 0; e < along.size(); ++e) {
             const size_t i = along[e];
             plan[i].point.firstFrameMs = firstFrameMs[e];
+            if (ghostPixels[e] > 0) {
+                plan[i].point.ghosting = std::sqrt(ghostSquares[e] / (3.0 * ghostPixels[e]));
+                plan[i].point.ghostingPixels = ghostPixels[e];
+            }
             pictures(plan[i].point.name, last[e]);
             unshifted[plan[i].point.name] = std::move(last[e]);
             progress(plan[i].point.name + ": error " + figures(spreadOf(errors[i])) + ", stored " +

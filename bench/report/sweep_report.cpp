@@ -313,6 +313,9 @@ nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep)
                 if (p.manyViews) {
                     point["shimmer"] = json(p.shimmer);
                 }
+                if (p.ghosting) {
+                    point["ghosting"] = {{"rmse", *p.ghosting}, {"pixels", p.ghostingPixels}};
+                }
             } else {
                 point["unavailable"] = p.unavailable;
             }

@@ -21,60 +21,6 @@
 
 namespace {
 
-// The inverse of `m`, by Gauss-Jordan elimination with partial pivoting; a camera's matrix is
-// never singular.
-Matrix inverse(const Matrix& m)
-{
-    double a[4][8];
-    for (int row = 0; row < 4; ++row) {
-        for (int column = 0; column < 4; ++column) {
-            a[row][column] = m[column * 4 + row];
-            a[row][column + 4] = row == column ? 1.0 : 0.0;
-        }
-    }
-    for (int column = 0; column < 4; ++column) {
-        int pivot = column;
-        for (int row = column + 1; row < 4; ++row) {
-            if (std::abs(a[row][column]) > std::abs(a[pivot][column])) {
-                pivot = row;
-            }
-        }
-        std::swap(a[column], a[pivot]);
-        const double scale = a[column][column];
-        for (double& value : a[column]) {
-            value /= scale;
-        }
-        for (int row = 0; row < 4; ++row) {
-            if (row != column) {
-                const double factor = a[row][column];
-                for (int k = 0; k < 8; ++k) {
-                    a[row][k] -= factor * a[column][k];
-                }
-            }
-        }
-    }
-    Matrix result{};
-    for (int row = 0; row < 4; ++row) {
-        for (int column = 0; column < 4; ++column) {
-            result[column * 4 + row] = a[row][column + 4];
-        }
-    }
-    return result;
-}
-
-Matrix product(const Matrix& a, const Matrix& b)
-{
-    Matrix result{};
-    for (int column = 0; column < 4; ++column) {
-        for (int row = 0; row < 4; ++row) {
-            for (int k = 0; k < 4; ++k) {
-                result[column * 4 + row] += a[k * 4 + row] * b[column * 4 + k];
-            }
-        }
-    }
-    return result;
-}
-
 std::string defines(const TemporalChoices& choices)
 {
     auto define = [](const char* name, bool on) {

@@ -124,8 +124,9 @@ def frame(size, path):
                  if p["technique"] == "program-frame" and p["name"].endswith("-" + path)), None)
 
 
-def plain(size):
-    return Results.find(size, technique="plain")
+def plain(size, motion=None):
+    """One plain pass in the still views, or along a motion on the same frames as the points there."""
+    return Results.find(size, technique="plain", motion=motion)
 
 
 def passes(size, averaging, pattern, n):

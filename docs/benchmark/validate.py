@@ -148,6 +148,11 @@ def point(p, path, series_ids):
     if shimmer is not None:
         obj(shimmer, at(path, "shimmer"))
         number(field(shimmer, "rmse", at(path, "shimmer")), at(path, "shimmer.rmse"), low=0)
+    ghosting = field(p, "ghosting", path, optional=True)
+    if ghosting is not None:
+        obj(ghosting, at(path, "ghosting"))
+        number(field(ghosting, "rmse", at(path, "ghosting")), at(path, "ghosting.rmse"), low=0)
+        integer(field(ghosting, "pixels", at(path, "ghosting")), at(path, "ghosting.pixels"), 1)
     first = field(p, "first_use_ms", path, optional=True)
     if first is not None:
         obj(first, at(path, "first_use_ms"))
