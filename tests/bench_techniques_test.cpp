@@ -236,7 +236,7 @@ TEST_F(SweepTest, EveryPlannedPointSaysWhatItIsWhereItIsPlottedAndWhatItIsSetBes
         // restarts before it.
         if (p.motion != Motion::Still) {
             EXPECT_LT(p.reportFrom, p.frames) << p.name;
-            EXPECT_TRUE(entry.lead || p.technique == "plain") << p.name;
+            EXPECT_TRUE(entry.lead || p.technique != "temporal") << p.name;
         }
     }
     for (const Role role : {Role::Floor, Role::AccumulationFrame, Role::FramebufferFrame}) {

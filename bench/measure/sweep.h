@@ -196,8 +196,13 @@ struct MotionFrame {
 // Draws `entries`, all of `motion` with the same frames and reportFrom, along it from a fresh
 // start, frame by frame in turn, and hands each one's frames from reportFrom on, with what is
 // known of that frame (made once for all of them), to `seen` with the entry's index. Returns
-// the ms of each one's first frame, its first use.
-std::vector<double> drawAlongMotion(
+// each one's first use: the ms of its `prepare` before its first frame (each frame's is run
+// untimed), and of that first frame.
+struct FirstUse {
+    double setupMs = 0.0;
+    double firstFrameMs = 0.0;
+};
+std::vector<FirstUse> drawAlongMotion(
     const std::vector<const SweepEntry*>& entries, Motion motion, WindowSize size,
     const std::function<void(size_t entry, const Picture& frame, const MotionFrame& known)>& seen);
 

@@ -191,7 +191,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
         // Each one's squared error summed over the pixels just uncovered, and their count.
         std::vector<double> ghostSquares(along.size(), 0.0);
         std::vector<long> ghostPixels(along.size(), 0);
-        const std::vector<double> firstFrameMs = drawAlongMotion(
+        const std::vector<FirstUse> firstUse = drawAlongMotion(
             entries, motion, size, [&](size_t e, const Picture& frame, const MotionFrame& known) {
                 const size_t i = along[e];
                 const SupersampledTruth& truth = known.truth;
@@ -212,7 +212,8 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
             });
         for (size_t e = 0; e < along.size(); ++e) {
             const size_t i = along[e];
-            plan[i].point.firstFrameMs = firstFrameMs[e];
+            plan[i].point.setupMs += firstUse[e].setupMs;
+            plan[i].point.firstFrameMs = firstUse[e].firstFrameMs;
             if (ghostPixels[e] > 0) {
                 plan[i].point.ghosting = std::sqrt(ghostSquares[e] / (3.0 * ghostPixels[e]));
                 plan[i].point.ghostingPixels = ghostPixels[e];

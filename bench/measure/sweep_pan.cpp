@@ -114,13 +114,13 @@ std::vector<CameraPose> motionPoses(Motion motion, int frames)
     return poses;
 }
 
-std::vector<double> drawAlongMotion(
+std::vector<FirstUse> drawAlongMotion(
     const std::vector<const SweepEntry*>& entries, Motion motion, WindowSize size,
     const std::function<void(size_t entry, const Picture& frame, const MotionFrame& known)>& seen)
 {
-    std::vector<double> firstFrameMs(entries.size(), 0.0);
+    std::vector<FirstUse> firstUse(entries.size());
     if (entries.empty()) {
-        return firstFrameMs;
+        return firstUse;
     }
     const double aspect = static_cast<double>(size.width) / size.height;
     const std::vector<CameraPose> poses = motionPoses(motion, entries[0]->point.frames);
@@ -136,6 +136,12 @@ std::vector<double> drawAlongMotion(
         const CameraPose& pose = poses[f];
         for (size_t e = 0; e < entries.size(); ++e) {
             const SweepEntry& entry = *entries[e];
+            if (entry.prepare) {
+                const double prepared = timeOnce(entry.prepare);
+                if (f == 0) {
+                    firstUse[e].setupMs = prepared;
+                }
+            }
             const double ms = timeOnce([&] {
                 if (entry.drawPosed) {
                     entry.drawPosed(pose);
@@ -144,7 +150,7 @@ std::vector<double> drawAlongMotion(
                 }
             });
             if (f == 0) {
-                firstFrameMs[e] = ms;
+                firstUse[e].firstFrameMs = ms;
             }
             if (static_cast<int>(f) >= reportFrom) {
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -167,5 +173,5 @@ std::vector<double> drawAlongMotion(
             depths.pop_back();
         }
     }
-    return firstFrameMs;
+    return firstUse;
 }

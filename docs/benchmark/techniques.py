@@ -64,7 +64,8 @@ def cost_span(r, s, points):
 
 
 def progressive_sentences(r, s):
-    points = sorted(r.points(s, lambda p: p["technique"] == "progressive"), key=lambda p: p.get("frames") or 0)
+    points = sorted(r.points(s, lambda p: p["technique"] == "progressive" and p["motion"] is None),
+                    key=lambda p: p.get("frames") or 0)
     eight = frame_table(r, s)
     if not points or not eight:
         return []
@@ -85,6 +86,12 @@ def progressive_sentences(r, s):
         out.append(f"after 8 frames of the program's table it gives {figure(same['error']['rmse_mean'], 'rmse')}, "
                    f"the same eight passes in one frame {figure(one_frame['error']['rmse_mean'], 'rmse')}")
     out.append(cost_span(r, s, points))
+    for p in r.points(s, lambda p: p["technique"] == "progressive" and p["motion"] is not None):
+        same = plain(s, p["motion"])
+        if same:
+            out.append(f"along the {p['motion']}, where each frame restarts it, it shows "
+                       f"{figure(p['error']['rmse_mean'], 'rmse')}, one plain pass along the same frames "
+                       f"{figure(same['error']['rmse_mean'], 'rmse')}")
     return out
 
 
@@ -162,7 +169,7 @@ def standard_coverage(r):
 
 def new_techniques(r):
     out = []
-    rows = rows_of(r, lambda p: p["technique"] == "progressive",
+    rows = rows_of(r, lambda p: p["technique"] == "progressive" and p["motion"] is None,
                    lambda p: [given(p, "frames"), md(p["pattern"]) or "—"])
     if rows:
         out.append("### Progressive accumulation\n\nThe camera still, one jittered pass a frame added into a "
