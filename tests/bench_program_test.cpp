@@ -264,8 +264,13 @@ void checkClaims(const nlohmann::json& json)
     }
     const auto errors = family(size["error_comparisons"]);
     for (const auto& [a, b] : errors) {
-        // A point drawn frame by frame along the pan has no view that pairs with a static one.
-        EXPECT_NE(points[a]["motion"], "pan") << a << " against " << b;
+        // A point drawn frame by frame along a motion pairs only with the same frames of it: no
+        // static view pairs with one of its frames.
+        EXPECT_EQ(points[a]["motion"], points[b]["motion"]) << a << " against " << b;
+        if (!points[a]["motion"].is_null()) {
+            EXPECT_EQ(points[a]["frames"], points[b]["frames"]) << a << " against " << b;
+            EXPECT_EQ(points[a]["report_from"], points[b]["report_from"]) << a << " against " << b;
+        }
     }
     for (const nlohmann::json& k : size["error_rankings"]) {
         EXPECT_TRUE(errors.count({k["better"].get<std::string>(), k["worse"].get<std::string>()}))
@@ -273,13 +278,21 @@ void checkClaims(const nlohmann::json& json)
         EXPECT_LE(k["p"].get<double>(), 0.05) << k;
         const nlohmann::json& better = points[k["better"]]["error"]["rmse_views"];
         const nlohmann::json& worse = points[k["worse"]]["error"]["rmse_views"];
-        ASSERT_EQ(better.size(), static_cast<size_t>(kSweepViews)) << k;
+        // Over every view of a still point, or every measured frame of a point along a motion.
+        const nlohmann::json& one = points[k["better"]];
+        const size_t views =
+            one["motion"].is_null()
+                ? static_cast<size_t>(kSweepViews)
+                : static_cast<size_t>(one["frames"].get<int>() - one["report_from"].get<int>());
+        ASSERT_EQ(better.size(), views) << k;
+        ASSERT_EQ(worse.size(), views) << k;
         double difference = 0.0;
         for (size_t v = 0; v < better.size(); ++v) {
             difference += better[v].get<double>() - worse[v].get<double>();
         }
         EXPECT_LT(difference, 0.0) << k;
-        EXPECT_NEAR(k["difference"].get<double>(), difference / kSweepViews, 1e-9) << k;
+        EXPECT_NEAR(k["difference"].get<double>(), difference / static_cast<double>(views), 1e-9)
+            << k;
         // By more than the truth's own error, and by at least the least difference.
         EXPECT_GT(-k["difference"].get<double>(), size["truth_error"].get<double>()) << k;
         EXPECT_GE(-k["difference"].get<double>(),
@@ -525,9 +538,11 @@ TEST(BenchProgramTest, SweepJsonIsResultsFormatTwo)
             EXPECT_TRUE(ids.count(point["series"].get<std::string>())) << point;
             plotted.insert(point["series"].get<std::string>());
         }
-        // Only a point drawn frame by frame along the pan reports from a frame of it.
-        EXPECT_EQ(point["motion"] == "pan", point.contains("report_from")) << point;
-        EXPECT_TRUE(point["motion"].is_null() || point["motion"] == "pan") << point;
+        // Only a point drawn frame by frame along a motion reports from a frame of it.
+        EXPECT_EQ(!point["motion"].is_null(), point.contains("report_from")) << point;
+        EXPECT_TRUE(point["motion"].is_null() || point["motion"] == "pan" ||
+                    point["motion"] == "orbit")
+            << point;
         if (point["technique"] == "program-frame") {
             paths.insert(point.value("averaging", "none"));
         }
@@ -537,16 +552,37 @@ TEST(BenchProgramTest, SweepJsonIsResultsFormatTwo)
     for (const std::string& id : ids) {
         EXPECT_TRUE(plotted.count(id)) << "no point on the plot line " << id;
     }
+    // Along the orbit, the pixels just uncovered are judged on the same frames for every point
+    // drawn there: the temporal points' ghosting beside a plain pass's on the same pixels.
+    ASSERT_TRUE(points.count("plain-pass-orbit"));
+    const nlohmann::json& plainOrbit = points["plain-pass-orbit"];
+    ASSERT_TRUE(plainOrbit.contains("ghosting")) << plainOrbit;
+    for (const auto& [name, point] : points) {
+        if (point["motion"] == "orbit" && point["available"].get<bool>()) {
+            ASSERT_TRUE(point.contains("ghosting")) << point;
+            EXPECT_GE(point["ghosting"]["rmse"].get<double>(), 0.0) << point;
+            EXPECT_EQ(point["ghosting"]["pixels"], plainOrbit["ghosting"]["pixels"]) << point;
+        }
+    }
     // Each alternative is set beside jittered passes of as many samples a pixel, where the
-    // sweep drew them.
+    // sweep drew them; along a motion, beside a plain pass along the same motion, on the same
+    // frames, and beside nothing drawn in the still views.
     std::set<std::pair<std::string, std::string>> compared;
     for (const nlohmann::json& pair : json["sizes"][0]["cost_comparisons"]) {
         compared.insert({pair[0].get<std::string>(), pair[1].get<std::string>()});
     }
     for (const auto& [name, point] : points) {
-        const std::string passes = "framebuffer-linear-hammersley-" +
-                                   std::to_string(point["samples_per_pixel"].get<int>()) +
-                                   (point["samples_per_pixel"] == 1 ? "-pass" : "-passes");
+        const bool moving = !point["motion"].is_null();
+        const std::string passes =
+            moving ? "plain-pass-" + point["motion"].get<std::string>()
+                   : "framebuffer-linear-hammersley-" +
+                         std::to_string(point["samples_per_pixel"].get<int>()) +
+                         (point["samples_per_pixel"] == 1 ? "-pass" : "-passes");
+        if (moving) {
+            EXPECT_FALSE(compared.count({name, "framebuffer-linear-hammersley-1-pass"}) ||
+                         compared.count({"framebuffer-linear-hammersley-1-pass", name}))
+                << name << " is set beside still views";
+        }
         if (!point["alternative"].get<bool>() || !point["available"].get<bool>() ||
             !points.count(passes)) {
             continue;

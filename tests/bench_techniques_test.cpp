@@ -232,10 +232,11 @@ TEST_F(SweepTest, EveryPlannedPointSaysWhatItIsWhereItIsPlottedAndWhatItIsSetBes
         if (p.role != Role::None) {
             EXPECT_FALSE(p.alternative) << p.name;
         }
-        // Drawn along the pan, a point restarts before it and reports frames of it.
-        if (p.motion == Motion::Pan) {
-            EXPECT_TRUE(entry.lead) << p.name;
+        // Drawn along a motion, a point reports frames of it, and one that keeps a history
+        // restarts before it.
+        if (p.motion != Motion::Still) {
             EXPECT_LT(p.reportFrom, p.frames) << p.name;
+            EXPECT_TRUE(entry.lead || p.technique != "temporal") << p.name;
         }
     }
     for (const Role role : {Role::Floor, Role::AccumulationFrame, Role::FramebufferFrame}) {

@@ -167,7 +167,7 @@ def new_fields():
         "the cost rankings": "| one plain pass | cheaper 0.143 (0.129–0.165) | cheaper 0.139 (0.116–0.180) |",
         "the error rankings": "lower, -1.160 a view, p = 0.001",
         "progressive": "the first after which its view-mean error is below the program's eight passes' 3.02 is 64",
-        "temporal": "| 48 × 48 | 32 | 16 | 0.100 |",
+        "temporal": "| 48 × 48 | temporal anti-aliasing (16 searched jitters) | 32 | 16 | 0.100 |",
         "standard": "multisampling at given positions equals passes at them",
         "standard coverage": "| 8 | 0.052 | 0.065 | 0.057 | 0.055 | 0.052 | 0.038 | 0.038 | 0.045 |",
     }
@@ -184,7 +184,7 @@ def new_fields():
     report = report_of(untimed)
     expect("this GL has no timer queries, so `gpu_time_ms` is null" in report,
            "null GL times are not said to be missing")
-    expect("| 48 × 48 | 32 | 16 | — |" in report, "a temporal point without its weight is not a dash")
+    expect("| 48 × 48 | temporal anti-aliasing (16 searched jitters) | 32 | 16 | — |" in report, "a temporal point without its weight is not a dash")
     # With the results' own families, a pair outside them is not spoken of, and one inside but
     # unranked is neutral.
     expect("The error of the program's table through the accumulation buffer is lower than that of 8 Hammersley "

@@ -4,9 +4,13 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "antialias/antialias.h"
+#include "bench/measure/camera.h"
+#include "bench/measure/quality.h"
+#include "bench/measure/sweep.h"
 #include "bench/patterns/pattern_search.h"
 #include "bench/patterns/patterns.h"
 #include "bench/techniques/techniques.h"
@@ -25,7 +29,7 @@ TEST_F(TemporalTest, WithoutWeightForTheHistoryEachFrameIsItsPlainPass)
     TemporalAntialiasing temporal(kSize, kSize, pattern, 1.0);
     for (int frame = 0; frame < 3; ++frame) {
         const Jitter view = {0.3 * frame, -0.2 * frame};
-        temporal.drawFrame(1.0, view);
+        temporal.drawFrame(1.0, {view});
         const Picture& resolved = keep("frame-" + std::to_string(frame), readPicture(kSize, kSize));
         drawJitteredPass(1.0, view.x + pattern[frame].x, view.y + pattern[frame].y);
         const Picture& pass = keep("pass-" + std::to_string(frame), readPicture(kSize, kSize));
@@ -37,10 +41,13 @@ TEST_F(TemporalTest, WithoutWeightForTheHistoryEachFrameIsItsPlainPass)
 TEST_F(TemporalTest, WithAStillCameraComesToTheProgressivePicture)
 {
     // Weighted 1/n up to the 16th frame, the history is the mean of the passes so far, but
-    // kept in 8-bit sRGB and rounded every frame, and clamped where a pass's neighbourhood
-    // does not span the mean.
+    // clamped where a pass's neighbourhood does not span the mean. Clamped to the range, not
+    // clipped to the tighter variance box, which by design pulls a still edge's history
+    // towards each pass.
     const JitterPattern& pattern = searchedPattern(16);
-    TemporalAntialiasing temporal(kSize, kSize, pattern, 1.0 / 16);
+    TemporalChoices clamped;
+    clamped.varianceClip = false;
+    TemporalAntialiasing temporal(kSize, kSize, pattern, 1.0 / 16, clamped);
     for (size_t frame = 0; frame < pattern.size(); ++frame) {
         temporal.drawFrame(1.0, {});
     }
@@ -54,17 +61,47 @@ TEST_F(TemporalTest, WithAStillCameraComesToTheProgressivePicture)
 
 TEST_F(TemporalTest, TheHistoryFollowsTheCamera)
 {
-    // Unjittered passes and a camera moving a whole pixel a frame: the moved history is the
-    // current pass exactly, so the blend changes nothing; moved the wrong way it would smear.
+    // Unjittered passes and a camera moving a whole pixel a frame: the reprojected history is
+    // the current pass, so the blend changes nothing; moved the wrong way it would smear. A
+    // few pixels on the lines where two solids cut through each other may show the other
+    // solid from one whole-pixel shift to the next, and a float history keeps that.
     TemporalAntialiasing temporal(kSize, kSize, {{0.0, 0.0}}, 1.0 / 8);
     Jitter view;
     for (int frame = 0; frame < 8; ++frame) {
         view = {1.0 * frame, 2.0 * frame};
-        temporal.drawFrame(1.0, view);
+        temporal.drawFrame(1.0, {view});
     }
     const Picture& resolved = keep("temporal", readPicture(kSize, kSize));
     drawJitteredPass(1.0, view.x, view.y);
-    EXPECT_TRUE(picturesMatch(resolved, keep("pass", readPicture(kSize, kSize)), 1));
+    EXPECT_TRUE(picturesMatch(resolved, keep("pass", readPicture(kSize, kSize)), 1, 32));
+}
+
+TEST_F(TemporalTest, AlongTheOrbitItComesCloserToTheTruthThanAPlainPass)
+{
+    // The sweep's orbit: the camera turning around the scene, near and far solids cross the window
+    // at different speeds and uncover one another, so only a history carried by each pixel's own
+    // depth lands where the scene now is; one left where it was, or moved by one shift for all,
+    // trails every edge and ends further from the truth than a plain pass.
+    const int frames = kOrbitFrames;
+    const double degrees = kOrbitDegreesPerFrame;
+    const JitterPattern& pattern = searchedPattern(16);
+    TemporalAntialiasing temporal(kSize, kSize, pattern);
+    CameraPose pose;
+    for (int frame = 0; frame < frames; ++frame) {
+        pose.orbitDegrees = degrees * frame;
+        temporal.drawFrame(1.0, pose);
+    }
+    const Picture& resolved = keep("temporal", readPicture(kSize, kSize));
+    drawPosedPass(1.0, pose);
+    const Picture& pass = keep("pass", readPicture(kSize, kSize));
+    const SupersampledTruth truth =
+        supersampledBoth(kSize, kSize, kSupersampling, truthTileSize(), [&](const Region& region) {
+            drawPosedRegion(1.0, pose, {kSize, kSize}, region);
+        });
+    keep("truth", truth.linear);
+    const double temporalError = compare(resolved, truth.linear).rmse;
+    const double plainError = compare(pass, truth.linear).rmse;
+    EXPECT_LT(temporalError, plainError) << "temporal against the truth, and a plain pass";
 }
 
 }  // namespace

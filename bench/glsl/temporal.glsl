@@ -1,57 +1,189 @@
-// Temporal anti-aliasing's resolve, in linear light: the history, resampled where the camera's
-// shift since the last frame puts each pixel, is clamped to the range of this frame's
-// pass over the pixel's 3 x 3 neighbourhood (so what the pass no longer shows there cannot
-// linger as a ghost), then blended with the pass. Both are sRGB textures, decoded when
-// sampled; the result is encoded as it is written. Compiled after the version line.
-uniform sampler2D current;  // this frame's pass, one texel a pixel
-uniform sampler2D history;  // the last frame's result, one texel a pixel
-uniform vec2 size;          // both pictures' size in pixels
-uniform vec2 moved;         // how far the scene moved in the window since the last frame
-uniform float weight;       // the pass's share; 1 keeps nothing of the history
+// Temporal anti-aliasing's resolve, in linear light. Each pixel's point of the scene, found
+// from its depth, is carried into the last frame by `reproject`; the history there is read by a
+// sharp filter, dropped where the last frame's depth shows that something else stood in front
+// of it (it has just been uncovered), held to this frame's pass over the pixel's 3 x 3
+// neighbourhood (so what the pass no longer shows cannot linger as a ghost), and blended with
+// the pass. Compiled after the version line and the choices' defines: FLOAT_HISTORY,
+// VARIANCE_CLIP, DEPTH_REJECTION, each 0 or 1, and HISTORY_FILTER: 0
+// bilinear, 1 Catmull-Rom, 2 Lanczos-3.
+uniform sampler2D current;       // this frame's pass, sRGB decoded when read, one texel a pixel
+uniform sampler2D depth;         // its depth
+uniform sampler2D lastDepth;     // the last frame's pass's depth
+uniform sampler2D history;       // the last frame's result in linear light
+uniform vec2 size;               // every picture's size in pixels
+uniform bool upsideDown;         // the passes lie mirrored top to bottom in their textures
+uniform mat4 reproject;          // this frame's normalized device coordinates to the last's clip
+uniform vec2 depthRange;         // the passes' near and far planes
+uniform float weight;            // the pass's share; 1 keeps nothing of the history
 
-// The history at `position` (window pixels), by the Catmull-Rom cubic through the 4 x 4 texels
-// around it: resampled every frame, a bilinear history would blur by about a pixel within ten
-// frames of a slow pan; the cubic keeps edges, and the clamp removes its overshoot.
+// Depth differences larger than this share of a point's distance are another surface: more
+// than a pass's jitter changes the depth of a steep facet, less than the solids stand apart.
+const float kSameSurface = 0.03;
+
+ivec2 passTexel(ivec2 pixel)
+{
+    ivec2 at = clamp(pixel, ivec2(0), ivec2(size) - 1);
+    return upsideDown ? ivec2(at.x, int(size.y) - 1 - at.y) : at;
+}
+
+float distanceOf(float windowDepth)
+{
+    return depthRange.x * depthRange.y /
+           (depthRange.y - windowDepth * (depthRange.y - depthRange.x));
+}
+
+vec3 yCoCg(vec3 c)
+{
+    return vec3(0.25 * c.r + 0.5 * c.g + 0.25 * c.b, 0.5 * c.r - 0.5 * c.b,
+                -0.25 * c.r + 0.5 * c.g - 0.25 * c.b);
+}
+
+vec3 rgb(vec3 c)
+{
+    return vec3(c.x + c.y - c.z, c.x + c.z, c.x - c.y - c.z);
+}
+
+// The history at `position` (window pixels). Resampled every frame, a bilinear history blurs
+// by about a pixel within ten frames of a slow pan; a sharper filter keeps more of its edges.
+
+// Lanczos-3 at distance x (texels): the sinc windowed by a sinc three times as wide.
+float lanczos(float x)
+{
+    if (abs(x) < 1e-4) {
+        return 1.0;
+    }
+    float t = 3.14159265 * x;
+    return abs(x) < 3.0 ? 3.0 * sin(t) * sin(t / 3.0) / (t * t) : 0.0;
+}
+
 vec3 historyAt(vec2 position)
 {
+#if HISTORY_FILTER == 2
+    // Lanczos-3 over the 6 x 6 texels around the point: sharper than the cubic, so the
+    // history resampled every frame of a slow pan loses less of its edges.
     vec2 texel = position - 0.5;
     vec2 base = floor(texel);
     vec2 t = texel - base;
-    vec2 w[4];
-    w[0] = t * (-0.5 + t * (1.0 - 0.5 * t));
-    w[1] = 1.0 + t * t * (-2.5 + 1.5 * t);
-    w[2] = t * (0.5 + t * (2.0 - 1.5 * t));
-    w[3] = t * t * (-0.5 + 0.5 * t);
     vec3 sum = vec3(0.0);
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            ivec2 at = clamp(ivec2(base) + ivec2(x - 1, y - 1), ivec2(0), ivec2(size) - 1);
-            sum += w[x].x * w[y].y * texelFetch(history, at, 0).rgb;
+    float total = 0.0;
+    for (int y = -2; y <= 3; ++y) {
+        float wy = lanczos(float(y) - t.y);
+        for (int x = -2; x <= 3; ++x) {
+            float w = lanczos(float(x) - t.x) * wy;
+            ivec2 at = clamp(ivec2(base) + ivec2(x, y), ivec2(0), ivec2(size) - 1);
+            sum += w * texelFetch(history, at, 0).rgb;
+            total += w;
         }
     }
-    return sum;
+    return max(sum / total, vec3(0.0));
+#elif HISTORY_FILTER == 1
+    // The Catmull-Rom cubic's 4 x 4 texels read as 5 bilinear taps: the middle two of each row
+    // and column merged into one, and the four corners, whose weights are smallest, left out
+    // and the rest renormalized.
+    vec2 middle = floor(position - 0.5) + 0.5;
+    vec2 t = position - middle;
+    vec2 w0 = t * (-0.5 + t * (1.0 - 0.5 * t));
+    vec2 w1 = 1.0 + t * t * (-2.5 + 1.5 * t);
+    vec2 w2 = t * (0.5 + t * (2.0 - 1.5 * t));
+    vec2 w3 = t * t * (-0.5 + 0.5 * t);
+    vec2 w12 = w1 + w2;
+    vec2 at0 = (middle - 1.0) / size;
+    vec2 at12 = (middle + w2 / w12) / size;
+    vec2 at3 = (middle + 2.0) / size;
+    vec3 sum = texture(history, vec2(at12.x, at0.y)).rgb * (w12.x * w0.y) +
+               texture(history, vec2(at0.x, at12.y)).rgb * (w0.x * w12.y) +
+               texture(history, at12).rgb * (w12.x * w12.y) +
+               texture(history, vec2(at3.x, at12.y)).rgb * (w3.x * w12.y) +
+               texture(history, vec2(at12.x, at3.y)).rgb * (w12.x * w3.y);
+    float total = w12.x * w0.y + w0.x * w12.y + w12.x * w12.y + w3.x * w12.y + w12.x * w3.y;
+    return max(sum / total, vec3(0.0));
+#else
+    return texture(history, position / size).rgb;
+#endif
+}
+
+// `h` moved towards the box's centre until it lies within it.
+vec3 clipToBox(vec3 low, vec3 high, vec3 h)
+{
+    vec3 centre = 0.5 * (high + low);
+    vec3 extent = 0.5 * (high - low) + 1e-5;
+    vec3 v = h - centre;
+    vec3 units = abs(v / extent);
+    float most = max(units.x, max(units.y, units.z));
+    return most > 1.0 ? centre + v / most : h;
 }
 
 void main()
 {
     ivec2 pixel = ivec2(gl_FragCoord.xy);
-    vec3 now = texelFetch(current, pixel, 0).rgb;
-    vec3 low = now;
-    vec3 high = now;
+    vec3 now = texelFetch(current, passTexel(pixel), 0).rgb;
+
+    // The neighbourhood's box, and its nearest point: a silhouette's pixels move with the
+    // surface in front, so an edge keeps its anti-aliasing as it moves.
+    #if VARIANCE_CLIP
+    vec3 seen = yCoCg(now);
+#else
+    vec3 seen = now;
+#endif
+    vec3 sum = vec3(0.0), squares = vec3(0.0), low = seen, high = seen;
+    float nearest = 1.0;
+    ivec2 nearestAt = pixel;
     for (int y = -1; y <= 1; ++y) {
         for (int x = -1; x <= 1; ++x) {
-            ivec2 at = clamp(pixel + ivec2(x, y), ivec2(0), ivec2(size) - 1);
-            vec3 c = texelFetch(current, at, 0).rgb;
+            ivec2 at = pixel + ivec2(x, y);
+            vec3 c = texelFetch(current, passTexel(at), 0).rgb;
+#if VARIANCE_CLIP
+            c = yCoCg(c);
+            sum += c;
+            squares += c * c;
+#endif
             low = min(low, c);
             high = max(high, c);
+            float d = texelFetch(depth, passTexel(at), 0).r;
+            if (d < nearest) {
+                nearest = d;
+                nearestAt = at;
+            }
         }
     }
-    // Where this pixel's part of the scene was in the last frame; off its edge there is none.
-    vec2 from = gl_FragCoord.xy - moved;
+
+    // Where the nearest point was in the last frame, and how far from that camera.
+    vec2 centre = vec2(nearestAt) + 0.5;
+    vec4 was = reproject * vec4(centre / size * 2.0 - 1.0, nearest * 2.0 - 1.0, 1.0);
+    was /= was.w;
+    vec2 from = gl_FragCoord.xy + (was.xy * 0.5 + 0.5) * size - centre;
     float share = weight;
     vec3 before = now;
-    if (all(greaterThanEqual(from, vec2(0.0))) && all(lessThanEqual(from, size))) {
-        before = clamp(historyAt(from), low, high);
+    // The first frame has no history, and off the window's edge there is none.
+    if (weight < 1.0 && all(greaterThanEqual(from, vec2(0.0))) && all(lessThanEqual(from, size))) {
+#if DEPTH_REJECTION
+        // The farthest of the last frame's four depths around it, so that an edge the jitter
+        // moved does not count as something in front.
+        ivec2 base = ivec2(floor(from - 0.5));
+        float farthest = 0.0;
+        for (int y = 0; y <= 1; ++y) {
+            for (int x = 0; x <= 1; ++x) {
+                farthest = max(farthest, texelFetch(lastDepth, passTexel(base + ivec2(x, y)), 0).r);
+            }
+        }
+        float expected = distanceOf(was.z * 0.5 + 0.5);
+        if (distanceOf(farthest) < expected * (1.0 - kSameSurface)) {
+            share = 1.0;
+        }
+#endif
+        before = historyAt(from);
+#if VARIANCE_CLIP
+        // The box at one standard deviation each way of the mean, within the neighbourhood's
+        // range, and stretched to hold this pixel's own pass, the one sample surely valid: a
+        // history that agrees with it is kept as it is.
+        vec3 mean = sum / 9.0;
+        vec3 deviation = sqrt(max(squares / 9.0 - mean * mean, vec3(0.0)));
+        vec3 boxLow = min(max(mean - deviation, low), seen);
+        vec3 boxHigh = max(min(mean + deviation, high), seen);
+        before = rgb(clipToBox(boxLow, boxHigh, yCoCg(before)));
+#else
+        before = clamp(before, low, high);
+#endif
     } else {
         share = 1.0;
     }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/measure/camera.h"
 #include "bench/measure/quality.h"
 #include "bench/measure/timing.h"
 #include "bench/options.h"
@@ -61,9 +62,20 @@ enum class Role {
     StoredPasses,       // jittered passes through the framebuffer mean as stored values
 };
 
-// Whether a point draws each view afresh, or frame by frame along the long pan, each frame
-// following the last.
-enum class Motion { Still, Pan };
+// Whether a point draws each view afresh, or frame by frame along a motion of the camera, each
+// frame following the last: the long pan, or the orbit around the scene.
+enum class Motion { Still, Pan, Orbit };
+
+// Each motion's frames, and the first (from 0) whose error and shimmer count: by then a
+// history has taken in more than one round of 16 jitters, and come to its steady state.
+inline constexpr int kPanFrames = 32;
+inline constexpr int kPanReportFrom = 16;
+inline constexpr int kOrbitFrames = 40;
+inline constexpr int kOrbitReportFrom = 24;
+// The orbit's turn each frame: a whole turn in 12 s at 60 frames a second, as a viewer turns
+// a model to look at it. Near the window's edges the solids cross 0.7 pixels a frame at
+// 250 x 250 and 2.8 at 1000 x 1000.
+inline constexpr double kOrbitDegreesPerFrame = 0.5;
 
 // One point of the sweep: a technique, how it averages, at a number of samples a pixel.
 struct SweepPoint {
@@ -82,9 +94,11 @@ struct SweepPoint {
     int samples = 1;           // multisamples in each pass
     double jitterScale = 1.0;  // the pattern's jitters times this (less than 1 over multisampling)
     bool manyViews = true;     // false: drawn in the unshifted view only (the program's own frame)
-    int frames = 0;            // progressive: frames averaged; temporal: frames along the pan
-    int reportFrom = 0;        // temporal: the first frame (from 0) its error and shimmer count
+    int frames = 0;            // progressive: frames averaged; along a motion: the motion's frames
+    int reportFrom = 0;  // along a motion: the first frame (from 0) its error and shimmer count
     double blendWeight = 0.0;  // temporal: the current pass's share once the history settles
+    std::string variantOf;     // the point it is measured against, on the same frames, where it
+                               // differs from it in one choice; empty for most points
     std::string unavailable;   // why this GL cannot draw it; empty when it was measured
     Timing time;
     std::optional<Timing> gpuTime;  // by GL_TIME_ELAPSED queries around the same frames
@@ -96,6 +110,10 @@ struct SweepPoint {
     std::vector<double> rmseViews;  // the error in each view, in view order
     ErrorSpread storedError;        // against the same samples averaged as stored values
     PictureError shimmer;           // over the pan of shimmerViews, against the truth's own change
+    // Along a motion, the error over the pixels just uncovered in its measured frames, and how
+    // many there were; none where no pixel was.
+    std::optional<double> ghosting;
+    long ghostingPixels = 0;
 };
 
 // A point as planned: what it is, and how it draws a frame of a view into the window.
@@ -109,6 +127,9 @@ struct SweepEntry {
     // only once before the pan's first frame, to forget what the frames before it left. May be
     // empty.
     std::function<void(Jitter view)> lead = nullptr;
+    // Along a motion, a frame from the pose it is given; where empty, `draw` with the pose's
+    // shift (which a pan's pose is).
+    std::function<void(const CameraPose& pose)> drawPosed = nullptr;
 };
 
 // Two points' pictures of the unshifted view, against each other.
@@ -184,12 +205,32 @@ JitterPattern shimmerViews(int count);
 // apart (1/kShimmerViews of a pixel right, half that up), the last one unshifted.
 JitterPattern longPan(int frames);
 
-// Draws `entry` along longPan(entry.point.frames) from a fresh start, and hands each frame from
-// entry.point.reportFrom on, with the ground truth of its view both ways, to `seen`. Returns
-// the ms of its first frame, its first use.
-double drawAlongPan(
-    const SweepEntry& entry, WindowSize size,
-    const std::function<void(const Picture& frame, const SupersampledTruth& truth)>& seen);
+// The camera in each of `frames` frames of `motion` (not Still), the last one the unmoved view.
+std::vector<CameraPose> motionPoses(Motion motion, int frames);
+
+// Frames back a pixel counts as just uncovered: what it shows now was hidden or out of the
+// window in one of them.
+inline constexpr int kUncoveredFrames = 4;
+
+// One frame along a motion as the sweep judges it: its ground truth both ways, and which
+// pixels (in a picture's order) were uncovered in the last kUncoveredFrames frames.
+struct MotionFrame {
+    SupersampledTruth truth;
+    std::vector<bool> uncovered;
+};
+
+// Draws `entries`, all of `motion` with the same frames and reportFrom, along it from a fresh
+// start, frame by frame in turn, and hands each one's frames from reportFrom on, with what is
+// known of that frame (made once for all of them), to `seen` with the entry's index. Returns
+// each one's first use: the ms of its `prepare` before its first frame (each frame's is run
+// untimed), and of that first frame.
+struct FirstUse {
+    double setupMs = 0.0;
+    double firstFrameMs = 0.0;
+};
+std::vector<FirstUse> drawAlongMotion(
+    const std::vector<const SweepEntry*>& entries, Motion motion, WindowSize size,
+    const std::function<void(size_t entry, const Picture& frame, const MotionFrame& known)>& seen);
 
 using SweepProgress = std::function<void(const std::string&)>;
 // Called with each point's picture of the unshifted view, to be saved when asked.

@@ -123,7 +123,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
         for (size_t i = 0; i < plan.size(); ++i) {
             SweepEntry& entry = plan[i];
             if (!entry.point.unavailable.empty() || (v > 0 && !entry.point.manyViews) ||
-                (entry.point.motion == Motion::Pan)) {
+                (entry.point.motion != Motion::Still)) {
                 continue;
             }
             // The first view is each point's first use, before any warm-up.
@@ -171,7 +171,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
         for (size_t i = 0; i < plan.size(); ++i) {
             const SweepEntry& entry = plan[i];
             if (!entry.point.unavailable.empty() || !entry.point.manyViews ||
-                entry.point.motion == Motion::Pan) {
+                entry.point.motion != Motion::Still) {
                 continue;
             }
             if (entry.prepare) {
@@ -186,26 +186,56 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
         }
     }
 
-    // The points drawn frame by frame along the long pan, against each frame's own truth; the
-    // picture kept is the last frame's, of the unshifted view.
-    for (size_t i = 0; i < plan.size(); ++i) {
-        if (plan[i].point.motion != Motion::Pan || !plan[i].point.unavailable.empty()) {
-            continue;
+    // The points drawn frame by frame along each motion, against each frame's own truth; the
+    // picture kept is each one's last frame, of the unmoved view.
+    for (const Motion motion : {Motion::Pan, Motion::Orbit}) {
+        std::vector<size_t> along;
+        std::vector<const SweepEntry*> entries;
+        for (size_t i = 0; i < plan.size(); ++i) {
+            if (plan[i].point.motion == motion && plan[i].point.unavailable.empty()) {
+                along.push_back(i);
+                entries.push_back(&plan[i]);
+                progress(
+                    plan[i].point.name + ": " + std::to_string(plan[i].point.frames) +
+                    (motion == Motion::Pan ? " frames along the pan" : " frames of the orbit"));
+            }
         }
-        progress(plan[i].point.name + ": " + std::to_string(plan[i].point.frames) +
-                 " frames along the pan");
-        Picture last;
-        plan[i].point.firstFrameMs =
-            drawAlongPan(plan[i], size, [&](const Picture& frame, const SupersampledTruth& truth) {
+        std::vector<Picture> last(along.size());
+        // Each one's squared error summed over the pixels just uncovered, and their count.
+        std::vector<double> ghostSquares(along.size(), 0.0);
+        std::vector<long> ghostPixels(along.size(), 0);
+        const std::vector<FirstUse> firstUse = drawAlongMotion(
+            entries, motion, size, [&](size_t e, const Picture& frame, const MotionFrame& known) {
+                const size_t i = along[e];
+                const SupersampledTruth& truth = known.truth;
                 errors[i].push_back(compare(frame, truth.linear));
                 storedErrors[i].push_back(compare(frame, truth.stored));
                 shimmer[i].add(frame, truth.linear);
-                last = frame;
+                for (size_t p = 0; p < known.uncovered.size(); ++p) {
+                    if (!known.uncovered[p]) {
+                        continue;
+                    }
+                    ++ghostPixels[e];
+                    for (size_t c = 3 * p; c < 3 * p + 3; ++c) {
+                        const double d = frame.rgb[c] - truth.linear.rgb[c];
+                        ghostSquares[e] += d * d;
+                    }
+                }
+                last[e] = frame;
             });
-        pictures(plan[i].point.name, last);
-        unshifted[plan[i].point.name] = std::move(last);
-        progress(plan[i].point.name + ": error " + figures(spreadOf(errors[i])) + ", stored " +
-                 figures(spreadOf(storedErrors[i])));
+        for (size_t e = 0; e < along.size(); ++e) {
+            const size_t i = along[e];
+            plan[i].point.setupMs += firstUse[e].setupMs;
+            plan[i].point.firstFrameMs = firstUse[e].firstFrameMs;
+            if (ghostPixels[e] > 0) {
+                plan[i].point.ghosting = std::sqrt(ghostSquares[e] / (3.0 * ghostPixels[e]));
+                plan[i].point.ghostingPixels = ghostPixels[e];
+            }
+            pictures(plan[i].point.name, last[e]);
+            unshifted[plan[i].point.name] = std::move(last[e]);
+            progress(plan[i].point.name + ": error " + figures(spreadOf(errors[i])) + ", stored " +
+                     figures(spreadOf(storedErrors[i])));
+        }
     }
 
     // Every point once a round, in an order shuffled afresh each round, the same every run.
@@ -214,10 +244,10 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
     for (size_t i = 0; i < plan.size(); ++i) {
         if (plan[i].point.unavailable.empty()) {
             measured.push_back(i);
-            // A point drawn along the pan is timed on its own frames, each following the last.
+            // A point drawn along a motion is timed on its own frames, each following the last.
             const SweepEntry& entry = plan[i];
             std::function<void()> prepare = entry.prepare;
-            if (entry.lead && entry.point.motion != Motion::Pan) {
+            if (entry.lead && entry.point.motion == Motion::Still) {
                 prepare = [&entry, &views] {
                     if (entry.prepare) {
                         entry.prepare();

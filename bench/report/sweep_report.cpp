@@ -344,8 +344,9 @@ nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep)
                 {"technique", p.technique},
                 {"series", p.series.empty() ? nlohmann::json(nullptr) : nlohmann::json(p.series)},
                 {"alternative", p.alternative},
-                {"motion",
-                 p.motion == Motion::Pan ? nlohmann::json("pan") : nlohmann::json(nullptr)},
+                {"motion", p.motion == Motion::Pan     ? nlohmann::json("pan")
+                           : p.motion == Motion::Orbit ? nlohmann::json("orbit")
+                                                       : nlohmann::json(nullptr)},
                 {"space", p.space ? spaceName(*p.space) : ""},
                 {"pattern", p.pattern},
                 {"passes", p.passes},
@@ -361,9 +362,14 @@ nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep)
             if (p.frames > 0) {
                 point["frames"] = p.frames;
             }
-            if (p.motion == Motion::Pan) {
+            if (!p.variantOf.empty()) {
+                point["variant_of"] = p.variantOf;
+            }
+            if (p.motion != Motion::Still) {
                 point["report_from"] = p.reportFrom;
-                point["blend_weight"] = p.blendWeight;
+                if (p.blendWeight > 0.0) {
+                    point["blend_weight"] = p.blendWeight;
+                }
             }
             if (p.unavailable.empty()) {
                 point["time_ms"] = sweepJson(p.time);
@@ -374,6 +380,9 @@ nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep)
                 point["stored_error"] = json(p.storedError);
                 if (p.manyViews) {
                     point["shimmer"] = json(p.shimmer);
+                }
+                if (p.ghosting) {
+                    point["ghosting"] = {{"rmse", *p.ghosting}, {"pixels", p.ghostingPixels}};
                 }
             } else {
                 point["unavailable"] = p.unavailable;

@@ -72,7 +72,20 @@ void addShared(Family& family, const std::vector<SweepPoint>& points)
         }
     }
     for (const SweepPoint& p : points) {
-        if (p.alternative) {
+        // A choice's alternative against the choice, on the same frames.
+        for (const SweepPoint& chosen : points) {
+            if (!p.variantOf.empty() && chosen.name == p.variantOf) {
+                family.add(&p, &chosen);
+            }
+        }
+        if (p.alternative && p.motion != Motion::Still) {
+            // Along a motion, only the same frames drawn plainly are a fair pairing.
+            for (const SweepPoint& plain : points) {
+                if (plain.technique == "plain" && plain.motion == p.motion) {
+                    family.add(&p, &plain);
+                }
+            }
+        } else if (p.alternative) {
             const int n = p.passes * p.samples;
             family.add(&p, pointOf(points, Role::FramebufferPasses, "hammersley", n));
             family.add(&p, pointOf(points, Role::FramebufferPasses, "searched", n));
@@ -105,9 +118,13 @@ std::map<std::string, const SweepPoint*> measured(const SweepResult& result, boo
         // An error is judged only against a truth much finer than the point.
         const bool judged =
             kTruthSamplesPerJudged * p.passes * p.samples <= kSupersampling * kSupersampling;
-        // A point drawn along the pan has no view that pairs with a static one.
+        // A still point is judged over every view; a point along a motion over its measured
+        // frames, which pair only with the same frames of that motion (as addShared pairs it).
         const bool paired =
-            p.rmseViews.size() == static_cast<size_t>(kSweepViews) && p.motion != Motion::Pan;
+            p.motion == Motion::Still
+                ? p.rmseViews.size() == static_cast<size_t>(kSweepViews)
+                : !p.rmseViews.empty() &&
+                      p.rmseViews.size() == static_cast<size_t>(p.frames - p.reportFrom);
         if (p.unavailable.empty() && (!viewed || (paired && judged))) {
             points[p.name] = &p;
         }

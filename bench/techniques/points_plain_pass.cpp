@@ -1,4 +1,5 @@
-// No anti-aliasing: one pass sampling each pixel's centre.
+// No anti-aliasing: one pass sampling each pixel's centre, in the still views and along each
+// motion, where the temporal points are set beside it on the same frames.
 #include "bench/techniques/sweep_points.h"
 #include "bench/techniques/techniques.h"
 
@@ -13,6 +14,22 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     const double aspect = planning.aspect;
     plan.push_back(
         {point, nullptr, [aspect](Jitter view) { drawJitteredPass(aspect, view.x, view.y); }});
+
+    for (const auto& [motion, words, frames, reportFrom] :
+         {std::tuple{Motion::Pan, "pan", kPanFrames, kPanReportFrom},
+          std::tuple{Motion::Orbit, "orbit", kOrbitFrames, kOrbitReportFrom}}) {
+        SweepPoint moving = point;
+        moving.name = std::string("plain-pass-") + words;
+        moving.summary = std::string("one plain pass, ") + words;
+        moving.label = std::string("one plain pass along the ") + words;
+        moving.series = "";
+        moving.motion = motion;
+        moving.frames = frames;
+        moving.reportFrom = reportFrom;
+        plan.push_back(
+            {moving, nullptr, [aspect](Jitter view) { drawJitteredPass(aspect, view.x, view.y); },
+             nullptr, [aspect](const CameraPose& pose) { drawPosedPass(aspect, pose); }});
+    }
 }
 
 }  // namespace

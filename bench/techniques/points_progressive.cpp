@@ -1,5 +1,6 @@
 // Progressive accumulation, the camera still: after 1 and 8 frames of the program's table and 64
-// of the searched set. Its time is one frame's, the frames before it drawn untimed.
+// of the searched set, its time one frame's, the frames before it drawn untimed. And along each
+// motion, where every frame restarts it.
 #include "bench/patterns/pattern_search.h"
 #include "bench/techniques/sweep_points.h"
 #include "bench/techniques/techniques.h"
@@ -36,11 +37,40 @@ void add(const SweepPlanning& planning, std::vector<SweepEntry>& plan, const cha
                     }});
 }
 
+// Along a motion: a camera that moves restarts the mean, so every frame is its first pass.
+void addRestarting(const SweepPlanning& planning, std::vector<SweepEntry>& plan, Motion motion)
+{
+    const bool orbit = motion == Motion::Orbit;
+    const char* words = orbit ? "orbit" : "pan";
+    SweepPoint point = sweepPoint(std::string("progressive-restarting-") + words, "progressive",
+                                  AveragingSpace::LinearLight, "program", 1, 1);
+    point.summary = std::string("progressive, restarting along the ") + words;
+    point.label = std::string("progressive accumulation along the ") + words +
+                  ", restarting as the camera moves";
+    point.alternative = true;
+    point.motion = motion;
+    point.frames = orbit ? kOrbitFrames : kPanFrames;
+    point.reportFrom = orbit ? kOrbitReportFrom : kPanReportFrom;
+    const double aspect = planning.aspect;
+    const JitterPattern& offsets = programPattern();
+    plan.push_back(
+        {point, [] { prepareFramebufferAverage(); },
+         [aspect, offsets](Jitter view) {
+             drawProgressiveFrame(aspect, shifted(offsets, view), 0, AveragingSpace::LinearLight);
+         },
+         nullptr,
+         [aspect, offsets](const CameraPose& pose) {
+             drawProgressiveFrame(aspect, offsets, 0, AveragingSpace::LinearLight, &pose);
+         }});
+}
+
 void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
 {
     add(planning, plan, "program", programPattern(), 1);
     add(planning, plan, "program", programPattern(), 8);
     add(planning, plan, "searched", searchedPattern(64), 64);
+    addRestarting(planning, plan, Motion::Pan);
+    addRestarting(planning, plan, Motion::Orbit);
 }
 
 }  // namespace

@@ -1,38 +1,135 @@
-// Temporal anti-aliasing along the long pan, the searched set of 16 cycling as its jitters.
+// Temporal anti-aliasing along the pan and the orbit, its jitters Halton (2, 3) cycling in 16;
+// and, along the same frames, each of its choices against its simpler alternative, so that what
+// each buys is measured rather than assumed.
+#include <cmath>
+
 #include "bench/patterns/pattern_search.h"
 #include "bench/techniques/sweep_points.h"
 #include "bench/techniques/temporal.h"
 
 namespace {
 
-// Its pan: its frames, and the first whose error and shimmer count, by when the history has
-// taken in more than one round of its jitters.
-constexpr int kTemporalFrames = 32;
-constexpr int kTemporalReportFrom = 16;
 constexpr int kTemporalJitters = 16;
+
+// The radical inverse of `i` in `base`: the Halton sequence's coordinate in it.
+double radicalInverse(int i, int base)
+{
+    double inverse = 0.0;
+    double scale = 1.0 / base;
+    for (; i > 0; i /= base, scale /= base) {
+        inverse += (i % base) * scale;
+    }
+    return inverse;
+}
+
+// Halton (2, 3) from its first point, within half a pixel of the centre.
+JitterPattern haltonPattern(int n)
+{
+    JitterPattern pattern;
+    for (int i = 1; i <= n; ++i) {
+        pattern.push_back({radicalInverse(i, 2) - 0.5, radicalInverse(i, 3) - 0.5});
+    }
+    return pattern;
+}
+
+// The searched set in bit-reversed order: any run of consecutive frames spreads over it.
+JitterPattern bitReversed(const JitterPattern& pattern)
+{
+    int bits = 0;
+    while ((1 << bits) < static_cast<int>(pattern.size())) {
+        ++bits;
+    }
+    JitterPattern reordered;
+    for (int i = 0; i < (1 << bits); ++i) {
+        int reversed = 0;
+        for (int b = 0; b < bits; ++b) {
+            reversed |= ((i >> b) & 1) << (bits - 1 - b);
+        }
+        if (reversed < static_cast<int>(pattern.size())) {
+            reordered.push_back(pattern[static_cast<size_t>(reversed)]);
+        }
+    }
+    return reordered;
+}
+
+// One temporal point along `motion`.
+struct Variant {
+    std::string name;
+    std::string pattern;  // as the JSON names it
+    std::string words;    // what differs from the chosen form, for the table and labels
+    JitterPattern jitters;
+    TemporalChoices choices;
+    double weight;
+};
+
+void add(const SweepPlanning& planning, std::vector<SweepEntry>& plan, Motion motion,
+         const Variant& variant, const std::string& chosen)
+{
+    const bool orbit = motion == Motion::Orbit;
+    std::string why;
+    double setupMs = 0.0;
+    const auto temporal =
+        madeOrSaidWhy<TemporalAntialiasing>(why, setupMs, planning.size.width, planning.size.height,
+                                            variant.jitters, variant.weight, variant.choices);
+    SweepPoint point = sweepPoint(variant.name + (orbit ? "-orbit" : ""), "temporal",
+                                  AveragingSpace::LinearLight, variant.pattern.c_str(), 1, 1, why);
+    point.summary = std::string("temporal, ") + (orbit ? "orbit" : "pan") +
+                    (variant.words.empty() ? "" : ", " + variant.words);
+    point.label = std::string("temporal anti-aliasing along the ") + (orbit ? "orbit" : "pan") +
+                  (variant.words.empty() ? "" : " (" + variant.words + ")");
+    point.series = variant.words.empty() && !orbit ? "temporal" : "";
+    point.alternative = variant.words.empty();
+    point.variantOf = variant.words.empty() ? "" : chosen + (orbit ? "-orbit" : "");
+    point.motion = motion;
+    point.setupMs = setupMs;
+    point.frames = orbit ? kOrbitFrames : kPanFrames;
+    point.reportFrom = orbit ? kOrbitReportFrom : kPanReportFrom;
+    point.blendWeight = variant.weight;
+    const double aspect = planning.aspect;
+    plan.push_back(
+        {point, nullptr, [aspect, temporal](Jitter view) { temporal->drawFrame(aspect, {view}); },
+         [temporal](Jitter) { temporal->restart(); },
+         [aspect, temporal](const CameraPose& pose) { temporal->drawFrame(aspect, pose); }});
+}
 
 void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
 {
-    std::string why;
-    double setupMs = 0.0;
-    const auto temporal = madeOrSaidWhy<TemporalAntialiasing>(
-        why, setupMs, planning.size.width, planning.size.height, searchedPattern(kTemporalJitters));
-    SweepPoint point = sweepPoint("temporal-searched-" + std::to_string(kTemporalJitters),
-                                  "temporal", AveragingSpace::LinearLight, "searched", 1, 1, why);
-    point.summary = "temporal, searched";
-    point.label =
-        "temporal anti-aliasing (" + std::to_string(kTemporalJitters) + " searched jitters)";
-    point.series = "temporal";
-    point.alternative = true;
-    point.motion = Motion::Pan;
-    point.setupMs = setupMs;
-    point.frames = kTemporalFrames;
-    point.reportFrom = kTemporalReportFrom;
-    point.blendWeight = kTemporalWeight;
-    const double aspect = planning.aspect;
-    plan.push_back({point, nullptr,
-                    [aspect, temporal](Jitter view) { temporal->drawFrame(aspect, view); },
-                    [temporal](Jitter) { temporal->restart(); }});
+    const std::string chosen = "temporal-halton-" + std::to_string(kTemporalJitters);
+    const Variant best{chosen, "halton", "", haltonPattern(kTemporalJitters), {}, kTemporalWeight};
+    auto differing = [&](const char* suffix, const char* words) {
+        Variant v = best;
+        v.name = chosen + "-" + suffix;
+        v.words = words;
+        return v;
+    };
+    Variant eightBit = differing("8-bit-history", "8-bit sRGB history");
+    eightBit.choices.floatHistory = false;
+    Variant clamp = differing("rgb-clamp", "clamped to the RGB range");
+    clamp.choices.varianceClip = false;
+    Variant catmullRom = differing("catmull-rom-history", "Catmull-Rom history");
+    catmullRom.choices.historyFilter = TemporalChoices::Filter::CatmullRom;
+    Variant bilinear = differing("bilinear-history", "bilinear history");
+    bilinear.choices.historyFilter = TemporalChoices::Filter::Bilinear;
+    Variant searched = differing("searched", "the searched 16 in their order");
+    searched.name = "temporal-searched-" + std::to_string(kTemporalJitters);
+    searched.pattern = "searched";
+    searched.jitters = searchedPattern(kTemporalJitters);
+    Variant reversed = differing("searched-bit-reversed", "the searched 16 bit-reversed");
+    reversed.name = "temporal-searched-bit-reversed-" + std::to_string(kTemporalJitters);
+    reversed.pattern = "searched";
+    reversed.jitters = bitReversed(searchedPattern(kTemporalJitters));
+    Variant tenth = differing("weight-tenth", "weight 0.1");
+    tenth.weight = 0.1;
+    Variant noRejection = differing("no-depth-rejection", "no depth rejection");
+    noRejection.choices.depthRejection = false;
+
+    for (const Variant& v :
+         {best, eightBit, clamp, catmullRom, bilinear, searched, reversed, tenth}) {
+        add(planning, plan, Motion::Pan, v, chosen);
+    }
+    for (const Variant& v : {best, clamp, noRejection}) {
+        add(planning, plan, Motion::Orbit, v, chosen);
+    }
 }
 
 }  // namespace

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "antialias/antialias.h"
+#include "bench/measure/camera.h"
 #include "bench/techniques/techniques.h"
 
 void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame,
-                          AveragingSpace space)
+                          AveragingSpace space, const CameraPose* pose)
 {
     // The mean's objects are made once.
     GLint viewport[4];
@@ -23,6 +24,10 @@ void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame
     }
     const Jitter jitter = pattern[static_cast<size_t>(frame) % pattern.size()];
     beginFramebufferPass(0);
-    drawJitteredPass(aspect, jitter.x, jitter.y);
+    if (pose != nullptr) {
+        drawPosedPass(aspect, *pose, jitter);
+    } else {
+        drawJitteredPass(aspect, jitter.x, jitter.y);
+    }
     endFramebufferAverage();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "antialias/antialias.h"
+#include "bench/measure/camera.h"
 #include "bench/measure/framebuffer_mean.h"
 #include "bench/measure/quality.h"
 #include "bench/patterns/patterns.h"
@@ -46,9 +47,10 @@ void readyFramebufferAverage();
 // progressive.cpp: progressive accumulation, the camera still. Frame `frame` (from 0) draws one
 // pass, jittered by the pattern's offset `frame` (cycling), adds it into the running mean of the
 // frames before it that the benchmark's framebuffer mean keeps in `space`, and writes the mean so
-// far to the window. Throws std::runtime_error with the mean's line when it cannot.
+// far to the window. Throws std::runtime_error with the mean's line when it cannot. Drawn from
+// `pose` where one is given.
 void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame,
-                          AveragingSpace space);
+                          AveragingSpace space, const CameraPose* pose = nullptr);
 
 // The floor of the program's frame: its eight passes, each cleared and drawn into the window
 // with its own jitter, and nothing averaged.

@@ -1,7 +1,7 @@
 // Temporal anti-aliasing: one jittered pass a frame, blended into a history of the frames
-// before it that is moved with the camera, as renderers that cannot afford many passes a frame
-// do. The scene is still and the camera only pans, so moving the history is resampling it by
-// the camera's known shift; nothing else needs reprojecting.
+// before it, as renderers that cannot afford many passes a frame do. Each pixel's history is
+// found by reprojection: the point its depth puts it at, carried through this frame's camera
+// and the last one's, wherever the camera went.
 #ifndef JITTERSCENE_BENCH_TEMPORAL_H
 #define JITTERSCENE_BENCH_TEMPORAL_H
 
@@ -9,22 +9,34 @@
 
 #include <memory>
 
+#include "bench/measure/camera.h"
 #include "bench/patterns/patterns.h"
 
 class FragmentProgram;
 
 // The current pass's share of each frame once the history has settled.
-inline constexpr double kTemporalWeight = 0.1;
+inline constexpr double kTemporalWeight = 0.25;
+
+// The parts of the resolve, each of which has a simpler alternative to be measured against.
+struct TemporalChoices {
+    bool floatHistory = true;  // a 16-bit float history; else 8-bit sRGB
+    bool varianceClip = true;  // history clipped to the neighbourhood's variance box in YCoCg;
+                               // else clamped to its RGB range
+    // How the history is read where the reprojection puts it, between texels.
+    enum class Filter { Bilinear, CatmullRom, Lanczos };
+    Filter historyFilter = Filter::Lanczos;  // else Catmull-Rom in 5 bilinear taps, or 1 tap
+    bool depthRejection = true;  // history dropped where the reprojected depth disagrees
+};
 
 class TemporalAntialiasing {
   public:
     // For pictures of width x height, the passes jittered by `pattern`'s offsets in turn, the
     // current pass weighted 1/n in the n-th frame since the start and `weight` from 1/weight
-    // frames on (so the first frames are the plain mean of their passes). The history is
-    // 8-bit sRGB, blended in linear light. Needs a current context with framebuffer objects
-    // and GLSL 1.30; throws std::runtime_error naming what the GL refuses.
+    // frames on (so the first frames are the plain mean of their passes), blended in linear
+    // light. Needs a current context with framebuffer objects, float textures and GLSL 1.30;
+    // throws std::runtime_error naming what the GL refuses.
     TemporalAntialiasing(int width, int height, JitterPattern pattern,
-                         double weight = kTemporalWeight);
+                         double weight = kTemporalWeight, TemporalChoices choices = {});
     ~TemporalAntialiasing();
     TemporalAntialiasing(const TemporalAntialiasing&) = delete;
     TemporalAntialiasing& operator=(const TemporalAntialiasing&) = delete;
@@ -32,11 +44,11 @@ class TemporalAntialiasing {
     // Forgets the history: the next frame is the first.
     void restart();
 
-    // One frame with the scene moved by `view` window pixels: the next pass drawn into the
-    // window, the history resampled (Catmull-Rom cubic) where the last frame's view puts it,
-    // clamped to the range of the pass's 3 x 3 neighbourhood, blended with the pass, kept, and
-    // left in the window.
-    void drawFrame(double aspect, Jitter view);
+    // One frame from `pose`: the next pass drawn into a texture with its depth, the history
+    // reprojected through both frames' cameras, dropped where the depth it was seen at
+    // disagrees, held to the pass's neighbourhood, blended with the pass, kept, and shown in
+    // the window.
+    void drawFrame(double aspect, const CameraPose& pose);
 
   private:
     void release();
@@ -44,12 +56,16 @@ class TemporalAntialiasing {
     int width_, height_;
     JitterPattern pattern_;
     double weight_;
-    int frames_ = 0;  // since the start
-    Jitter lastView_;
-    GLuint textures_[3] = {0, 0, 0};      // this frame's pass; the two histories
-    GLuint framebuffers_[3] = {0, 0, 0};  // the same
-    int history_ = 1;                     // the texture holding the last frame's result
-    std::unique_ptr<FragmentProgram> program_;
+    TemporalChoices choices_;
+    bool upsideDown_ = false;  // the pass drawn mirrored, to rasterize as the window does
+    int frames_ = 0;           // since the start
+    Matrix lastViewProjection_{};
+    // Textures: the pass's colour; its depth in turn with the last one's; the two histories.
+    GLuint colour_ = 0, depths_[2] = {0, 0}, histories_[2] = {0, 0};
+    GLuint passFramebuffers_[2] = {0, 0};     // the colour with each depth
+    GLuint historyFramebuffers_[2] = {0, 0};  // each history
+    int current_ = 0;                         // this frame's depth and history
+    std::unique_ptr<FragmentProgram> program_, present_;
 };
 
 #endif

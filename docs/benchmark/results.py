@@ -175,8 +175,9 @@ def frame(size, path):
     return Results.find(size, technique="program-frame", averaging=path)
 
 
-def plain(size):
-    return Results.find(size, technique="plain")
+def plain(size, motion=None):
+    """One plain pass in the still views, or along a motion on the same frames as the points there."""
+    return Results.find(size, technique="plain", motion=motion)
 
 
 def passes(size, averaging, pattern, n):

@@ -133,7 +133,7 @@ def first_use_points(r, s):
     found = [plain(s), r.find(s, technique="floor"), frame(s, "accumulation"), frame(s, "framebuffer"),
              passes(s, "accumulation", "program", 8), passes(s, "framebuffer", "program", 8),
              passes(s, "framebuffer", "searched", 8), multisampling(s, 4), supersampling(s, 4), post_filter(s)]
-    found += r.points(s, lambda p: p["technique"] == "progressive" or p["motion"] == "pan")
+    found += r.points(s, lambda p: p["technique"] == "progressive" or p["motion"] is not None)
     return [p for p in found if p and p.get("first_use_ms")]
 
 

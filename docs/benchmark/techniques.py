@@ -71,7 +71,8 @@ def cost_span(r, s, points):
 
 
 def progressive_sentences(r, s):
-    points = sorted(r.points(s, lambda p: p["technique"] == "progressive"), key=lambda p: p.get("frames") or 0)
+    points = sorted(r.points(s, lambda p: p["technique"] == "progressive" and p["motion"] is None),
+                    key=lambda p: p.get("frames") or 0)
     eight = frame_table(r, s)
     if not points or not eight:
         return []
@@ -92,23 +93,54 @@ def progressive_sentences(r, s):
         out.append(f"after 8 frames of the program's table it gives {figure(same['error']['rmse_mean'], 'rmse')}, "
                    f"the same eight passes in one frame {figure(one_frame['error']['rmse_mean'], 'rmse')}")
     out.append(cost_span(r, s, points))
+    for p in r.points(s, lambda p: p["technique"] == "progressive" and p["motion"] is not None):
+        same = plain(s, p["motion"])
+        if same:
+            out.append(f"along the {p['motion']}, where each frame restarts it, it shows "
+                       f"{figure(p['error']['rmse_mean'], 'rmse')}, one plain pass along the same frames "
+                       f"{figure(same['error']['rmse_mean'], 'rmse')}")
     return out
+
+
+def ghosting(p):
+    g = p.get("ghosting")
+    return f"{figure(g['rmse'], 'rmse')} over {g['pixels']} pixels" if g else None
 
 
 def temporal_sentences(r, s):
     out = []
     eight = frame_table(r, s)
-    for p in r.points(s, lambda p: p["motion"] == "pan"):
+    chosen = r.points(s, lambda p: p["technique"] == "temporal" and not p.get("variant_of"))
+    for p in chosen:
+        motion = p["motion"]
+        same = plain(s, motion)
         figures = []
-        for other, what in ((p, "it has"), (plain(s), "one plain pass"), (eight, "the program's eight passes")):
+        along = (same, f"one plain pass along the {motion}") if same else (plain(s), "one plain pass")
+        for other, what in ((p, "it has"), along, (eight, "the program's eight passes")):
             if other:
                 figures.append(f"{what} {figure(other['error']['rmse_mean'], 'rmse')}"
                                + (f" and {figure(other['shimmer']['rmse'], 'rmse')}" if other.get("shimmer") else ""))
-        out.append(f"error and shimmer: " + "; ".join(figures))
-        out.append("its error is not ranked: its frames follow one another along the pan, sharing one "
-                   "history, at other positions than the static views the other points are drawn in, so "
-                   "no view of it pairs with a view of theirs")
+        out.append(f"along the {motion}, error and shimmer: " + "; ".join(figures))
+        if same:
+            for sentence in (r.compare_error(s, p, same), r.cost(s, p, same)):
+                if sentence:
+                    out.append(sentence)
+            if ghosting(p) and ghosting(same):
+                out.append(f"on the pixels uncovered in the last few frames of the {motion} its error is "
+                           f"{ghosting(p)}, a plain pass's on the same pixels {ghosting(same)}")
+        else:
+            out.append(f"its error is not ranked: no plain pass was drawn along the same frames of the "
+                       f"{motion}, and no static view pairs with a frame of it")
         out.append(cost_span(r, s, [p]))
+    for v in r.points(s, lambda p: p["technique"] == "temporal" and p.get("variant_of")):
+        base = s.by_name.get(v["variant_of"])
+        if not base:
+            continue
+        out.append(f"{label(v)}: error {figure(v['error']['rmse_mean'], 'rmse')} against "
+                   f"{figure(base['error']['rmse_mean'], 'rmse')}, shimmer "
+                   f"{figure(v['shimmer']['rmse'], 'rmse')} against {figure(base['shimmer']['rmse'], 'rmse')}, "
+                   f"{figure(r.timing(v)['median'], 'ms')} against {figure(r.timing(base)['median'], 'ms')} ms a frame"
+                   + (f", ghosting {ghosting(v)} against {ghosting(base)}" if ghosting(v) and ghosting(base) else ""))
     return out
 
 
@@ -160,7 +192,7 @@ def off_centre(r, near):
 
 def new_techniques(r):
     out = []
-    rows = rows_of(r, lambda p: p["technique"] == "progressive",
+    rows = rows_of(r, lambda p: p["technique"] == "progressive" and p["motion"] is None,
                    lambda p: [given(p, "frames"), md(p["pattern"]) or "—"])
     if rows:
         out.append("### Progressive accumulation\n\nThe camera still, one jittered pass a frame added into a "
@@ -171,15 +203,22 @@ def new_techniques(r):
                    "position; a moving camera restarts it, so a camera in motion sees more.\n\n"
                    + table(["size", "frames", "pattern"] + TAIL, rows, [False, True, False] + [True] * 4)
                    + "\n\n" + by_size(r, lambda s: progressive_sentences(r, s)))
-    rows = rows_of(r, lambda p: p["motion"] == "pan",
-                   lambda p: [given(p, "frames"), given(p, "report_from"), given(p, "blend_weight", "weight")])
+    rows = rows_of(r, lambda p: p["technique"] == "temporal",
+                   lambda p: [label(p), given(p, "frames"), given(p, "report_from"),
+                              given(p, "blend_weight", "weight")])
     if rows:
-        out.append("### Temporal anti-aliasing\n\nAlong the pan, one jittered pass a frame; the history "
-                   "reprojected by the camera's known motion, clamped to the range of the current pass's "
-                   "3 × 3 neighbourhood, and blended with the current pass at the weight given; the error "
-                   "and shimmer measured from the frame given on (`temporal` in the JSON).\n\n"
-                   + table(["size", "frames", "measured from frame", "blend weight"] + TAIL, rows,
-                           [False] + [True] * 7)
+        orbit = any(p.get("motion") == "orbit" for s in r.sizes for p in s.available)
+        out.append("### Temporal anti-aliasing\n\nAlong " + ("the pan and the orbit" if orbit else "the pan")
+                   + ", one jittered pass a frame, blended with a history of the frames before it at the "
+                   "weight given; the error and shimmer measured from the frame given on against each "
+                   "frame's own truth (`temporal` in the JSON)"
+                   + (", and set beside one plain pass along the same motion on the same frames. Each "
+                      "pixel's history is reprojected through its depth and both frames' cameras, dropped "
+                      "where the last frame's depth disagrees, and held to the current pass's neighbourhood; "
+                      "the points that differ from the chosen form in one choice each say what it buys"
+                      if orbit else "") + ".\n\n"
+                   + table(["size", "point", "frames", "measured from frame", "blend weight"] + TAIL, rows,
+                           [False, False] + [True] * 7)
                    + "\n\n" + by_size(r, lambda s: temporal_sentences(r, s)))
     rows = rows_of(r, lambda p: p["pattern"] == "standard" and p["technique"] != "progressive",
                    lambda p: [label(p), str(p["samples_per_pixel"])])

@@ -130,8 +130,8 @@ def point(p, path, series_ids):
     if p["technique"] == "program-frame" and field(p, "averaging", path) not in PATHS:
         fail(at(path, "averaging"), p["averaging"], '"accumulation" or "framebuffer"')
     motion = field(p, "motion", path, optional=True)
-    if motion is not None and motion != "pan":
-        fail(at(path, "motion"), motion, '"pan" or null')
+    if motion is not None and motion not in ("pan", "orbit"):
+        fail(at(path, "motion"), motion, '"pan", "orbit" or null')
     if not boolean(field(p, "available", path), at(path, "available")):
         return
     stats(field(p, "time_ms", path), at(path, "time_ms"), rounds=True)
@@ -152,6 +152,11 @@ def point(p, path, series_ids):
     if shimmer is not None:
         obj(shimmer, at(path, "shimmer"))
         number(field(shimmer, "rmse", at(path, "shimmer")), at(path, "shimmer.rmse"), low=0)
+    ghosting = field(p, "ghosting", path, optional=True)
+    if ghosting is not None:
+        obj(ghosting, at(path, "ghosting"))
+        number(field(ghosting, "rmse", at(path, "ghosting")), at(path, "ghosting.rmse"), low=0)
+        integer(field(ghosting, "pixels", at(path, "ghosting")), at(path, "ghosting.pixels"), 1)
     first = field(p, "first_use_ms", path, optional=True)
     if first is not None:
         obj(first, at(path, "first_use_ms"))
