@@ -64,18 +64,25 @@ vec3 historyAt(vec2 position)
     vec2 texel = position - 0.5;
     vec2 base = floor(texel);
     vec2 t = texel - base;
-    vec3 sum = vec3(0.0);
-    float total = 0.0;
-    for (int y = -2; y <= 3; ++y) {
-        float wy = lanczos(float(y) - t.y);
-        for (int x = -2; x <= 3; ++x) {
-            float w = lanczos(float(x) - t.x) * wy;
-            ivec2 at = clamp(ivec2(base) + ivec2(x, y), ivec2(0), ivec2(size) - 1);
-            sum += w * texelFetch(history, at, 0).rgb;
-            total += w;
-        }
+    // The filter is separable: each row's and column's six weights, taken once.
+    float wx[6], wy[6];
+    float totalX = 0.0, totalY = 0.0;
+    for (int i = 0; i < 6; ++i) {
+        wx[i] = lanczos(float(i - 2) - t.x);
+        wy[i] = lanczos(float(i - 2) - t.y);
+        totalX += wx[i];
+        totalY += wy[i];
     }
-    return max(sum / total, vec3(0.0));
+    vec3 sum = vec3(0.0);
+    for (int y = 0; y < 6; ++y) {
+        vec3 row = vec3(0.0);
+        for (int x = 0; x < 6; ++x) {
+            ivec2 at = clamp(ivec2(base) + ivec2(x - 2, y - 2), ivec2(0), ivec2(size) - 1);
+            row += wx[x] * texelFetch(history, at, 0).rgb;
+        }
+        sum += wy[y] * row;
+    }
+    return max(sum / (totalX * totalY), vec3(0.0));
 #elif HISTORY_FILTER == 1
     // The Catmull-Rom cubic's 4 x 4 texels read as 5 bilinear taps: the middle two of each row
     // and column merged into one, and the four corners, whose weights are smallest, left out
