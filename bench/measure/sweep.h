@@ -76,6 +76,14 @@ inline constexpr int kOrbitReportFrom = 24;
 // a model to look at it. Near the window's edges the solids cross 0.7 pixels a frame at
 // 250 x 250 and 2.8 at 1000 x 1000.
 inline constexpr double kOrbitDegreesPerFrame = 0.5;
+// The orbit is drawn at sizes up to this many pixels. At 1000 x 1000 its frames' ground truths
+// took as long as the still views' (three minutes on a busy machine), a fifth of the default
+// sweep, for a motion whose faults 250 x 250 shows as well.
+inline constexpr long kOrbitLargestPixels = 500L * 500;
+inline bool drawsTheOrbit(WindowSize size)
+{
+    return static_cast<long>(size.width) * size.height <= kOrbitLargestPixels;
+}
 
 // One point of the sweep: a technique, how it averages, at a number of samples a pixel.
 struct SweepPoint {

@@ -18,6 +18,9 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     for (const auto& [motion, words, frames, reportFrom] :
          {std::tuple{Motion::Pan, "pan", kPanFrames, kPanReportFrom},
           std::tuple{Motion::Orbit, "orbit", kOrbitFrames, kOrbitReportFrom}}) {
+        if (motion == Motion::Orbit && !drawsTheOrbit(planning.size)) {
+            continue;
+        }
         SweepPoint moving = point;
         moving.name = std::string("plain-pass-") + words;
         moving.summary = std::string("one plain pass, ") + words;

@@ -70,7 +70,9 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     add(planning, plan, "program", programPattern(), 8);
     add(planning, plan, "searched", searchedPattern(64), 64);
     addRestarting(planning, plan, Motion::Pan);
-    addRestarting(planning, plan, Motion::Orbit);
+    if (drawsTheOrbit(planning.size)) {
+        addRestarting(planning, plan, Motion::Orbit);
+    }
 }
 
 }  // namespace

@@ -128,7 +128,9 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
         add(planning, plan, Motion::Pan, v, chosen);
     }
     for (const Variant& v : {best, clamp, noRejection}) {
-        add(planning, plan, Motion::Orbit, v, chosen);
+        if (drawsTheOrbit(planning.size)) {
+            add(planning, plan, Motion::Orbit, v, chosen);
+        }
     }
 }
 
