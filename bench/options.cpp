@@ -114,6 +114,13 @@ struct CommandLine {
                "the passes a frame the sweep measures, powers of two (default 1,2,4,8,16,32,64)")
             ->type_name("N[,N...]")
             ->needs("--sweep");
+        app.add_option("--part", options.part,
+                       "used by the benchmark itself, which re-runs itself to measure each "
+                       "thread count: one part of the cost, measured in this process, as JSON")
+            ->type_name("PART")
+            ->check(
+                CLI::IsMember({"rounds", "first-accumulation", "first-framebuffer", "first-floor"}))
+            ->excludes("--sweep");
     }
 };
 
