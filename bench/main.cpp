@@ -110,6 +110,9 @@ void measure(int& argc, char** argv, const Options& options)
         }
         progress("rankings, by Wilcoxon's signed-rank test of the rounds and of the views");
         rankSweeps(sweep.sizes);
+        // Cheaply beside the sweep: its sizes, few rounds, no first use (the sweep has its own).
+        sweep.threads =
+            measureThreadCosts(run, options.sizes, std::min(options.frames, kSweepThreadRounds), 0);
         finishRun(run);
         stopWatchdog();
         if (options.json) {

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -110,6 +111,39 @@ TEST(BenchThreadCostsTest, TableSaysEachCountOnItsRows)
     } else {
         EXPECT_NE(run.out.find("LP_NUM_THREADS means nothing to it"), std::string::npos) << run.out;
     }
+}
+
+TEST(BenchThreadCostsTest, SweepMeasuresTheCountsBesideItsOwnInFewRoundsAndTheReportReadsThem)
+{
+    usePrivateDisplay();
+    const Finished run =
+        runBench({"--sweep", "--passes", "1", "--size", "40x30", "--frames", "5", "--json"});
+    ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
+    const nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << run.out;
+    const nlohmann::json& threads = json["thread_counts"];
+    EXPECT_EQ(threads["rounds"], 5) << threads;
+    // The sweep has each point's own first use.
+    EXPECT_EQ(threads["first_use_rounds"], 0) << threads;
+    EXPECT_EQ(threads["counts"].size(), threadsCount(json["renderer"].get<std::string>()) ? 3u : 1u)
+        << threads;
+    for (const nlohmann::json& count : threads["counts"]) {
+        ASSERT_EQ(count["sizes"].size(), 1u) << count;
+        EXPECT_EQ(count["sizes"][0]["width"], 40) << count;
+        EXPECT_FALSE(count["sizes"][0].contains("first_use")) << count;
+        expectTiming(count["sizes"][0]["frame_over_floor"]["framebuffer"], "framebuffer");
+    }
+    // What the report is written from passes its check, and the report gives the table.
+    const std::string results = testing::TempDir() + "thread_costs_sweep.json";
+    std::ofstream(results) << run.out;
+    const Finished check =
+        runToEnd({JITTERSCENE_WRITE_BENCHMARK, "--check", results}, kGiveUpAfter);
+    EXPECT_EQ(check.status, std::optional<int>(0)) << check.err;
+    const Finished report = runToEnd({JITTERSCENE_WRITE_BENCHMARK, results}, kGiveUpAfter);
+    ASSERT_EQ(report.status, std::optional<int>(0)) << report.err;
+    EXPECT_NE(report.out.find("### The program's frame at each thread count"), std::string::npos)
+        << report.out;
+    EXPECT_NE(report.out.find("| 40 × 30 |"), std::string::npos) << report.out;
 }
 
 TEST(BenchThreadCostsTest, ChildThatDiesEndsTheRunWithOneLineAndLeavesNothing)

@@ -49,6 +49,9 @@ struct ThreadCount {
 // The cost report's rounds of first use: each round starts a process for every contender.
 inline constexpr int kFirstUseRounds = 5;
 
+// The sweep's rounds at each count: enough for a median and quartiles of the ratio.
+inline constexpr int kSweepThreadRounds = 10;
+
 struct ThreadCosts {
     // Whether the counts mean anything to this GL; where they do not, one count, the
     // environment's as it is.

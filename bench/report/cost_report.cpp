@@ -34,6 +34,12 @@ nlohmann::json ratioJson(const std::optional<Timing>& t)
              : nlohmann::json(nullptr);
 }
 
+// The median with both its quartiles and its range.
+nlohmann::json spreadJson(const Timing& t)
+{
+    return {{"median", t.median}, {"q1", t.q1}, {"q3", t.q3}, {"min", t.min}, {"max", t.max}};
+}
+
 std::string countCell(const ThreadCosts& threads, const ThreadCount& count)
 {
     if (!threads.counted) {
@@ -59,10 +65,12 @@ nlohmann::json firstUseJson(const std::optional<FirstUse>& first)
     if (!first) {
         return nullptr;
     }
-    return {{"setup_ms", json(first->setupMs)},
-            {"first_frame_ms", json(first->firstFrameMs)},
+    return {{"setup_ms", spreadJson(first->setupMs)},
+            {"first_frame_ms", spreadJson(first->firstFrameMs)},
             {"over_floor", ratioJson(first->overFloor)}};
 }
+
+}  // namespace
 
 void printThreadTable(const ThreadCosts& threads)
 {
@@ -112,8 +120,6 @@ void printThreadTable(const ThreadCosts& threads)
     }
 }
 
-}  // namespace
-
 nlohmann::json threadCostsJson(const ThreadCosts& threads)
 {
     nlohmann::json counts = nlohmann::json::array();
@@ -125,12 +131,12 @@ nlohmann::json threadCostsJson(const ThreadCosts& threads)
                                    {"frame_over_floor",
                                     {{"accumulation", ratioJson(s.frames.accumulationOverFloor)},
                                      {"framebuffer", ratioJson(s.frames.framebufferOverFloor)}}},
-                                   {"floor_ms", json(s.frames.floor)}};
+                                   {"floor_ms", spreadJson(s.frames.floor)}};
             if (threads.firstUseRounds > 0) {
-                size["first_use"] = {
-                    {"accumulation", firstUseJson(s.accumulationFirst)},
-                    {"framebuffer", firstUseJson(s.framebufferFirst)},
-                    {"floor_first_frame_ms", s.floorFirstMs ? json(*s.floorFirstMs) : nullptr}};
+                size["first_use"] = {{"accumulation", firstUseJson(s.accumulationFirst)},
+                                     {"framebuffer", firstUseJson(s.framebufferFirst)},
+                                     {"floor_first_frame_ms",
+                                      s.floorFirstMs ? spreadJson(*s.floorFirstMs) : nullptr}};
             }
             sizes.push_back(size);
         }

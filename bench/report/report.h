@@ -63,6 +63,7 @@ struct SweepRun {
     std::vector<PrecisionResult> precision;
     std::vector<JudgedPattern> patterns;
     std::vector<SweepResult> sizes;
+    ThreadCosts threads;  // the program's frames at each thread count, beside the sweep's one
 };
 
 std::string sizeName(WindowSize size);
