@@ -118,9 +118,8 @@ struct CommandLine {
                        "used by the benchmark itself, which re-runs itself to measure each "
                        "thread count: one part of the cost, measured in this process, as JSON")
             ->type_name("PART")
-            ->check(
-                CLI::IsMember({"rounds", "first-accumulation", "first-framebuffer", "first-floor"}))
-            ->excludes("--sweep");
+            ->check(CLI::IsMember(
+                {"rounds", "first-accumulation", "first-framebuffer", "first-floor"}));
     }
 };
 
@@ -179,6 +178,10 @@ Options parseOptions(int argc, const char* const* argv)
         throw UsageError("--images: " + options.imagesDir +
                          " is an option, not a folder; a folder of that name is ./" +
                          options.imagesDir);
+    }
+    if (options.sweep && !options.part.empty()) {
+        throw UsageError("--part: " + options.part +
+                         " is one part of the cost report, not of --sweep");
     }
     if (options.sizes.empty()) {
         options.sizes = options.sweep

@@ -626,7 +626,7 @@ TEST(BenchProgramTest, BadArgumentsGiveOneLineUsageAndStatusTwo)
         {{"--images", ""}, "--images", false},
         {{"-display"}, "-display", false},
         {{"--part", "everything"}, "--part: everything", false},
-        {{"--part", "rounds", "--sweep"}, "excludes --part", false},
+        {{"--part", "rounds", "--sweep"}, "--part: rounds is one part of the cost report", false},
         {{"--size", "99999x99999"}, "--size: 99999x99999", true},
     };
     for (const auto& [args, named, needsGl] : cases) {
