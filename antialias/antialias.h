@@ -82,6 +82,10 @@ std::string framebuffersUnusable(const GLuint framebuffers[], int count, GLsizei
 // glClipControl. Leaves the state as it was and the window's pixels it drew on black.
 bool drawsLikeTheWindowUpsideDown();
 
+// The least viewport, each way, in which drawsLikeTheWindowUpsideDown can tell; in a smaller one
+// it says false.
+inline constexpr int kLeastOrientationProbeSize = 8;
+
 // Draws, over the bound framebuffer's `width` x `height`, the mean of the `count` textures
 // (one per texture unit, at most as many as there are units), with the current blending and
 // sRGB state; the rest of the state is left as it was.

@@ -86,7 +86,7 @@ bool drawsLikeTheWindowUpsideDown()
     glGetIntegerv(GL_VIEWPORT, viewport);
     const int size =
         std::min({kMostProbeSize, static_cast<int>(viewport[2]), static_cast<int>(viewport[3])});
-    if (size < 8) {
+    if (size < kLeastOrientationProbeSize) {
         return false;  // too small a window to tell
     }
     std::vector<GLubyte> window(kMostProbeSize * kMostProbeSize * 4);

@@ -3,6 +3,7 @@
 // ground truth), their report on stdout.
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -14,6 +15,7 @@
 #include "bench/measure/precision.h"
 #include "bench/measure/run.h"
 #include "bench/measure/sweep.h"
+#include "bench/measure/thread_costs.h"
 #include "bench/measure/watchdog.h"
 #include "bench/measure/window.h"
 #include "bench/options.h"
@@ -58,6 +60,12 @@ void measure(int& argc, char** argv, const Options& options)
     if (!options.imagesDir.empty()) {
         prepareFolder(options.imagesDir);
     }
+    // The children that measure other thread counts open their windows where this one does.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "-display") {
+            setenv("DISPLAY", argv[i + 1], 1);
+        }
+    }
     startWatchdog("jitterscene-bench");
     watchStep("opening the window", kStartDeadline);
     glutInit(&argc, argv);
@@ -67,6 +75,12 @@ void measure(int& argc, char** argv, const Options& options)
     setRenderErrorCallback([](const std::string& why) { throw Refusal(why); });
     if (const std::optional<std::string> beyond = sizeBeyondLimits(options.sizes)) {
         throw UsageError("--size: " + *beyond);
+    }
+    if (!options.part.empty()) {
+        const nlohmann::json part = measurePart(options);
+        stopWatchdog();
+        writeStandardOutput(part.dump() + "\n");
+        return;
     }
     RunInfo run = startRun(options);
     if (options.sweep) {
@@ -96,6 +110,9 @@ void measure(int& argc, char** argv, const Options& options)
         }
         progress("rankings, by Wilcoxon's signed-rank test of the rounds and of the views");
         rankSweeps(sweep.sizes);
+        // Cheaply beside the sweep: its sizes, few rounds, no first use (the sweep has its own).
+        sweep.threads =
+            measureThreadCosts(run, options.sizes, std::min(options.frames, kSweepThreadRounds), 0);
         finishRun(run);
         stopWatchdog();
         if (options.json) {
@@ -115,12 +132,14 @@ void measure(int& argc, char** argv, const Options& options)
                                           savePicture(options, size, what, picture);
                                       }));
     }
+    const ThreadCosts threads = measureThreadCosts(run, options.sizes, options.frames,
+                                                   std::min(options.frames, kFirstUseRounds));
     finishRun(run);
     stopWatchdog();
     if (options.json) {
-        writeStandardOutput(costJson(run, results).dump(2) + "\n");
+        writeStandardOutput(costJson(run, results, threads).dump(2) + "\n");
     } else {
-        printCostTable(run, results);
+        printCostTable(run, results, threads);
     }
 }
 

@@ -114,6 +114,12 @@ struct CommandLine {
                "the passes a frame the sweep measures, powers of two (default 1,2,4,8,16,32,64)")
             ->type_name("N[,N...]")
             ->needs("--sweep");
+        app.add_option("--part", options.part,
+                       "used by the benchmark itself, which re-runs itself to measure each "
+                       "thread count: one part of the cost, measured in this process, as JSON")
+            ->type_name("PART")
+            ->check(CLI::IsMember(
+                {"rounds", "first-accumulation", "first-framebuffer", "first-floor"}));
     }
 };
 
@@ -172,6 +178,10 @@ Options parseOptions(int argc, const char* const* argv)
         throw UsageError("--images: " + options.imagesDir +
                          " is an option, not a folder; a folder of that name is ./" +
                          options.imagesDir);
+    }
+    if (options.sweep && !options.part.empty()) {
+        throw UsageError("--part: " + options.part +
+                         " is one part of the cost report, not of --sweep");
     }
     if (options.sizes.empty()) {
         options.sizes = options.sweep

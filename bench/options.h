@@ -28,6 +28,9 @@ struct Options {
     std::vector<int>
         passes;  // for --sweep, powers of two, each once: 1, 2, 4, ..., 64 unless --passes is given
     bool help = false;
+    // Set only by the benchmark itself, re-running itself as a child to measure one part at
+    // another thread count: "rounds", "first-accumulation", "first-framebuffer", "first-floor".
+    std::string part;
 };
 
 // A bad command line; the message names the argument at fault.

@@ -352,7 +352,7 @@ TEST_F(AccumulationTest, ChoosingTheFramebufferPathPutsNothingOnScreen)
         }
         return pixels;
     };
-    // Released first, so that choosing the framebuffer again probes again.
+    // Released first; the probe, should it run, draws nothing that reaches the screen.
     ASSERT_EQ(useFrameAveraging(FrameAveraging::Accumulation), "");
     GC gc = XCreateGC(display, window, 0, nullptr);
     XSetForeground(display, gc, 0x00ff00);
@@ -373,6 +373,29 @@ TEST_F(AccumulationTest, ChoosingTheFramebufferPathPutsNothingOnScreen)
     }
     EXPECT_EQ(changed, 0) << "choosing the framebuffer path changed " << changed
                           << " pixels on screen before any frame";
+}
+
+// The probe leaves the top of the window it drew in black; once this GL's answer is known,
+// choosing the framebuffer path again draws nothing there.
+TEST_F(AccumulationTest, TheOrientationProbeRunsOnceForTheProcesssGl)
+{
+    if (const std::string missing = useFrameAveraging(FrameAveraging::Framebuffer);
+        !missing.empty()) {
+        GTEST_SKIP() << missing;
+    }
+    ASSERT_EQ(useFrameAveraging(FrameAveraging::Accumulation), "");
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    ASSERT_EQ(useFrameAveraging(FrameAveraging::Framebuffer), "");
+    const Picture& seen = capture("after-second-choice");
+    int black = 0;
+    for (const unsigned char channel : seen.rgb) {
+        black += channel != 255 ? 1 : 0;
+    }
+    EXPECT_EQ(black, 0) << black << " channels of the window are no longer white after the "
+                        << "framebuffer path was chosen a second time (saved as "
+                        << "after-second-choice)";
 }
 
 }  // namespace

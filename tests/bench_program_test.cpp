@@ -661,6 +661,8 @@ TEST(BenchProgramTest, BadArgumentsGiveOneLineUsageAndStatusTwo)
         {{"--sweep", "--passes", "1,,2"}, "--passes: 1,,2", false},
         {{"--images", ""}, "--images", false},
         {{"-display"}, "-display", false},
+        {{"--part", "everything"}, "--part: everything", false},
+        {{"--part", "rounds", "--sweep"}, "--part: rounds is one part of the cost report", false},
         {{"--size", "99999x99999"}, "--size: 99999x99999", true},
     };
     for (const auto& [args, named, needsGl] : cases) {

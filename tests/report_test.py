@@ -39,7 +39,7 @@ def point(size, name):
 
 
 OPTIONAL_TOP = ["load", "cpu_model", "cores", "ranked_by", "ranked_by_reason", "ranking_tests", "near_axis_coverage_error",
-                "near_axis_degrees"]
+                "near_axis_degrees", "thread_counts"]
 OPTIONAL_TRUTH = ["coverage_error", "near_axis_coverage_error", "judges_up_to_samples_per_pixel"]
 OPTIONAL_SIZE = ["floor", "frame_over_floor", "alike_costs", "alike_errors", "truth_error"]
 OPTIONAL_TECHNIQUES = ["floor", "progressive", "temporal"]
@@ -162,6 +162,7 @@ def new_fields():
                                       "0.004 (0.009 near the axes), so an error is ranked only for points of at "
                                       "most 16 samples a pixel",
         "first use": "### First use",
+        "the thread counts": "### The program's frame at each thread count",
         "the floor": "| 48 × 48 | 2.83 (2.48–2.88) | 2.16 (1.90–2.27) | 2.22 (2.14–2.25) |",
         "near-axis coverage": "the searched sets score worse than Hammersley's: 0.052 against 0.038 at N = 8",
         "the cost rankings": "| one plain pass | cheaper 0.143 (0.129–0.165) | cheaper 0.139 (0.116–0.180) |",

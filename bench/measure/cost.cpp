@@ -9,6 +9,7 @@
 #include "bench/measure/quality.h"
 #include "bench/measure/run.h"
 #include "bench/measure/sweep.h"
+#include "bench/measure/thread_costs.h"
 #include "bench/measure/timing.h"
 #include "bench/techniques/techniques.h"
 #include "scene/scene.h"
@@ -47,35 +48,12 @@ CostResult measureCost(const Options& options, const RunInfo& run, int samples, 
     const Picture truth = groundTruth(size);
 
     progress(name + ": timing");
-    // Each timed frame follows an untimed one on its path, which sizes that path's buffers.
-    std::vector<FrameAveraging> paths;
-    if (run.accumulation) {
-        paths.push_back(FrameAveraging::Accumulation);
-    }
-    if (run.noFramebufferPath.empty()) {
-        paths.push_back(FrameAveraging::Framebuffer);
-    }
-    // As the sweep times them: the same preparation before each frame, the same warm-up, and
-    // the floor in the same rounds.
-    std::vector<Contender> frames;
-    for (const FrameAveraging path : paths) {
-        frames.push_back({[path] { prepareProgramFrame(path); }, renderFrame});
-    }
-    frames.push_back({nullptr, [aspect] { drawFloor(aspect); }});
-    const std::vector<Timing> frameTimes = timeInterleaved(options.frames, kWarmUpRounds, frames);
-    result.floor = frameTimes.back();
-    for (size_t i = 0; i < paths.size(); ++i) {
-        std::vector<double> ratios;
-        for (size_t r = 0; r < result.floor.inOrder.size(); ++r) {
-            ratios.push_back(frameTimes[i].inOrder[r] / result.floor.inOrder[r]);
-        }
-        const bool accumulation = paths[i] == FrameAveraging::Accumulation;
-        (accumulation ? result.accumulationFrame : result.framebufferFrame) = frameTimes[i];
-        (accumulation ? result.accumulationOverFloor : result.framebufferOverFloor) =
-            summarize(ratios);
-    }
-    useFrameAveraging(run.framePath);
-    checkGl();
+    const FrameCosts frames = measureFrameCosts(run, options.frames, size);
+    result.floor = frames.floor;
+    result.accumulationFrame = frames.accumulationFrame;
+    result.framebufferFrame = frames.framebufferFrame;
+    result.accumulationOverFloor = frames.accumulationOverFloor;
+    result.framebufferOverFloor = frames.framebufferOverFloor;
     result.plainPass = timeIt(options.frames, [&] { drawJitteredPass(aspect, 0.0, 0.0); });
     if (run.accumulation) {
         glClear(GL_ACCUM_BUFFER_BIT);

@@ -48,3 +48,8 @@ bool drawsOnCpu(Rasterizer rasterizer)
     return rasterizer == Rasterizer::Llvmpipe || rasterizer == Rasterizer::Softpipe ||
            rasterizer == Rasterizer::ZinkOnLavapipe;
 }
+
+bool readsThreadCount(Rasterizer rasterizer)
+{
+    return rasterizer == Rasterizer::Llvmpipe || rasterizer == Rasterizer::ZinkOnLavapipe;
+}

@@ -19,6 +19,10 @@ Rasterizer rasterizerOf(const std::string& renderer);
 // "llvmpipe", "softpipe", "zink on lavapipe", "zink"; "this GL" for any other.
 const char* rasterizerName(Rasterizer rasterizer);
 
+// Whether LP_NUM_THREADS sets how many threads it rasterizes with, as llvmpipe's (lavapipe's
+// too) is read when its screen is made; a GPU's driver, or softpipe, has no such count.
+bool readsThreadCount(Rasterizer rasterizer);
+
 // Whether it draws on the CPU, where timer queries time the same work as the wall clock.
 bool drawsOnCpu(Rasterizer rasterizer);
 

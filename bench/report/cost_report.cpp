@@ -34,7 +34,121 @@ nlohmann::json ratioJson(const std::optional<Timing>& t)
              : nlohmann::json(nullptr);
 }
 
+// The median with both its quartiles and its range.
+nlohmann::json spreadJson(const Timing& t)
+{
+    return {{"median", t.median}, {"q1", t.q1}, {"q3", t.q3}, {"min", t.min}, {"max", t.max}};
+}
+
+std::string countCell(const ThreadCosts& threads, const ThreadCount& count)
+{
+    if (!threads.counted) {
+        return count.threads.empty() ? "as set (unset)" : "as set (" + count.threads + ")";
+    }
+    return count.threads.empty() ? "default" : count.threads;
+}
+
+// "setup + first frame ms (x floor's first draw)", medians over the rounds.
+std::string firstUseCell(const std::optional<FirstUse>& first)
+{
+    if (!first) {
+        return "not available";
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f + %.1f (%.2f)", first->setupMs.median,
+                  first->firstFrameMs.median, first->overFloor.median);
+    return text;
+}
+
+nlohmann::json firstUseJson(const std::optional<FirstUse>& first)
+{
+    if (!first) {
+        return nullptr;
+    }
+    return {{"setup_ms", spreadJson(first->setupMs)},
+            {"first_frame_ms", spreadJson(first->firstFrameMs)},
+            {"over_floor", ratioJson(first->overFloor)}};
+}
+
 }  // namespace
+
+void printThreadTable(const ThreadCosts& threads)
+{
+    if (threads.counted) {
+        std::printf(
+            "\nAt each LP_NUM_THREADS (1, 4, and unset: llvmpipe's default, one thread a CPU), "
+            "each count in a process of its own, since llvmpipe reads it when its screen is "
+            "made: frame / floor, median (q1-q3) of the within-round ratio over %d rounds "
+            "after %d warm-up rounds",
+            threads.rounds, kWarmUpRounds);
+    } else {
+        std::printf(
+            "\nThis GL is not llvmpipe: LP_NUM_THREADS means nothing to it, so the frames are "
+            "measured once, in a process of their own as llvmpipe's counts would be: frame / "
+            "floor, median (q1-q3) of the within-round ratio over %d rounds after %d warm-up "
+            "rounds",
+            threads.rounds, kWarmUpRounds);
+    }
+    if (threads.firstUseRounds > 0) {
+        std::printf(
+            "; first use: ms to set the path up + its first frame, in a fresh process whose "
+            "window is open, and (in brackets) their sum over the floor's first draw in a "
+            "process of its own, medians over %d rounds of such processes in shuffled order",
+            threads.firstUseRounds);
+    }
+    std::printf(".\n");
+    const bool first = threads.firstUseRounds > 0;
+    std::printf("%-16s %-11s %-20s %-20s", "LP_NUM_THREADS", "size", "accum. / floor",
+                "framebuffer / floor");
+    if (first) {
+        std::printf(" %-22s %-22s %s", "accum. first use", "framebuffer first use",
+                    "floor first ms");
+    }
+    std::printf("\n");
+    for (const ThreadCount& count : threads.counts) {
+        for (const ThreadSizeCosts& s : count.sizes) {
+            std::printf("%-16s %-11s %-20s %-20s", countCell(threads, count).c_str(),
+                        sizeName(s.size).c_str(), ratioCell(s.frames.accumulationOverFloor).c_str(),
+                        ratioCell(s.frames.framebufferOverFloor).c_str());
+            if (first) {
+                std::printf(" %-22s %-22s %.1f", firstUseCell(s.accumulationFirst).c_str(),
+                            firstUseCell(s.framebufferFirst).c_str(),
+                            s.floorFirstMs ? s.floorFirstMs->median : 0.0);
+            }
+            std::printf("\n");
+        }
+    }
+}
+
+nlohmann::json threadCostsJson(const ThreadCosts& threads)
+{
+    nlohmann::json counts = nlohmann::json::array();
+    for (const ThreadCount& count : threads.counts) {
+        nlohmann::json sizes = nlohmann::json::array();
+        for (const ThreadSizeCosts& s : count.sizes) {
+            nlohmann::json size = {{"width", s.size.width},
+                                   {"height", s.size.height},
+                                   {"frame_over_floor",
+                                    {{"accumulation", ratioJson(s.frames.accumulationOverFloor)},
+                                     {"framebuffer", ratioJson(s.frames.framebufferOverFloor)}}},
+                                   {"floor_ms", spreadJson(s.frames.floor)}};
+            if (threads.firstUseRounds > 0) {
+                size["first_use"] = {{"accumulation", firstUseJson(s.accumulationFirst)},
+                                     {"framebuffer", firstUseJson(s.framebufferFirst)},
+                                     {"floor_first_frame_ms",
+                                      s.floorFirstMs ? spreadJson(*s.floorFirstMs) : nullptr}};
+            }
+            sizes.push_back(size);
+        }
+        counts.push_back({{"lp_num_threads", count.threads.empty() ? nlohmann::json(nullptr)
+                                                                   : nlohmann::json(count.threads)},
+                          {"sizes", sizes}});
+    }
+    return {{"counted", threads.counted},
+            {"rounds", threads.rounds},
+            {"first_use_rounds", threads.firstUseRounds},
+            {"counts", counts}};
+}
 
 std::string costLine(const CostResult& r)
 {
@@ -47,7 +161,8 @@ std::string costLine(const CostResult& r)
            cell(r.frameError);
 }
 
-void printCostTable(const RunInfo& run, const std::vector<CostResult>& results)
+void printCostTable(const RunInfo& run, const std::vector<CostResult>& results,
+                    const ThreadCosts& threads)
 {
     printHeader(run);
     if (!run.noFramebufferPath.empty()) {
@@ -69,6 +184,7 @@ void printCostTable(const RunInfo& run, const std::vector<CostResult>& results)
                     cell(r.floor).c_str(), ratioCell(r.accumulationOverFloor).c_str(),
                     ratioCell(r.framebufferOverFloor).c_str());
     }
+    printThreadTable(threads);
     std::printf("\n%-11s %-22s %-20s %-20s\n", "size", "plain pass", "glAccum(GL_ACCUM)",
                 "glAccum(GL_RETURN)");
     for (const CostResult& r : results) {
@@ -95,7 +211,8 @@ void printCostTable(const RunInfo& run, const std::vector<CostResult>& results)
     }
 }
 
-nlohmann::json costJson(const RunInfo& run, const std::vector<CostResult>& results)
+nlohmann::json costJson(const RunInfo& run, const std::vector<CostResult>& results,
+                        const ThreadCosts& threads)
 {
     nlohmann::json out = headerJson(run);
     out["framebuffer_unavailable"] = run.noFramebufferPath.empty()
@@ -127,5 +244,6 @@ nlohmann::json costJson(const RunInfo& run, const std::vector<CostResult>& resul
                                   {"framebuffer", ratioJson(r.framebufferOverFloor)}}},
                                 {"error", error}});
     }
+    out["thread_counts"] = threadCostsJson(threads);
     return out;
 }

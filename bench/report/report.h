@@ -12,6 +12,7 @@
 #include "bench/measure/precision.h"
 #include "bench/measure/quality.h"
 #include "bench/measure/sweep.h"
+#include "bench/measure/thread_costs.h"
 #include "bench/measure/timing.h"
 #include "bench/options.h"
 #include "bench/patterns/pattern_search.h"
@@ -62,6 +63,7 @@ struct SweepRun {
     std::vector<PrecisionResult> precision;
     std::vector<JudgedPattern> patterns;
     std::vector<SweepResult> sizes;
+    ThreadCosts threads;  // the program's frames at each thread count, beside the sweep's one
 };
 
 std::string sizeName(WindowSize size);
@@ -72,8 +74,13 @@ const char* pathName(FrameAveraging path);
 // One size's figures in a line, for stderr as soon as they are measured.
 std::string costLine(const CostResult& result);
 
-void printCostTable(const RunInfo& run, const std::vector<CostResult>& results);
-nlohmann::json costJson(const RunInfo& run, const std::vector<CostResult>& results);
+void printCostTable(const RunInfo& run, const std::vector<CostResult>& results,
+                    const ThreadCosts& threads);
+nlohmann::json costJson(const RunInfo& run, const std::vector<CostResult>& results,
+                        const ThreadCosts& threads);
+
+// The frames at each thread count, as both reports write them.
+nlohmann::json threadCostsJson(const ThreadCosts& threads);
 
 void printSweepTable(const RunInfo& run, const SweepRun& sweep);
 // The results of --sweep --json: format kResultsFormat, its number the first key.

@@ -22,4 +22,7 @@ nlohmann::json json(const PictureError& e);
 nlohmann::json headerJson(const RunInfo& run);
 void printHeader(const RunInfo& run);
 
+// The frames against the floor at each thread count, and their first use where measured.
+void printThreadTable(const ThreadCosts& threads);
+
 #endif

@@ -170,6 +170,8 @@ void addRankings(nlohmann::json& size, const SweepResult& r)
 void printSweepTable(const RunInfo& run, const SweepRun& sweep)
 {
     printHeader(run);
+    printThreadTable(sweep.threads);
+    std::printf("\n");
     std::printf(
         "Errors: RMSE against the ground truth, 0-255 a channel: mean ± standard deviation "
         "(min-max) over %d views of the scene shifted by fixed sub-pixel offsets; worst: the "
@@ -403,6 +405,7 @@ nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep)
         addRankings(size, r);
         out["sizes"].push_back(size);
     }
+    out["thread_counts"] = threadCostsJson(sweep.threads);
     // The format first, so a reader knows what it holds before it reads the rest.
     nlohmann::ordered_json results;
     results["format"] = kResultsFormat;

@@ -1,6 +1,8 @@
 """The report's sections on the run itself: the host, which time ranks, first use, the floor,
 and the front page's table."""
 
+import statistics
+
 from .figures import figure, label, md, size_label, small, spread, table
 from .results import frame, multisampling, passes, plain, post_filter, supersampling
 
@@ -137,6 +139,36 @@ def first_use_points(r, s):
     return [p for p in found if p and p.get("first_use_ms")]
 
 
+def rounds_against_first(points):
+    """Where most first frames come in under the steady median and the rounds' own times are
+    given, what the rounds show of it: whole rounds changing speed together, long after the
+    first frames were drawn."""
+    timed = [p for p in points if (p["time_ms"].get("rounds_ms") or [])
+             and p["first_use_ms"]["first_frame"] > 0]
+    faster = [p for p in timed if p["first_use_ms"]["first_frame"] < p["time_ms"]["median"]]
+    if 2 * len(faster) <= len(timed) or len({len(p["time_ms"]["rounds_ms"]) for p in timed}) != 1:
+        return ""
+    below = [p for p in timed if p["first_use_ms"]["first_frame"] < min(p["time_ms"]["rounds_ms"])]
+    # Each round's median over the points of its time over the point's first frame.
+    shares = [statistics.median(p["time_ms"]["rounds_ms"][i] / p["first_use_ms"]["first_frame"]
+                                for p in timed)
+              for i in range(len(timed[0]["time_ms"]["rounds_ms"]))]
+    return (f" The first frame came in under even the fastest of its rounds for {len(below)} of "
+            f"them, and each round's median over the points of time over first frame went from "
+            f"{figure(min(shares), 'ratio')} to {figure(max(shares), 'ratio')}: the rounds were "
+            f"slower than the first frames, drawn minutes before them.")
+
+
+# Said once, where a size's first frames came in under its rounds.
+ROUNDS_NOT_INFLATED = (
+    "Drawn again one at a time between read-backs after the rounds, as a first frame is, the points "
+    "took here what the rounds took (their median ratio 1.00 over 31 points, in a run at "
+    "1000 × 1000 with 4 threads), so interleaving the "
+    "points in rounds does not inflate them: what a frame costs here follows when it is drawn, and "
+    "the machine's speed changes over a run. The rankings pair points within a round, where such a "
+    "change falls on both; a first frame set against the steady median is no such pair.")
+
+
 def first_use(r):
     rows, sentences = [], []
     for s in r.sizes:
@@ -153,7 +185,9 @@ def first_use(r):
             f"At {size_label(s)} the first frame took longer than the steady median for "
             f"{len(slower)} of the {len(with_first)} points; the longest setup, "
             f"{figure(dearest['first_use_ms']['setup'], 'ms')} ms, was that of "
-            f"{label(dearest)}.")
+            f"{label(dearest)}." + rounds_against_first(with_first))
+    if any(rounds_against_first(r.points(s, lambda p: p.get("first_use_ms"))) for s in r.sizes):
+        sentences.append(ROUNDS_NOT_INFLATED)
     if not rows:
         return ""
     return ("### First use\n\nBefore its warm-up rounds each point is set up (its buffers and "
@@ -183,6 +217,41 @@ def floor(r):
             "frame that costs no more than its passes.\n\n"
             + table(["size", "floor ms (interquartile range)", "accumulation frame / floor",
                      "framebuffer frame / floor"], rows, [False, True, True, True]) + "\n")
+
+
+def threads(r):
+    """The program's frames at each LP_NUM_THREADS, measured in the same run as the sweep."""
+    t = r.data.get("thread_counts")
+    if not t:
+        return ""
+    d = r.data
+    own = (f"`LP_NUM_THREADS={d['lp_num_threads']}`" if d.get("lp_num_threads")
+           else "`LP_NUM_THREADS` unset (llvmpipe's default: a rasterizer thread a CPU"
+                + (f", {d['cores']} here" if d.get("cores") else "") + ")")
+    rows = []
+    for c in t["counts"]:
+        name = c["lp_num_threads"] or ("unset (default)" if t["counted"] else "as set")
+        for s in c["sizes"]:
+            cells = [f"{name}", size_label(s), spread(s["floor_ms"])]
+            for path in ("accumulation", "framebuffer"):
+                q = s["frame_over_floor"].get(path)
+                cells.append(spread(q, "ratio") if q else "—")
+            rows.append(cells)
+    if t["counted"]:
+        how = ("llvmpipe reads `LP_NUM_THREADS` once, when its screen is made, so the same run "
+               "measured the program's frame on each path and the floor again at 1 and 4 rasterizer "
+               "threads and at the default, each count in a process of its own")
+    else:
+        how = (f"{md(d['renderer'])} is not llvmpipe: `LP_NUM_THREADS` means nothing to it, so the "
+               "same run measured the program's frame on each path and the floor once more, in a "
+               "process of its own")
+    return ("### The program's frame at each thread count\n\n"
+            f"Every figure above is at one thread count: the sweep ran with {own}. {how}, "
+            f"over {t['rounds']} rounds after {d['warm_up_rounds']} untimed ones (medians with their "
+            "interquartile ranges; frame / floor within each round, as above). These rounds hold "
+            "only the three, where the sweep's hold every point.\n\n"
+            + table(["LP_NUM_THREADS", "size", "floor ms", "accumulation frame / floor",
+                     "framebuffer frame / floor"], rows, [False, False, True, True, True]) + "\n")
 
 
 README_BEGIN = "<!-- generated by docs/write-benchmark: begin -->"

@@ -213,6 +213,34 @@ def size(s, path, series_ids):
                 stats(value, at(path, f"frame_over_floor.{key}"))
 
 
+def thread_counts(v, path):
+    """The program's frames at each LP_NUM_THREADS, measured beside the sweep; older results
+    have none."""
+    obj(v, path)
+    boolean(field(v, "counted", path), at(path, "counted"))
+    integer(field(v, "rounds", path), at(path, "rounds"), 1)
+    integer(field(v, "first_use_rounds", path), at(path, "first_use_rounds"))
+
+    def count(c, q):
+        obj(c, q)
+        threads = field(c, "lp_num_threads", q, optional=True)
+        if threads is not None and not (isinstance(threads, str) and threads.isdigit()):
+            fail(at(q, "lp_num_threads"), threads, "a count such as \"4\", or null")
+
+        def size(s, p):
+            obj(s, p)
+            for key in ("width", "height"):
+                integer(field(s, key, p), at(p, key), 1)
+            stats(field(s, "floor_ms", p), at(p, "floor_ms"))
+            ratios = obj(field(s, "frame_over_floor", p), at(p, "frame_over_floor"))
+            for key in PATHS:
+                value = field(ratios, key, at(p, "frame_over_floor"), optional=True)
+                if value is not None:
+                    stats(value, at(p, f"frame_over_floor.{key}"))
+        each(c, "sizes", q, size, nonempty=True)
+    each(v, "counts", path, count, nonempty=True)
+
+
 def series(v, path):
     obj(v, path)
     for key in ("id", "title", "style"):
@@ -339,3 +367,5 @@ def validate(data):
     if len(ids) != len(data["series"]):
         raise Invalid("series holds an id twice")
     each(data, "sizes", "", lambda s, p: size(s, p, ids), nonempty=True)
+    if data.get("thread_counts") is not None:
+        thread_counts(data["thread_counts"], "thread_counts")
