@@ -232,11 +232,11 @@ struct MotionFrame {
 // known of that frame (made once for all of them), to `seen` with the entry's index. Returns
 // each one's first use: the ms of its `prepare` before its first frame (each frame's is run
 // untimed), and of that first frame.
-struct FirstUse {
+struct MotionFirstUse {
     double setupMs = 0.0;
     double firstFrameMs = 0.0;
 };
-std::vector<FirstUse> drawAlongMotion(
+std::vector<MotionFirstUse> drawAlongMotion(
     const std::vector<const SweepEntry*>& entries, Motion motion, WindowSize size,
     const std::function<void(size_t entry, const Picture& frame, const MotionFrame& known)>& seen);
 

@@ -204,7 +204,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
         // Each one's squared error summed over the pixels just uncovered, and their count.
         std::vector<double> ghostSquares(along.size(), 0.0);
         std::vector<long> ghostPixels(along.size(), 0);
-        const std::vector<FirstUse> firstUse = drawAlongMotion(
+        const std::vector<MotionFirstUse> firstUse = drawAlongMotion(
             entries, motion, size, [&](size_t e, const Picture& frame, const MotionFrame& known) {
                 const size_t i = along[e];
                 const SupersampledTruth& truth = known.truth;

@@ -114,11 +114,11 @@ std::vector<CameraPose> motionPoses(Motion motion, int frames)
     return poses;
 }
 
-std::vector<FirstUse> drawAlongMotion(
+std::vector<MotionFirstUse> drawAlongMotion(
     const std::vector<const SweepEntry*>& entries, Motion motion, WindowSize size,
     const std::function<void(size_t entry, const Picture& frame, const MotionFrame& known)>& seen)
 {
-    std::vector<FirstUse> firstUse(entries.size());
+    std::vector<MotionFirstUse> firstUse(entries.size());
     if (entries.empty()) {
         return firstUse;
     }
