@@ -39,9 +39,10 @@ def point(size, name):
 
 
 OPTIONAL_TOP = ["load", "cpu_model", "cores", "ranked_by", "ranked_by_reason", "ranking_tests", "near_axis_coverage_error",
-                "near_axis_degrees"]
+                "near_axis_degrees", "flip_viewing"]
 OPTIONAL_TRUTH = ["coverage_error", "near_axis_coverage_error", "judges_up_to_samples_per_pixel"]
-OPTIONAL_SIZE = ["floor", "frame_over_floor", "alike_costs", "alike_errors", "truth_error"]
+OPTIONAL_SIZE = ["floor", "frame_over_floor", "alike_costs", "alike_errors", "truth_error", "flip_rankings",
+                 "alike_flips", "truth_flip"]
 OPTIONAL_TECHNIQUES = ["floor", "progressive", "temporal"]
 
 
@@ -65,6 +66,7 @@ def without_optional_fields(data):
             p["time_ms"].pop("rounds_ms", None)
             p.pop("gpu_time_ms", None)
             p.pop("first_use_ms", None)
+            p.pop("flip", None)
             p["error"].pop("rmse_views", None)
     return data
 
@@ -254,6 +256,14 @@ REFUSED = [
      "sizes[0].points[2].averaging is missing"),
     ("a program frame on a path it has not", lambda d: d["sizes"][0]["points"][3].update(averaging="glAccum"),
      'sizes[0].points[3].averaging is "glAccum", not "accumulation" or "framebuffer"'),
+    ("a FLIP above 1", lambda d: d["sizes"][0]["points"][0]["flip"]["per_view"].__setitem__(3, 1.5),
+     "sizes[0].points[0].flip.per_view[3] is 1.5, not a number from 0 to 1"),
+    ("a FLIP short of a view", lambda d: d["sizes"][1]["points"][0]["flip"]["per_view"].pop(),
+     "sizes[1].points[0].flip.per_view is [0.030917568595066978, 0.031669288860..., not 16 views' mean FLIP"),
+    ("a point without its FLIP where the viewing is given", lambda d: d["sizes"][0]["points"][1].pop("flip"),
+     "sizes[0].points[1].flip is missing"),
+    ("a viewing of no pixels", lambda d: d["flip_viewing"].update(monitor_pixels=0),
+     "flip_viewing.monitor_pixels is 0, not a positive integer"),
     ("no format", lambda d: d.pop("format"), "results format 1, this reader reads format 2"),
     ("a later format", lambda d: d.update(format=3), "results format 3, this reader reads format 2"),
 ]
