@@ -109,7 +109,8 @@ Colour huntLab(Colour linearRgb)
 // HyAB: lightness apart by city block, chroma by straight line, which holds for large differences.
 double hyab(const Colour& a, const Colour& b)
 {
-    return std::abs(a[0] - b[0]) + std::hypot(a[1] - b[1], a[2] - b[2]);
+    const double da = a[1] - b[1], db = a[2] - b[2];
+    return std::abs(a[0] - b[0]) + std::sqrt(da * da + db * db);
 }
 
 // The colour difference mapped to [0, 1]; the largest is that of green and blue.
@@ -247,8 +248,11 @@ Features detectFeatures(const Plane& luminance, double pixelsPerDegree)
     Features features{std::vector<float>(luminance.values.size()),
                       std::vector<float>(luminance.values.size())};
     for (size_t i = 0; i < luminance.values.size(); ++i) {
-        features.edges[i] = std::hypot(edgeX.values[i], edgeY.values[i]);
-        features.points[i] = std::hypot(pointX.values[i], pointY.values[i]);
+        // Responses lie in [-1, 1], so the plain length neither overflows nor underflows.
+        features.edges[i] =
+            std::sqrt(edgeX.values[i] * edgeX.values[i] + edgeY.values[i] * edgeY.values[i]);
+        features.points[i] =
+            std::sqrt(pointX.values[i] * pointX.values[i] + pointY.values[i] * pointY.values[i]);
     }
     return features;
 }
