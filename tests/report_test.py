@@ -2,7 +2,7 @@
 """docs/write-benchmark on the small sweep in tests/data: the report it writes, byte for byte,
 and its judging sentences, each of which must turn neutral when the results stop supporting it.
 
-    tests/report_test.py expected|cost-ranking|error-ranking|new-fields|docs|refused|hostile|files|stdout
+    tests/report_test.py expected|cost-ranking|error-ranking|flip-ranking|new-fields|docs|refused|hostile|files|stdout
 
 The expected report is renewed only deliberately, never by this test:
     docs/write-benchmark tests/data/sweep.json --output tests/data/benchmark.md
@@ -145,6 +145,27 @@ def error_ranking():
            "without the ranking, the pair is not said to be unseparated")
 
 
+def flip_ranking():
+    # A pair the two measures order differently is said so with each measure's figures; ranked
+    # alike by both, it is not spoken of, and with FLIP ranking every pair as the RMSE does, the
+    # report says that the two agree.
+    data = fixture()
+    says = ("The post-process filter on stored values against 1 searched pass in the float framebuffer: the RMSE "
+            "gives the post-process filter on stored values the lower error (10.50 against 13.29); FLIP gives 1 "
+            "searched pass in the float framebuffer the lower error (0.0504 against 0.0746).")
+    expect(says in report_of(data), "a pair the measures order differently is not said to be")
+    agreeing = copy.deepcopy(data)
+    for size in agreeing["sizes"]:
+        size["flip_rankings"] = copy.deepcopy(size["error_rankings"])
+        size["alike_flips"] = []
+    report = report_of(agreeing)
+    expect(says not in report, "a pair both measures order alike is still said to differ")
+    expect("- At 48 × 48 the two measures order each of the 42 pairs alike." in report,
+           "two measures that agree are not said to")
+    # The maps' caption names what they show, and each picture's own FLIP, from the results.
+    expect("one plain pass (0.0531)" in report_of(data), "the FLIP maps' caption does not give the plain pass's FLIP")
+
+
 def new_fields():
     # Each optional field said where the results have it, and nothing of it where they do not.
     data = fixture()
@@ -172,6 +193,8 @@ def new_fields():
         "temporal": "| 48 × 48 | 32 | 16 | 0.100 |",
         "standard": "multisampling at given positions equals passes at them",
         "standard coverage": "| 8 | 0.052 | 0.065 | 0.057 | 0.055 | 0.052 | 0.038 | 0.038 | 0.045 |",
+        "FLIP": "| one plain pass | 13.29 | 0.0504 | 9.31 | 0.0311 |",
+        "the FLIP maps": "![FLIP maps: one plain pass, the program's frame",
     }
     for what, text in said.items():
         expect(text in new, f"with the field, the report does not give {what} ({text!r})")
@@ -407,7 +430,7 @@ def plot_axes():
                                        f"{name} x{scale}: {dat} point {line.strip()} outside [{x0}:{x1}]x[{y0}:{y1}]")
 
 
-cases = {"expected": expected, "cost-ranking": cost_ranking, "error-ranking": error_ranking,
+cases = {"expected": expected, "cost-ranking": cost_ranking, "error-ranking": error_ranking, "flip-ranking": flip_ranking,
          "new-fields": new_fields, "docs": front_page, "refused": refused, "hostile": hostile, "files": files,
          "stdout": stdout, "plot-axes": plot_axes}
 if len(sys.argv) != 2 or sys.argv[1] not in cases:
