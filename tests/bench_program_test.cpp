@@ -679,6 +679,10 @@ TEST(BenchProgramTest, HelpNeedsNoDisplay)
     EXPECT_EQ(run.status, std::optional<int>(0)) << run.err;
     EXPECT_EQ(run.out.rfind("Usage: jitterscene-bench", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("--images DIR"), std::string::npos) << run.out;
+    // What the sweep's second error is, and where it is from.
+    EXPECT_NE(run.out.find("\"FLIP: A Difference Evaluator for Alternating Images\""),
+              std::string::npos)
+        << run.out;
     EXPECT_EQ(run.err, "");
 }
 
