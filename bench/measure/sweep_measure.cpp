@@ -71,9 +71,9 @@ class FlipWorkers {
     FlipWorkers()
     {
         const unsigned count = std::max(1u, std::thread::hardware_concurrency());
-        // Enough waiting to keep every worker busy, few enough that the pictures and truths
-        // held for them stay small.
-        limit_ = 2 * count;
+        // One waiting for each worker keeps them all busy; at 1000 x 1000 each waiting truth
+        // along the pan holds some 30 MB, so no more than that.
+        limit_ = count;
         for (unsigned t = 0; t < count; ++t) {
             threads_.emplace_back([this] { work(); });
         }
