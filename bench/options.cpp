@@ -92,7 +92,12 @@ struct CommandLine {
     {
         app.set_help_flag("-h,--help", "print this and end");
         app.get_formatter()->column_width(22);
-        app.footer("GLUT's own options, such as -display DISPLAY, go on to GLUT.");
+        app.footer(
+            "The sweep's errors are the RMSE against the ground truth and FLIP, the difference a "
+            "viewer sees when flipping between a picture and the truth, 0-1 (Andersson et al., "
+            "\"FLIP: A Difference Evaluator for Alternating Images\", Proc. ACM Comput. Graph. "
+            "Interact. Tech., 2020).\n"
+            "GLUT's own options, such as -display DISPLAY, go on to GLUT.");
         app.add_option("--size", sizes,
                        "a window size to measure; repeatable (default: 250x250 500x500 1000x1000)")
             ->type_name("WxH");
@@ -103,7 +108,9 @@ struct CommandLine {
             ->type_name("N")
             ->check(countUpTo(1000000, "a whole number from 1"));
         app.add_flag("--json", options.json, "print the results as JSON instead of a table");
-        app.add_option("--images", options.imagesDir, "save the compared pictures as PNG in DIR")
+        app.add_option(
+               "--images", options.imagesDir,
+               "save the compared pictures as PNG in DIR, the sweep's each with its FLIP map")
             ->type_name("DIR");
         app.add_flag("--sweep", options.sweep,
                      "measure passes, blending, multisampling, supersampling and a post-process "

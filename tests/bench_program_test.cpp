@@ -590,6 +590,32 @@ TEST(BenchProgramTest, SweepJsonIsResultsFormatTwo)
         EXPECT_TRUE(compared.count({name, passes}) || compared.count({passes, name}))
             << name << " is not set beside " << passes;
     }
+    // FLIP beside every measured point's RMSE, over the same views, and ranked on the RMSE's
+    // pairs alone.
+    EXPECT_NEAR(json["flip_viewing"]["pixels_per_degree"].get<double>(), 67.0, 0.05);
+    for (const auto& [name, point] : points) {
+        if (!point["available"].get<bool>()) {
+            continue;
+        }
+        const nlohmann::json& flip = point["flip"];
+        EXPECT_EQ(flip["per_view"].size(), point["error"]["views"].get<size_t>()) << name;
+        for (const nlohmann::json& view : flip["per_view"]) {
+            EXPECT_TRUE(view.get<double>() > 0.0 && view.get<double>() <= 1.0) << name << flip;
+        }
+    }
+    EXPECT_GT(points["plain-pass"]["flip"]["mean"].get<double>(),
+              2.0 * points["program-frame-framebuffer"]["flip"]["mean"].get<double>());
+    std::set<std::set<std::string>> errorPairs;
+    for (const nlohmann::json& pair : json["sizes"][0]["error_comparisons"]) {
+        errorPairs.insert({pair[0].get<std::string>(), pair[1].get<std::string>()});
+    }
+    EXPECT_FALSE(json["sizes"][0]["flip_rankings"].empty());
+    for (const char* kind : {"flip_rankings", "alike_flips"}) {
+        for (const nlohmann::json& ranking : json["sizes"][0][kind]) {
+            EXPECT_TRUE(errorPairs.count({ranking["better"], ranking["worse"]})) << ranking;
+            EXPECT_LT(ranking["difference"].get<double>(), 0.0) << ranking;
+        }
+    }
 }
 
 TEST(BenchProgramTest, SweepWithoutAnAccumulationBufferListsWhatNeedsItAndMeasuresTheRest)
@@ -691,6 +717,10 @@ TEST(BenchProgramTest, HelpNeedsNoDisplay)
     EXPECT_EQ(run.status, std::optional<int>(0)) << run.err;
     EXPECT_EQ(run.out.rfind("Usage: jitterscene-bench", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("--images DIR"), std::string::npos) << run.out;
+    // What the sweep's second error is, and where it is from.
+    EXPECT_NE(run.out.find("\"FLIP: A Difference Evaluator for Alternating Images\""),
+              std::string::npos)
+        << run.out;
     EXPECT_EQ(run.err, "");
 }
 

@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/measure/flip.h"
@@ -365,6 +366,52 @@ TEST(FlipTest, AFartherViewerSeesAFinePatternLess)
     const float farError = flip(checker, grey, far).at(kSize / 2, kSize / 2);
     EXPECT_LT(farError, nearError / 4.0f)
         << "from " << near.distanceMetres << " m and " << far.distanceMetres << " m";
+}
+
+// The sweep sets many pictures against one truth from a worker thread a core: a kept reference
+// must give exactly what flip() gives, whichever thread asks, and refuse what flip() refuses.
+TEST(FlipReferenceTest, GivesWhatFlipGivesFromSeveralThreadsAtOnce)
+{
+    const Picture reference = noise(41, 29, 8);
+    const FlipReference kept(reference);
+    std::vector<Picture> tests;
+    for (unsigned seed = 9; seed < 15; ++seed) {
+        tests.push_back(noise(41, 29, seed));
+    }
+    std::vector<FlipMap> maps(tests.size());
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < tests.size(); ++t) {
+        workers.emplace_back([&, t] { maps[t] = kept.against(tests[t]); });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    for (size_t t = 0; t < tests.size(); ++t) {
+        EXPECT_EQ(maps[t].error, flip(reference, tests[t]).error) << "test picture " << t;
+    }
+    EXPECT_THROW(kept.against(noise(40, 29, 1)), std::invalid_argument);
+    EXPECT_THROW(FlipReference(Picture{}), std::invalid_argument);
+}
+
+// The map's picture must show more error brighter, from black where the pictures agree.
+TEST(FlipPictureTest, MoreErrorIsAlwaysBrighter)
+{
+    constexpr int kSteps = 101;
+    FlipMap map{kSteps, 1, {}};
+    for (int i = 0; i < kSteps; ++i) {
+        map.error.push_back(static_cast<float>(i) / (kSteps - 1));
+    }
+    const Picture picture = flipPicture(map);
+    ASSERT_EQ(picture.rgb.size(), 3u * kSteps);
+    const auto light = [&](int i) {
+        return 0.2126 * picture.rgb[3 * i] + 0.7152 * picture.rgb[3 * i + 1] +
+               0.0722 * picture.rgb[3 * i + 2];
+    };
+    EXPECT_LT(light(0), 5.0) << "no error";
+    for (int i = 1; i < kSteps; ++i) {
+        EXPECT_GT(light(i), light(i - 1))
+            << "error " << map.error[i] << " against " << map.error[i - 1];
+    }
 }
 
 }  // namespace

@@ -31,9 +31,9 @@ using namespace std::chrono_literals;
 // Every file a run makes, put in `into` as a committed copy would be; their names.
 std::vector<std::string> committedFilesIn(const fs::path& into)
 {
-    const std::vector<std::string> made{"jitterscene.png", "bench.txt",    "outline-zoom.png",
-                                        "sweep.json",      "benchmark.md", "sweep.png",
-                                        "shimmer.png",     "offsets.png",  "error-maps.png"};
+    const std::vector<std::string> made{
+        "jitterscene.png", "bench.txt",   "outline-zoom.png", "sweep.json",     "benchmark.md",
+        "sweep.png",       "shimmer.png", "offsets.png",      "error-maps.png", "flip-maps.png"};
     for (const std::string& name : made) {
         std::ofstream(into / name) << "the committed " << name << "\n";
     }
@@ -209,6 +209,12 @@ TEST(MakePicturesTest, MakesEveryFileThisGlCanMeasureAndKeepsTheSweepWhenAPictur
             if (name == "error-maps.png") {
                 EXPECT_EQ(identify.out, "PNG " + std::to_string(5 * (250 + 2 * 4)))
                     << "not five maps side by side";
+            }
+            // The FLIP maps: one plain pass, the program's frame, the best alternative and
+            // temporal anti-aliasing.
+            if (name == "flip-maps.png") {
+                EXPECT_EQ(identify.out, "PNG " + std::to_string(4 * (250 + 2 * 4)))
+                    << "not four maps side by side";
             }
         }
     }

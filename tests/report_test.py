@@ -2,7 +2,7 @@
 """docs/write-benchmark on the small sweep in tests/data: the report it writes, byte for byte,
 and its judging sentences, each of which must turn neutral when the results stop supporting it.
 
-    tests/report_test.py expected|cost-ranking|error-ranking|new-fields|docs|refused|hostile|files|stdout
+    tests/report_test.py expected|cost-ranking|error-ranking|flip-ranking|new-fields|docs|refused|hostile|files|stdout
 
 The expected report is renewed only deliberately, never by this test:
     docs/write-benchmark tests/data/sweep.json --output tests/data/benchmark.md
@@ -39,9 +39,10 @@ def point(size, name):
 
 
 OPTIONAL_TOP = ["load", "cpu_model", "cores", "ranked_by", "ranked_by_reason", "ranking_tests", "near_axis_coverage_error",
-                "near_axis_degrees", "thread_counts"]
+                "near_axis_degrees", "thread_counts", "flip_viewing"]
 OPTIONAL_TRUTH = ["coverage_error", "near_axis_coverage_error", "judges_up_to_samples_per_pixel"]
-OPTIONAL_SIZE = ["floor", "frame_over_floor", "alike_costs", "alike_errors", "truth_error"]
+OPTIONAL_SIZE = ["floor", "frame_over_floor", "alike_costs", "alike_errors", "truth_error", "flip_rankings",
+                 "alike_flips", "truth_flip"]
 OPTIONAL_TECHNIQUES = ["floor", "progressive", "temporal"]
 
 
@@ -65,6 +66,7 @@ def without_optional_fields(data):
             p["time_ms"].pop("rounds_ms", None)
             p.pop("gpu_time_ms", None)
             p.pop("first_use_ms", None)
+            p.pop("flip", None)
             p["error"].pop("rmse_views", None)
     return data
 
@@ -143,6 +145,27 @@ def error_ranking():
            "without the ranking, the pair is not said to be unseparated")
 
 
+def flip_ranking():
+    # A pair the two measures order differently is said so with each measure's figures; ranked
+    # alike by both, it is not spoken of, and with FLIP ranking every pair as the RMSE does, the
+    # report says that the two agree.
+    data = fixture()
+    says = ("The post-process filter on stored values against 1 searched pass in the float framebuffer: the RMSE "
+            "gives the post-process filter on stored values the lower error (10.50 against 13.29); FLIP gives 1 "
+            "searched pass in the float framebuffer the lower error (0.0504 against 0.0746).")
+    expect(says in report_of(data), "a pair the measures order differently is not said to be")
+    agreeing = copy.deepcopy(data)
+    for size in agreeing["sizes"]:
+        size["flip_rankings"] = copy.deepcopy(size["error_rankings"])
+        size["alike_flips"] = []
+    report = report_of(agreeing)
+    expect(says not in report, "a pair both measures order alike is still said to differ")
+    expect("- At 48 × 48 the two measures order each of the 42 pairs alike." in report,
+           "two measures that agree are not said to")
+    # The maps' caption names what they show, and each picture's own FLIP, from the results.
+    expect("one plain pass (0.0531)" in report_of(data), "the FLIP maps' caption does not give the plain pass's FLIP")
+
+
 def new_fields():
     # Each optional field said where the results have it, and nothing of it where they do not.
     data = fixture()
@@ -171,6 +194,8 @@ def new_fields():
         "temporal": "| 48 × 48 | temporal anti-aliasing (16 searched jitters) | 32 | 16 | 0.100 |",
         "standard": "multisampling at given positions equals passes at them",
         "standard coverage": "| 8 | 0.052 | 0.065 | 0.057 | 0.055 | 0.052 | 0.038 | 0.038 | 0.045 |",
+        "FLIP": "| one plain pass | 13.29 | 0.0504 | 9.31 | 0.0311 |",
+        "the FLIP maps": "![FLIP maps: one plain pass, the program's frame",
     }
     for what, text in said.items():
         expect(text in new, f"with the field, the report does not give {what} ({text!r})")
@@ -255,6 +280,14 @@ REFUSED = [
      "sizes[0].points[2].averaging is missing"),
     ("a program frame on a path it has not", lambda d: d["sizes"][0]["points"][3].update(averaging="glAccum"),
      'sizes[0].points[3].averaging is "glAccum", not "accumulation" or "framebuffer"'),
+    ("a FLIP above 1", lambda d: d["sizes"][0]["points"][0]["flip"]["per_view"].__setitem__(3, 1.5),
+     "sizes[0].points[0].flip.per_view[3] is 1.5, not a number from 0 to 1"),
+    ("a FLIP short of a view", lambda d: d["sizes"][1]["points"][0]["flip"]["per_view"].pop(),
+     "sizes[1].points[0].flip.per_view is [0.030917568595066978, 0.031669288860..., not 16 views' mean FLIP"),
+    ("a point without its FLIP where the viewing is given", lambda d: d["sizes"][0]["points"][1].pop("flip"),
+     "sizes[0].points[1].flip is missing"),
+    ("a viewing of no pixels", lambda d: d["flip_viewing"].update(monitor_pixels=0),
+     "flip_viewing.monitor_pixels is 0, not a positive integer"),
     ("no format", lambda d: d.pop("format"), "results format 1, this reader reads format 2"),
     ("a later format", lambda d: d.update(format=3), "results format 3, this reader reads format 2"),
 ]
@@ -398,7 +431,7 @@ def plot_axes():
                                        f"{name} x{scale}: {dat} point {line.strip()} outside [{x0}:{x1}]x[{y0}:{y1}]")
 
 
-cases = {"expected": expected, "cost-ranking": cost_ranking, "error-ranking": error_ranking,
+cases = {"expected": expected, "cost-ranking": cost_ranking, "error-ranking": error_ranking, "flip-ranking": flip_ranking,
          "new-fields": new_fields, "docs": front_page, "refused": refused, "hostile": hostile, "files": files,
          "stdout": stdout, "plot-axes": plot_axes}
 if len(sys.argv) != 2 or sys.argv[1] not in cases:

@@ -109,7 +109,8 @@ Colour huntLab(Colour linearRgb)
 // HyAB: lightness apart by city block, chroma by straight line, which holds for large differences.
 double hyab(const Colour& a, const Colour& b)
 {
-    return std::abs(a[0] - b[0]) + std::hypot(a[1] - b[1], a[2] - b[2]);
+    const double da = a[1] - b[1], db = a[2] - b[2];
+    return std::abs(a[0] - b[0]) + std::sqrt(da * da + db * db);
 }
 
 // The colour difference mapped to [0, 1]; the largest is that of green and blue.
@@ -247,17 +248,33 @@ Features detectFeatures(const Plane& luminance, double pixelsPerDegree)
     Features features{std::vector<float>(luminance.values.size()),
                       std::vector<float>(luminance.values.size())};
     for (size_t i = 0; i < luminance.values.size(); ++i) {
-        features.edges[i] = std::hypot(edgeX.values[i], edgeY.values[i]);
-        features.points[i] = std::hypot(pointX.values[i], pointY.values[i]);
+        // Responses lie in [-1, 1], so the plain length neither overflows nor underflows.
+        features.edges[i] =
+            std::sqrt(edgeX.values[i] * edgeX.values[i] + edgeY.values[i] * edgeY.values[i]);
+        features.points[i] =
+            std::sqrt(pointX.values[i] * pointX.values[i] + pointY.values[i] * pointY.values[i]);
     }
     return features;
 }
 
 // A picture as FLIP compares it: its filtered colours in Hunt-adjusted CIELAB, and its features.
 struct Seen {
+    int width = 0;
+    int height = 0;
     std::vector<Colour> colours;
     Features features;
 };
+
+// Refuses a picture FLIP cannot read.
+void checkPicture(const Picture& picture)
+{
+    if (picture.width <= 0 || picture.height <= 0) {
+        throw std::invalid_argument("FLIP needs pictures of at least one pixel");
+    }
+    if (picture.rgb.size() != 3 * static_cast<size_t>(picture.width) * picture.height) {
+        throw std::invalid_argument("FLIP needs three bytes for every pixel of a picture");
+    }
+}
 
 Seen see(const Picture& picture, double pixelsPerDegree)
 {
@@ -282,7 +299,8 @@ Seen see(const Picture& picture, double pixelsPerDegree)
     for (float& value : luminance.values) {
         value = (value + 16.0f) / 116.0f;
     }
-    Seen seen{std::vector<Colour>(pixels), detectFeatures(luminance, pixelsPerDegree)};
+    Seen seen{picture.width, picture.height, std::vector<Colour>(pixels),
+              detectFeatures(luminance, pixelsPerDegree)};
     const FlipChannel channels[] = {FlipChannel::Achromatic, FlipChannel::RedGreen,
                                     FlipChannel::BlueYellow};
     for (int channel = 0; channel < 3; ++channel) {
@@ -354,22 +372,25 @@ double FlipMap::mean() const
     return error.empty() ? 0.0 : std::accumulate(error.begin(), error.end(), 0.0) / error.size();
 }
 
-FlipMap flip(const Picture& reference, const Picture& test, const FlipViewing& viewing)
+struct FlipSeen : Seen {};
+
+FlipReference::FlipReference(const Picture& reference, const FlipViewing& viewing)
+    : pixelsPerDegree_(flipPixelsPerDegree(viewing))
 {
-    if (reference.width != test.width || reference.height != test.height) {
+    checkPicture(reference);
+    seen_ = std::make_shared<const FlipSeen>(FlipSeen{see(reference, pixelsPerDegree_)});
+}
+
+FlipMap FlipReference::against(const Picture& test) const
+{
+    const Seen& a = *seen_;
+    if (test.width != a.width || test.height != a.height) {
         throw std::invalid_argument("FLIP needs two pictures of one size");
     }
-    if (reference.width <= 0 || reference.height <= 0) {
-        throw std::invalid_argument("FLIP needs pictures of at least one pixel");
-    }
-    const size_t pixels = static_cast<size_t>(reference.width) * reference.height;
-    if (reference.rgb.size() != 3 * pixels || test.rgb.size() != 3 * pixels) {
-        throw std::invalid_argument("FLIP needs three bytes for every pixel of a picture");
-    }
-    const double pixelsPerDegree = flipPixelsPerDegree(viewing);
-    const Seen a = see(reference, pixelsPerDegree);
-    const Seen b = see(test, pixelsPerDegree);
-    FlipMap map{reference.width, reference.height, std::vector<float>(pixels)};
+    checkPicture(test);
+    const Seen b = see(test, pixelsPerDegree_);
+    const size_t pixels = a.colours.size();
+    FlipMap map{a.width, a.height, std::vector<float>(pixels)};
     for (size_t i = 0; i < pixels; ++i) {
         const double colour = colourError(hyab(a.colours[i], b.colours[i]));
         const double features =
@@ -383,7 +404,34 @@ FlipMap flip(const Picture& reference, const Picture& test, const FlipViewing& v
     return map;
 }
 
+FlipMap flip(const Picture& reference, const Picture& test, const FlipViewing& viewing)
+{
+    if (reference.width != test.width || reference.height != test.height) {
+        throw std::invalid_argument("FLIP needs two pictures of one size");
+    }
+    return FlipReference(reference, viewing).against(test);
+}
+
 double flipMean(const Picture& reference, const Picture& test, const FlipViewing& viewing)
 {
     return flip(reference, test, viewing).mean();
+}
+
+Picture flipPicture(const FlipMap& map)
+{
+    // A ramp of even steps in error, dark to light, so more error always looks brighter.
+    constexpr std::array<std::array<double, 3>, 5> kRamp = {
+        {{0, 0, 4}, {81, 18, 124}, {183, 55, 121}, {252, 137, 97}, {252, 253, 191}}};
+    Picture picture{map.width, map.height, {}};
+    picture.rgb.reserve(3 * map.error.size());
+    for (const float error : map.error) {
+        const double at = std::clamp(static_cast<double>(error), 0.0, 1.0) * (kRamp.size() - 1);
+        const size_t low = std::min(static_cast<size_t>(at), kRamp.size() - 2);
+        const double share = at - static_cast<double>(low);
+        for (int c = 0; c < 3; ++c) {
+            picture.rgb.push_back(static_cast<unsigned char>(
+                std::lround(kRamp[low][c] + share * (kRamp[low + 1][c] - kRamp[low][c]))));
+        }
+    }
+    return picture;
 }

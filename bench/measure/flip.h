@@ -4,6 +4,7 @@
 #ifndef JITTERSCENE_BENCH_MEASURE_FLIP_H
 #define JITTERSCENE_BENCH_MEASURE_FLIP_H
 
+#include <memory>
 #include <vector>
 
 #include "picture/picture.h"
@@ -37,6 +38,24 @@ FlipMap flip(const Picture& reference, const Picture& test, const FlipViewing& v
 
 // The mean of flip(): the one number to rank pictures by.
 double flipMean(const Picture& reference, const Picture& test, const FlipViewing& viewing = {});
+
+// A reference picture as FLIP sees it, kept so that many test pictures are set against it
+// without seeing it again each time. against() gives what flip() gives, with the same refusals,
+// and may be called from several threads at once.
+struct FlipSeen;
+class FlipReference {
+  public:
+    explicit FlipReference(const Picture& reference, const FlipViewing& viewing = {});
+    FlipMap against(const Picture& test) const;
+
+  private:
+    double pixelsPerDegree_;
+    std::shared_ptr<const FlipSeen> seen_;
+};
+
+// A FLIP map as a picture to look at: black where the pictures agree, through purple and
+// orange to pale yellow where they differ most.
+Picture flipPicture(const FlipMap& map);
 
 // The filters FLIP uses, exposed so that what is claimed of them can be checked.
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/measure/camera.h"
+#include "bench/measure/flip.h"
 #include "bench/measure/quality.h"
 #include "bench/measure/timing.h"
 #include "bench/options.h"
@@ -28,6 +29,9 @@ inline constexpr int kFinerSupersampling = 48;
 // An error is ranked only where the truth has at least this many times the point's samples a
 // pixel; a point with more is shown and not ranked.
 inline constexpr int kTruthSamplesPerJudged = 16;
+
+// Where the viewer of every FLIP figure sits: FLIP's own default.
+inline constexpr FlipViewing kFlipViewing{};
 
 // Views of the scene each error is averaged over (sweepViews).
 inline constexpr int kSweepViews = 16;
@@ -116,8 +120,11 @@ struct SweepPoint {
     double firstFrameMs = 0.0;
     ErrorSpread error;              // against the ground truth, in linear light
     std::vector<double> rmseViews;  // the error in each view, in view order
-    ErrorSpread storedError;        // against the same samples averaged as stored values
-    PictureError shimmer;           // over the pan of shimmerViews, against the truth's own change
+    // The mean FLIP against the ground truth in each of the same views (or frames along the
+    // pan) as rmseViews, in [0, 1], as kFlipViewing sees them.
+    std::vector<double> flipViews;
+    ErrorSpread storedError;  // against the same samples averaged as stored values
+    PictureError shimmer;     // over the pan of shimmerViews, against the truth's own change
     // Along a motion, the error over the pixels just uncovered in its measured frames, and how
     // many there were; none where no pixel was.
     std::optional<double> ghosting;
@@ -184,9 +191,13 @@ struct SweepResult {
     // Pairs the test separates by less than the least difference that matters.
     std::vector<CostRanking> alikeCosts;
     std::vector<ErrorRanking> alikeErrors;
+    // The same comparisons and tests on the mean FLIP of each view, one family over every size.
+    std::vector<ErrorRanking> flipRankings, alikeFlips;
     // The ground truth's own error: its RMSE against a truth of kFinerSupersampling samples
     // each way, in the unshifted view.
     double truthError = 0.0;
+    // Its mean FLIP against the same finer truth.
+    double truthFlip = 0.0;
     // Each program frame's within-round ratio to the floor; none where the path cannot run.
     std::optional<Timing> accumulationOverFloor, framebufferOverFloor;
 };

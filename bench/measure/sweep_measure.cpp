@@ -6,9 +6,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "bench/measure/shimmer.h"
@@ -58,6 +64,103 @@ std::vector<std::pair<const SweepPoint*, const SweepPoint*>> comparedPictures(
             {pointOf(plan, Role::FramebufferFrame), pointOf(plan, Role::AccumulationFrame)}};
 }
 
+// Sets pictures against their truth by FLIP on a worker thread a core, while the GL draws on:
+// FLIP over every view of every point would otherwise add minutes to the sweep.
+class FlipWorkers {
+  public:
+    FlipWorkers()
+    {
+        const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+        // One waiting for each worker keeps them all busy; at 1000 x 1000 each waiting truth
+        // along the pan holds some 30 MB, so no more than that.
+        limit_ = count;
+        for (unsigned t = 0; t < count; ++t) {
+            threads_.emplace_back([this] { work(); });
+        }
+    }
+    FlipWorkers(const FlipWorkers&) = delete;
+    FlipWorkers& operator=(const FlipWorkers&) = delete;
+    ~FlipWorkers() { join(); }
+
+    // Sets `test` against `truth`, and puts its mean in `mean` and, where asked, its map in
+    // `map`; both must stay where they are until finish().
+    void add(std::shared_ptr<const FlipReference> truth, Picture test, double& mean,
+             FlipMap* map = nullptr)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [this] { return jobs_.size() < limit_; });
+        jobs_.push_back({std::move(truth), std::move(test), &mean, map});
+        ready_.notify_one();
+    }
+
+    // Waits for every picture added; throws what any of them threw.
+    void finish()
+    {
+        join();
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+    }
+
+  private:
+    struct Job {
+        std::shared_ptr<const FlipReference> truth;
+        Picture test;
+        double* mean;
+        FlipMap* map;
+    };
+
+    void join()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ready_.notify_all();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+        threads_.clear();
+    }
+
+    void work()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                ready_.wait(lock, [this] { return done_ || !jobs_.empty(); });
+                if (jobs_.empty()) {
+                    return;
+                }
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+                room_.notify_one();
+            }
+            try {
+                FlipMap map = job.truth->against(job.test);
+                *job.mean = map.mean();
+                if (job.map != nullptr) {
+                    *job.map = std::move(map);
+                }
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (!failure_) {
+                    failure_ = std::current_exception();
+                }
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::deque<Job> jobs_;
+    size_t limit_ = 1;
+    bool done_ = false;
+    std::exception_ptr failure_;
+    std::vector<std::thread> threads_;
+};
+
 }  // namespace
 
 ErrorSpread spreadOf(const std::vector<PictureError>& errors)
@@ -97,6 +200,12 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
     std::vector<std::vector<PictureError>> errors(plan.size()), storedErrors(plan.size());
     std::map<std::string, Picture> unshifted;
     double truthError = 0.0;
+    // Each point's FLIP in each view, filled in by the workers: a deque, so that adding a view
+    // moves none that a worker is filling.
+    std::vector<std::deque<double>> flips(plan.size());
+    std::map<std::string, FlipMap> flipMaps;
+    double truthFlip = 0.0;
+    FlipWorkers flipWorkers;
     for (size_t v = 0; v < views.size(); ++v) {
         progress("view " + std::to_string(v + 1) + " of " + std::to_string(views.size()) +
                  ", its ground truth and the points");
@@ -111,15 +220,14 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
             progress("the ground truth's own error, against " +
                      std::to_string(kFinerSupersampling) + "x" +
                      std::to_string(kFinerSupersampling) + " samples a pixel");
-            truthError =
-                compare(truth.linear, supersampled(size.width, size.height, kFinerSupersampling,
-                                                   tile, AveragingSpace::LinearLight,
-                                                   [&](const Region& region) {
-                                                       drawSceneRegion(aspect,
-                                                                       moved(region, view, size));
-                                                   }))
-                    .rmse;
+            Picture finer = supersampled(
+                size.width, size.height, kFinerSupersampling, tile, AveragingSpace::LinearLight,
+                [&](const Region& region) { drawSceneRegion(aspect, moved(region, view, size)); });
+            truthError = compare(truth.linear, finer).rmse;
+            flipWorkers.add(std::make_shared<const FlipReference>(finer, kFlipViewing),
+                            truth.linear, truthFlip);
         }
+        const auto flipTruth = std::make_shared<const FlipReference>(truth.linear, kFlipViewing);
         for (size_t i = 0; i < plan.size(); ++i) {
             SweepEntry& entry = plan[i];
             if (!entry.point.unavailable.empty() || (v > 0 && !entry.point.manyViews) ||
@@ -143,6 +251,9 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
             Picture picture = readPicture(size.width, size.height);
             errors[i].push_back(compare(picture, truth.linear));
             storedErrors[i].push_back(compare(picture, truth.stored));
+            flips[i].push_back(0.0);
+            flipWorkers.add(flipTruth, picture, flips[i].back(),
+                            v == 0 ? &flipMaps[entry.point.name] : nullptr);
             if (v == 0) {
                 pictures(entry.point.name, picture);
                 unshifted[entry.point.name] = std::move(picture);
@@ -221,6 +332,13 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
                         ghostSquares[e] += d * d;
                     }
                 }
+                // Only the last frame's map is kept, as only its picture is.
+                flips[i].push_back(0.0);
+                const bool lastFrame = static_cast<int>(flips[i].size()) ==
+                                       plan[i].point.frames - plan[i].point.reportFrom;
+                flipWorkers.add(std::make_shared<const FlipReference>(truth.linear, kFlipViewing),
+                                frame, flips[i].back(),
+                                lastFrame ? &flipMaps[plan[i].point.name] : nullptr);
                 last[e] = frame;
             });
         for (size_t e = 0; e < along.size(); ++e) {
@@ -236,6 +354,13 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
             progress(plan[i].point.name + ": error " + figures(spreadOf(errors[i])) + ", stored " +
                      figures(spreadOf(storedErrors[i])));
         }
+    }
+
+    // The FLIP still being worked out, before any timing it would slow.
+    progress("the last pictures' FLIP");
+    flipWorkers.finish();
+    for (const auto& [name, map] : flipMaps) {
+        pictures(name + "-flip", flipPicture(map));
     }
 
     // Every point once a round, in an order shuffled afresh each round, the same every run.
@@ -279,6 +404,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
     SweepResult result;
     result.size = size;
     result.truthError = truthError;
+    result.truthFlip = truthFlip;
     for (size_t i = 0; i < plan.size(); ++i) {
         SweepPoint point = plan[i].point;
         if (point.unavailable.empty()) {
@@ -289,6 +415,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
                 point.rmseViews.push_back(e.rmse);
             }
             point.storedError = spreadOf(storedErrors[i]);
+            point.flipViews.assign(flips[i].begin(), flips[i].end());
             char time[64];
             std::snprintf(time, sizeof time, "%.2f (%.2f-%.2f)", point.time.median, point.time.q1,
                           point.time.q3);

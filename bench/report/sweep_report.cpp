@@ -1,6 +1,9 @@
 // The sweep report: every point at each size and the precision of each averaging, as a table
 // and as JSON.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -37,6 +40,37 @@ nlohmann::json json(const ErrorSpread& e)
 {
     return {{"rmse_mean", e.mean}, {"rmse_sd", e.sd},  {"rmse_min", e.min},
             {"rmse_max", e.max},   {"worst", e.worst}, {"views", e.views}};
+}
+
+// The mean FLIP of each view, gathered: mean, sample standard deviation and range.
+struct FlipSpread {
+    double mean = 0.0, sd = 0.0, min = 0.0, max = 0.0;
+};
+
+FlipSpread flipSpread(const std::vector<double>& views)
+{
+    FlipSpread f;
+    if (views.empty()) {
+        return f;
+    }
+    const double n = static_cast<double>(views.size());
+    f.mean = std::accumulate(views.begin(), views.end(), 0.0) / n;
+    const auto [low, high] = std::minmax_element(views.begin(), views.end());
+    f.min = *low;
+    f.max = *high;
+    double squares = 0.0;
+    for (double v : views) {
+        squares += (v - f.mean) * (v - f.mean);
+    }
+    f.sd = views.size() > 1 ? std::sqrt(squares / (n - 1.0)) : 0.0;
+    return f;
+}
+
+nlohmann::json flipJson(const std::vector<double>& views)
+{
+    const FlipSpread f = flipSpread(views);
+    return {{"mean", f.mean},        {"sd", f.sd},       {"min", f.min}, {"max", f.max},
+            {"views", views.size()}, {"per_view", views}};
 }
 
 nlohmann::json sweepJson(const Timing& t)
@@ -137,6 +171,7 @@ nlohmann::json rankingTestsJson(const SweepRun& sweep)
         {"least_cost_difference", kLeastCostDifference},
         {"least_error_difference", kLeastErrorDifference},
         {"least_error_beyond", "each size's truth_error"},
+        {"least_flip_beyond", "each size's truth_flip"},
         {"cost", familyJson("wilcoxon signed-rank, exact, on the logarithms of the within-round "
                             "ratios",
                             "the rounds are paired by their shared moment of the machine; exact, "
@@ -145,7 +180,12 @@ nlohmann::json rankingTestsJson(const SweepRun& sweep)
                             static_cast<size_t>(sweep.rounds), comparisons(sweep, true))},
         {"error", familyJson("wilcoxon signed-rank, exact, on the per-view differences",
                              "the views are paired by the scene they show; exact, as the costs'",
-                             static_cast<size_t>(kSweepViews), comparisons(sweep, false))}};
+                             static_cast<size_t>(kSweepViews), comparisons(sweep, false))},
+        {"flip", familyJson("wilcoxon signed-rank, exact, on the per-view differences of mean "
+                            "flip",
+                            "the error's pairs and views, its own family, so neither measure's "
+                            "claims weaken the other's",
+                            static_cast<size_t>(kSweepViews), comparisons(sweep, false))}};
 }
 
 // What the sweep may claim at one size: the floor and each frame against it, the comparison
@@ -163,6 +203,9 @@ void addRankings(nlohmann::json& size, const SweepResult& r)
     size["alike_costs"] = costsJson(r.alikeCosts);
     size["alike_errors"] = errorsJson(r.alikeErrors);
     size["truth_error"] = r.truthError;
+    size["flip_rankings"] = errorsJson(r.flipRankings);
+    size["alike_flips"] = errorsJson(r.alikeFlips);
+    size["truth_flip"] = r.truthFlip;
 }
 
 }  // namespace
@@ -177,11 +220,13 @@ void printSweepTable(const RunInfo& run, const SweepRun& sweep)
         "(min-max) over %d views of the scene shifted by fixed sub-pixel offsets; worst: the "
         "largest "
         "channel error in any of them; stored: the mean RMSE against the same samples averaged as "
-        "stored values.\n"
+        "stored values; FLIP: the mean FLIP (Andersson et al., 2020) against the ground truth "
+        "over the same views, 0-1, seen at %.0f pixels a degree.\n"
         "Times: ms a frame as %s draws it here, median (interquartile range) over %d rounds "
         "that each time every point of the size once, in a shuffled order, after %d warm-up "
         "rounds; first use: ms to set the point up + its first frame, before any warm-up.\n",
-        kSweepViews, rasterizerName(rasterizerOf(run.renderer)), sweep.rounds, kWarmUpRounds);
+        kSweepViews, flipPixelsPerDegree(kFlipViewing), rasterizerName(rasterizerOf(run.renderer)),
+        sweep.rounds, kWarmUpRounds);
 
     std::printf(
         "\nCodes 0-255 averaged over N passes of the same picture, weight 1/N: how many "
@@ -212,8 +257,9 @@ void printSweepTable(const RunInfo& run, const SweepRun& sweep)
 
     for (const SweepResult& r : sweep.sizes) {
         std::printf("\n%s\n", sizeName(r.size).c_str());
-        std::printf("%-40s %-6s %-7s %-24s %-14s %-30s %-6s %-7s %s\n", "technique", "space",
-                    "samples", "ms a frame", "first use ms", "RMSE", "worst", "stored", "shimmer");
+        std::printf("%-40s %-6s %-7s %-24s %-14s %-30s %-6s %-7s %-8s %s\n", "technique", "space",
+                    "samples", "ms a frame", "first use ms", "RMSE", "worst", "stored", "shimmer",
+                    "FLIP");
         std::vector<const SweepPoint*> missing;
         for (const SweepPoint& p : r.points) {
             if (!p.unavailable.empty()) {
@@ -230,9 +276,10 @@ void printSweepTable(const RunInfo& run, const SweepRun& sweep)
             }
             char firstUse[32];
             std::snprintf(firstUse, sizeof firstUse, "%.1f + %.1f", p.setupMs, p.firstFrameMs);
-            std::printf("%-40s %-6s %-7d %-24s %-14s %-30s %-6d %-7s %s\n", p.summary.c_str(),
-                        spaceCell(p).c_str(), p.passes * p.samples, ms, firstUse,
-                        cell(p.error).c_str(), p.error.worst, stored, shimmer);
+            std::printf("%-40s %-6s %-7d %-24s %-14s %-30s %-6d %-7s %-8s %.4f\n",
+                        p.summary.c_str(), spaceCell(p).c_str(), p.passes * p.samples, ms, firstUse,
+                        cell(p.error).c_str(), p.error.worst, stored, shimmer,
+                        flipSpread(p.flipViews).mean);
         }
         for (const SweepComparison& c : r.comparisons) {
             std::printf("%s against %s, unshifted: %s\n", c.picture.c_str(), c.against.c_str(),
@@ -262,6 +309,14 @@ void printSweepTable(const RunInfo& run, const SweepRun& sweep)
             std::printf("  %s better than %s by %.3f, adjusted p %.2g\n", k.better.c_str(),
                         k.worse.c_str(), -k.difference, k.p);
         }
+        std::printf(
+            "FLIP rankings (the same test of the views' mean FLIP, Holm over its own %zu "
+            "comparisons): %zu of this size's %zu\n",
+            comparisons(sweep, false), r.flipRankings.size(), r.errorComparisons.size());
+        for (const ErrorRanking& k : r.flipRankings) {
+            std::printf("  %s better than %s by %.4f, adjusted p %.2g\n", k.better.c_str(),
+                        k.worse.c_str(), -k.difference, k.p);
+        }
         for (const SweepPoint* p : missing) {
             std::printf("not available here: %s (%s): %s\n", p->summary.c_str(), p->name.c_str(),
                         p->unavailable.c_str());
@@ -287,6 +342,10 @@ nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep)
     for (const Jitter& view : sweepViews(kSweepViews)) {
         out["views"].push_back({view.x, view.y});
     }
+    out["flip_viewing"] = {{"distance_m", kFlipViewing.distanceMetres},
+                           {"monitor_width_m", kFlipViewing.monitorWidthMetres},
+                           {"monitor_pixels", kFlipViewing.monitorPixels},
+                           {"pixels_per_degree", flipPixelsPerDegree(kFlipViewing)}};
     out["rounds"] = sweep.rounds;
     out["ranking_tests"] = rankingTestsJson(sweep);
     out["warm_up_rounds"] = kWarmUpRounds;
@@ -380,6 +439,7 @@ nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep)
                 point["error"] = json(p.error);
                 point["error"]["rmse_views"] = p.rmseViews;
                 point["stored_error"] = json(p.storedError);
+                point["flip"] = flipJson(p.flipViews);
                 if (p.manyViews) {
                     point["shimmer"] = json(p.shimmer);
                 }

@@ -159,18 +159,33 @@ void addCosts(SweepResult& result, std::vector<Tested>& family)
     }
 }
 
-// Errors, over the views both points were drawn in.
-void addErrors(SweepResult& result, std::vector<Tested>& family)
+// One measure of error: its figure in each view, its rankings and alike pairs at a size, and
+// the truth's own figure at that size.
+struct ErrorMeasure {
+    std::vector<double> SweepPoint::*views;
+    std::vector<ErrorRanking> SweepResult::*rankings;
+    std::vector<ErrorRanking> SweepResult::*alike;
+    double SweepResult::*truth;
+};
+const ErrorMeasure kRmse{&SweepPoint::rmseViews, &SweepResult::errorRankings,
+                         &SweepResult::alikeErrors, &SweepResult::truthError};
+const ErrorMeasure kFlip{&SweepPoint::flipViews, &SweepResult::flipRankings,
+                         &SweepResult::alikeFlips, &SweepResult::truthFlip};
+
+// Errors, over the views both points were drawn in; FLIP's on the same pairs as the RMSE's.
+void addErrors(SweepResult& result, std::vector<Tested>& family, const ErrorMeasure& measure)
 {
     const std::map<std::string, const SweepPoint*> viewed = measured(result, true);
-    Family error(viewed);
-    addShared(error, result.points);
-    result.errorComparisons = error.pairs();
+    if (measure.views == kRmse.views) {
+        Family error(viewed);
+        addShared(error, result.points);
+        result.errorComparisons = error.pairs();
+    }
     for (const PointPair& pair : result.errorComparisons) {
-        const std::vector<double>& a = viewed.at(pair.first)->rmseViews;
-        const std::vector<double>& b = viewed.at(pair.second)->rmseViews;
+        const std::vector<double>& a = viewed.at(pair.first)->*measure.views;
+        const std::vector<double>& b = viewed.at(pair.second)->*measure.views;
         Tested t{&result, pair, {}};
-        for (size_t v = 0; v < a.size(); ++v) {
+        for (size_t v = 0; v < a.size() && v < b.size(); ++v) {
             t.differences.push_back(a[v] - b[v]);
         }
         t.p = signedRankP(t.differences);
@@ -243,15 +258,15 @@ void rankCosts(std::vector<Tested>& family)
 
 // An error is ranked where the worse is at least the least difference worse, and by more
 // than the truth's own error at that size.
-void rankErrors(std::vector<Tested>& family)
+void rankErrors(std::vector<Tested>& family, const ErrorMeasure& measure)
 {
-    rankFamily(family, [](SweepResult& size, const Oriented& o, double p, double level) {
+    rankFamily(family, [&measure](SweepResult& size, const Oriented& o, double p, double level) {
         const ErrorRanking k{o.lesser,         o.greater,   meanOf(o.differences), p,
                              o.shift.estimate, o.shift.low, o.shift.high,          level};
         const double by = -k.difference;
-        const double worse = meanOf(measured(size, true).at(k.worse)->rmseViews);
-        const bool matters = by > size.truthError && by >= kLeastErrorDifference * worse;
-        (matters ? size.errorRankings : size.alikeErrors).push_back(k);
+        const double worse = meanOf(measured(size, true).at(k.worse)->*measure.views);
+        const bool matters = by > size.*measure.truth && by >= kLeastErrorDifference * worse;
+        (matters ? size.*measure.rankings : size.*measure.alike).push_back(k);
     });
 }
 
@@ -281,16 +296,20 @@ void frameOverFloor(SweepResult& result)
 
 void rankSweeps(std::vector<SweepResult>& sizes)
 {
-    std::vector<Tested> costs, errors;
+    std::vector<Tested> costs, errors, flips;
     for (SweepResult& result : sizes) {
         result.rankings.clear();
         result.errorRankings.clear();
         result.alikeCosts.clear();
         result.alikeErrors.clear();
+        result.flipRankings.clear();
+        result.alikeFlips.clear();
         addCosts(result, costs);
-        addErrors(result, errors);
+        addErrors(result, errors, kRmse);
+        addErrors(result, flips, kFlip);
         frameOverFloor(result);
     }
     rankCosts(costs);
-    rankErrors(errors);
+    rankErrors(errors, kRmse);
+    rankErrors(flips, kFlip);
 }

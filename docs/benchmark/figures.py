@@ -4,7 +4,7 @@ from decimal import ROUND_HALF_UP, Decimal
 
 # Decimals for each kind of figure; every figure in the report goes through figure().
 DECIMALS = {"rmse": 2, "rmse3": 3, "coverage": 3, "ms": 2, "ratio": 2, "interval": 3,
-            "percent": 0, "load": 2, "mb": 1, "p": 3, "weight": 3, "position": 4}
+            "percent": 0, "load": 2, "mb": 1, "p": 3, "weight": 3, "position": 4, "flip": 4}
 
 
 def figure(value, kind):

@@ -111,7 +111,19 @@ def stats(value, path, rounds=False):
         each(value, "rounds_ms", path, lambda v, p: number(v, p, low=0), optional=True)
 
 
-def point(p, path, series_ids):
+def flip(f, path):
+    """A point's mean FLIP over its views: each view's, and their mean, spread and range."""
+    obj(f, path)
+    numbers_of(f, path, ("mean", "sd", "min", "max"), low=0, high=1)
+    views = integer(field(f, "views", path), at(path, "views"), 1)
+    each(f, "per_view", path, lambda v, q: number(v, q, low=0, high=1), nonempty=True)
+    if len(f["per_view"]) != views:
+        fail(at(path, "per_view"), f["per_view"], f"{views} views' mean FLIP")
+    if not f["min"] <= f["mean"] <= f["max"]:
+        fail(at(path, "mean"), f["mean"], "a mean within its min and max")
+
+
+def point(p, path, series_ids, flipped=False):
     obj(p, path)
     for key in ("name", "label", "technique", "pattern", "space"):
         text(field(p, key, path), at(path, key))
@@ -148,6 +160,10 @@ def point(p, path, series_ids):
         integer(field(e, "worst", where), at(where, "worst"))
         integer(field(e, "views", where), at(where, "views"), 1)
         each(e, "rmse_views", where, lambda v, q: number(v, q, low=0), optional=True)
+    # Where the results say how FLIP was seen, every measured point carries its FLIP.
+    f = field(p, "flip", path, optional=not flipped)
+    if f is not None:
+        flip(f, at(path, "flip"))
     shimmer = field(p, "shimmer", path, optional=True)
     if shimmer is not None:
         obj(shimmer, at(path, "shimmer"))
@@ -181,11 +197,11 @@ def name_pair(v, path):
         fail(path, v, "a pair of point names")
 
 
-def size(s, path, series_ids):
+def size(s, path, series_ids, flipped=False):
     obj(s, path)
     for key in ("width", "height"):
         integer(field(s, key, path), at(path, key), 1)
-    each(s, "points", path, lambda p, q: point(p, q, series_ids), nonempty=True)
+    each(s, "points", path, lambda p, q: point(p, q, series_ids, flipped), nonempty=True)
     positive = {"above": 0}
     each(s, "rankings", path, ranking(("cheaper", "dearer"),
                                       {"ratio": positive, "ci_low": positive, "ci_high": positive}))
@@ -198,6 +214,13 @@ def size(s, path, series_ids):
     truth = field(s, "truth_error", path, optional=True)
     if truth is not None:
         number(truth, at(path, "truth_error"), low=0)
+    each(s, "flip_rankings", path, ranking(("better", "worse"),
+                                           {"difference": {}, "p": {"low": 0, "high": 1}}),
+         optional=not flipped)
+    each(s, "alike_flips", path, ranking(("better", "worse"), {"difference": {}}), optional=True)
+    truth = field(s, "truth_flip", path, optional=not flipped)
+    if truth is not None:
+        number(truth, at(path, "truth_flip"), low=0, high=1)
     each(s, "cost_comparisons", path, name_pair)
     each(s, "error_comparisons", path, name_pair)
     each(s, "comparisons", path, lambda c, q: (ranking(("picture", "against"), {"rmse": {"low": 0}})(c, q),
@@ -309,9 +332,12 @@ def validate(data):
     if tests is not None:
         obj(tests, "ranking_tests")
         number(field(tests, "alpha", "ranking_tests"), "ranking_tests.alpha", low=0, high=1)
-        for kind in ("cost", "error"):
+        for kind in ("cost", "error", "flip"):
             where = f"ranking_tests.{kind}"
-            family = obj(field(tests, kind, "ranking_tests"), where)
+            family = field(tests, kind, "ranking_tests", optional=kind == "flip")
+            if family is None:
+                continue
+            obj(family, where)
             text(field(family, "test", where), f"{where}.test")
             for key in ("pairs", "comparisons"):
                 integer(field(family, key, where), f"{where}.{key}", 0)
@@ -366,6 +392,12 @@ def validate(data):
     ids = {v["id"] for v in data["series"]}
     if len(ids) != len(data["series"]):
         raise Invalid("series holds an id twice")
-    each(data, "sizes", "", lambda s, p: size(s, p, ids), nonempty=True)
+    viewing = field(data, "flip_viewing", "", optional=True)
+    if viewing is not None:
+        obj(viewing, "flip_viewing")
+        numbers_of(viewing, "flip_viewing", ("distance_m", "monitor_width_m", "pixels_per_degree"),
+                   above=0)
+        integer(field(viewing, "monitor_pixels", "flip_viewing"), "flip_viewing.monitor_pixels", 1)
+    each(data, "sizes", "", lambda s, p: size(s, p, ids, viewing is not None), nonempty=True)
     if data.get("thread_counts") is not None:
         thread_counts(data["thread_counts"], "thread_counts")
