@@ -161,12 +161,11 @@ def rounds_against_first(points):
 
 # Said once, where a size's first frames came in under its rounds.
 ROUNDS_NOT_INFLATED = (
-    "Drawn again one at a time between read-backs after the rounds, as a first frame is, the points "
-    "took here what the rounds took (their median ratio 1.00 over 31 points, in a run at "
-    "1000 × 1000 with 4 threads), so interleaving the "
-    "points in rounds does not inflate them: what a frame costs here follows when it is drawn, and "
-    "the machine's speed changes over a run. The rankings pair points within a round, where such a "
-    "change falls on both; a first frame set against the steady median is no such pair.")
+    "In a separate check, not part of these results, the points drawn again one at a time between "
+    "read-backs after the rounds, as a first frame is, took what the rounds took, so interleaving "
+    "the points in rounds does not inflate them: what a frame costs here follows when it is drawn, "
+    "and the machine's speed changes over a run. The rankings pair points within a round, where such "
+    "a change falls on both; a first frame set against the steady median is no such pair.")
 
 
 def first_use(r):
