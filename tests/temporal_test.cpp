@@ -94,10 +94,11 @@ TEST_F(TemporalTest, AlongTheOrbitItComesCloserToTheTruthThanAPlainPass)
     const Picture& resolved = keep("temporal", readPicture(kSize, kSize));
     drawPosedPass(1.0, pose);
     const Picture& pass = keep("pass", readPicture(kSize, kSize));
+    const auto drawRegion = [&](const Region& region) {
+        drawPosedRegion(1.0, pose, {kSize, kSize}, region);
+    };
     const SupersampledTruth truth =
-        supersampledBoth(kSize, kSize, kSupersampling, truthTileSize(), [&](const Region& region) {
-            drawPosedRegion(1.0, pose, {kSize, kSize}, region);
-        });
+        supersampledBoth(kSize, kSize, kSupersampling, truthTileSize(), drawRegion);
     keep("truth", truth.linear);
     const double temporalError = compare(resolved, truth.linear).rmse;
     const double plainError = compare(pass, truth.linear).rmse;

@@ -159,31 +159,42 @@ void addCosts(SweepResult& result, std::vector<Tested>& family)
     }
 }
 
-// One measure of error: its figure in each view, its rankings and alike pairs at a size, and
-// the truth's own figure at that size.
-struct ErrorMeasure {
-    std::vector<double> SweepPoint::*views;
-    std::vector<ErrorRanking> SweepResult::*rankings;
-    std::vector<ErrorRanking> SweepResult::*alike;
-    double SweepResult::*truth;
-};
-const ErrorMeasure kRmse{&SweepPoint::rmseViews, &SweepResult::errorRankings,
-                         &SweepResult::alikeErrors, &SweepResult::truthError};
-const ErrorMeasure kFlip{&SweepPoint::flipViews, &SweepResult::flipRankings,
-                         &SweepResult::alikeFlips, &SweepResult::truthFlip};
+// The two measures of error; for each, its figure in each view, its rankings and alike pairs at
+// a size, and the truth's own figure there.
+enum class ErrorMeasure { Rmse, Flip };
+
+const std::vector<double>& viewsOf(const SweepPoint& p, ErrorMeasure measure)
+{
+    return measure == ErrorMeasure::Rmse ? p.rmseViews : p.flipViews;
+}
+
+std::vector<ErrorRanking>& rankingsOf(SweepResult& size, ErrorMeasure measure)
+{
+    return measure == ErrorMeasure::Rmse ? size.errorRankings : size.flipRankings;
+}
+
+std::vector<ErrorRanking>& alikeOf(SweepResult& size, ErrorMeasure measure)
+{
+    return measure == ErrorMeasure::Rmse ? size.alikeErrors : size.alikeFlips;
+}
+
+double truthOf(const SweepResult& size, ErrorMeasure measure)
+{
+    return measure == ErrorMeasure::Rmse ? size.truthError : size.truthFlip;
+}
 
 // Errors, over the views both points were drawn in; FLIP's on the same pairs as the RMSE's.
-void addErrors(SweepResult& result, std::vector<Tested>& family, const ErrorMeasure& measure)
+void addErrors(SweepResult& result, std::vector<Tested>& family, ErrorMeasure measure)
 {
     const std::map<std::string, const SweepPoint*> viewed = measured(result, true);
-    if (measure.views == kRmse.views) {
+    if (measure == ErrorMeasure::Rmse) {
         Family error(viewed);
         addShared(error, result.points);
         result.errorComparisons = error.pairs();
     }
     for (const PointPair& pair : result.errorComparisons) {
-        const std::vector<double>& a = viewed.at(pair.first)->*measure.views;
-        const std::vector<double>& b = viewed.at(pair.second)->*measure.views;
+        const std::vector<double>& a = viewsOf(*viewed.at(pair.first), measure);
+        const std::vector<double>& b = viewsOf(*viewed.at(pair.second), measure);
         Tested t{&result, pair, {}};
         for (size_t v = 0; v < a.size() && v < b.size(); ++v) {
             t.differences.push_back(a[v] - b[v]);
@@ -258,15 +269,15 @@ void rankCosts(std::vector<Tested>& family)
 
 // An error is ranked where the worse is at least the least difference worse, and by more
 // than the truth's own error at that size.
-void rankErrors(std::vector<Tested>& family, const ErrorMeasure& measure)
+void rankErrors(std::vector<Tested>& family, ErrorMeasure measure)
 {
-    rankFamily(family, [&measure](SweepResult& size, const Oriented& o, double p, double level) {
+    rankFamily(family, [measure](SweepResult& size, const Oriented& o, double p, double level) {
         const ErrorRanking k{o.lesser,         o.greater,   meanOf(o.differences), p,
                              o.shift.estimate, o.shift.low, o.shift.high,          level};
         const double by = -k.difference;
-        const double worse = meanOf(measured(size, true).at(k.worse)->*measure.views);
-        const bool matters = by > size.*measure.truth && by >= kLeastErrorDifference * worse;
-        (matters ? size.*measure.rankings : size.*measure.alike).push_back(k);
+        const double worse = meanOf(viewsOf(*measured(size, true).at(k.worse), measure));
+        const bool matters = by > truthOf(size, measure) && by >= kLeastErrorDifference * worse;
+        (matters ? rankingsOf(size, measure) : alikeOf(size, measure)).push_back(k);
     });
 }
 
@@ -305,11 +316,11 @@ void rankSweeps(std::vector<SweepResult>& sizes)
         result.flipRankings.clear();
         result.alikeFlips.clear();
         addCosts(result, costs);
-        addErrors(result, errors, kRmse);
-        addErrors(result, flips, kFlip);
+        addErrors(result, errors, ErrorMeasure::Rmse);
+        addErrors(result, flips, ErrorMeasure::Flip);
         frameOverFloor(result);
     }
     rankCosts(costs);
-    rankErrors(errors, kRmse);
-    rankErrors(flips, kFlip);
+    rankErrors(errors, ErrorMeasure::Rmse);
+    rankErrors(flips, ErrorMeasure::Flip);
 }
