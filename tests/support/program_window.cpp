@@ -79,16 +79,39 @@ void ProgramTest::startUnder(const std::vector<std::string>& command, Clock::dur
     launch(command.front(), words, JITTERSCENE_BINARY, timeout);
 }
 
+namespace {
+
+// Whether `window` still exists on the server; asking about a destroyed one is no error here.
+bool windowExists(Display* display, Window window)
+{
+    XSync(display, False);
+    const XErrorHandler previous =
+        XSetErrorHandler([](Display* /*display*/, XErrorEvent* /*error*/) { return 0; });
+    XWindowAttributes attributes;
+    const bool exists = XGetWindowAttributes(display, window, &attributes) != 0;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return exists;
+}
+
+}  // namespace
+
 void ProgramTest::launch(const std::string& path, const std::vector<std::string>& words,
                          const std::string& title, Clock::duration timeout)
 {
+    // The server may list an ended program's window a moment after the process is reaped (seen
+    // on zink), and that window, showing the same first frame, must not pass for the new one's.
+    const auto deadline = Clock::now() + timeout;
+    while (window_ != 0 && windowExists(display_, window_) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    window_ = 0;
     title_ = title;
     stdoutPath_ = testFileName(".stdout");
     stderrPath_ = testFileName(".stderr");
     pid_ = startProcess(path, words, stdoutPath_, stderrPath_);
     ASSERT_GT(pid_, 0) << "cannot start " << path;
 
-    const auto deadline = Clock::now() + timeout;
     while (!(window_ = findWindow(title_))) {
         ASSERT_LT(Clock::now(), deadline) << "no window titled \"" << title_ << "\" appeared";
         ASSERT_TRUE(running()) << "the program ended before opening its window";
