@@ -23,13 +23,17 @@
 
 namespace {
 
+// A small run takes 10 to 25 s here; a loaded 2-core machine, or zink under load, takes
+// several times that.
+constexpr auto kSmallRunDeadline = std::chrono::seconds(300);
+
 // Runs the benchmark in the test's display and collects what it prints.
 Finished runBench(const std::vector<std::string>& args)
 {
     usePrivateDisplay();
     std::vector<std::string> words{JITTERSCENE_BENCH};
     words.insert(words.end(), args.begin(), args.end());
-    return runToEnd(words, std::chrono::seconds(100));
+    return runToEnd(words, kSmallRunDeadline);
 }
 
 // Every number anywhere in a JSON value.
@@ -88,7 +92,7 @@ nlohmann::json smallSweep(const std::vector<std::string>& extra, std::string& er
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<std::string> words{JITTERSCENE_BENCH};
     words.insert(words.end(), args.begin(), args.end());
-    const Finished run = runToEnd(words, std::chrono::seconds(100));
+    const Finished run = runToEnd(words, kSmallRunDeadline);
     err = run.err;
     EXPECT_EQ(run.status, std::optional<int>(0)) << run.err;
     nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
@@ -508,7 +512,7 @@ TEST(BenchProgramTest, SweepJsonIsResultsFormatTwo)
     usePrivateDisplay();
     const Finished run = runToEnd({JITTERSCENE_BENCH, "--sweep", "--passes", "1,2,4,8", "--size",
                                    "40x30", "--frames", "5", "--json"},
-                                  std::chrono::seconds(100));
+                                  kSmallRunDeadline);
     ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
     const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(run.out, nullptr, false);
     ASSERT_FALSE(ordered.is_discarded()) << run.out;
@@ -652,7 +656,7 @@ TEST(BenchProgramTest, SweepWithoutAnAccumulationBufferListsWhatNeedsItAndMeasur
     // The table says so too, one line for each, with the reason.
     const Finished table = runToEnd(
         {JITTERSCENE_BENCH, "--sweep", "--passes", "1", "--size", "40x30", "--frames", "5"},
-        std::chrono::seconds(100));
+        kSmallRunDeadline);
     ASSERT_EQ(table.status, std::optional<int>(0)) << table.err;
     // Each on a line of its own that says it is not available here.
     for (const char* name : {"(program-frame-accumulation): needs glAccum",
@@ -700,7 +704,7 @@ TEST(BenchProgramTest, BadArgumentsGiveOneLineUsageAndStatusTwo)
         }
         std::vector<std::string> words{JITTERSCENE_BENCH};
         words.insert(words.end(), args.begin(), args.end());
-        const Finished run = runToEnd(words, std::chrono::seconds(100));
+        const Finished run = runToEnd(words, kSmallRunDeadline);
         EXPECT_EQ(run.status, std::optional<int>(2)) << named;
         const std::string firstLine = run.err.substr(0, run.err.find('\n'));
         EXPECT_EQ(firstLine.rfind("jitterscene-bench: ", 0), 0u) << run.err;
