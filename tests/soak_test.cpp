@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 #include "antialias/antialias.h"
@@ -38,7 +39,11 @@ long residentBytes()
 
 class SoakTest : public SceneWindowTest, public testing::WithParamInterface<FrameAveraging> {
   protected:
-    SoakTest() : SceneWindowTest(GetParam()) {}
+    // Under load Mesa 22.3's llvmpipe now and then crashes in malloc from its draw path after
+    // hundreds of framebuffer frames, most likely a race among its rasterizer threads; drawing
+    // on the calling thread keeps this test about what it watches, our GL state and memory.
+    // llvmpipe reads the count when its screen is made, after this.
+    SoakTest() : SceneWindowTest(GetParam()) { setenv("LP_NUM_THREADS", "0", 1); }
 };
 
 TEST_P(SoakTest, TwoThousandFramesLeaveNoGLErrorTheSamePictureAndSteadyMemory)
