@@ -43,10 +43,12 @@ TEST_F(TemporalTest, WithAStillCameraComesToTheProgressivePicture)
     // Weighted 1/n up to the 16th frame, the history is the mean of the passes so far, but
     // clamped where a pass's neighbourhood does not span the mean. Clamped to the range, not
     // clipped to the tighter variance box, which by design pulls a still edge's history
-    // towards each pass.
+    // towards each pass; and over the 3 x 3, as the pixel and its four nearest miss what the
+    // passes cover of a thin diagonal edge.
     const JitterPattern& pattern = searchedPattern(16);
     TemporalChoices clamped;
     clamped.varianceClip = false;
+    clamped.crossNeighbourhood = false;
     TemporalAntialiasing temporal(kSize, kSize, pattern, 1.0 / 16, clamped);
     for (size_t frame = 0; frame < pattern.size(); ++frame) {
         temporal.drawFrame(1.0, {});

@@ -1,11 +1,11 @@
 // Temporal anti-aliasing's resolve, in linear light. Each pixel's point of the scene, found
 // from its depth, is carried into the last frame by `reproject`; the history there is read by a
 // sharp filter, dropped where the last frame's depth shows that something else stood in front
-// of it (it has just been uncovered), held to this frame's pass over the pixel's 3 x 3
-// neighbourhood (so what the pass no longer shows cannot linger as a ghost), and blended with
-// the pass. Compiled after the version line and the choices' defines: FLOAT_HISTORY,
-// VARIANCE_CLIP, DEPTH_REJECTION, each 0 or 1, and HISTORY_FILTER: 0
-// bilinear, 1 Catmull-Rom, 2 Lanczos-3.
+// of it (it has just been uncovered), held to this frame's pass over the pixel's neighbourhood
+// (so what the pass no longer shows cannot linger as a ghost), and blended with the pass.
+// Compiled after the version line and the choices' defines: FLOAT_HISTORY, VARIANCE_CLIP,
+// DEPTH_REJECTION, CROSS_NEIGHBOURHOOD (the pixel and its four nearest, else the 3 x 3), each 0
+// or 1, and HISTORY_FILTER: 0 bilinear, 1 Catmull-Rom, 2 Lanczos-3.
 uniform sampler2D current;       // this frame's pass, sRGB decoded when read, one texel a pixel
 uniform sampler2D depth;         // its depth
 uniform sampler2D lastDepth;     // the last frame's pass's depth
@@ -19,6 +19,12 @@ uniform float weight;            // the pass's share; 1 keeps nothing of the his
 // Depth differences larger than this share of a point's distance are another surface: more
 // than a pass's jitter changes the depth of a steep facet, less than the solids stand apart.
 const float kSameSurface = 0.03;
+
+#if CROSS_NEIGHBOURHOOD
+const float kNeighbours = 5.0;
+#else
+const float kNeighbours = 9.0;
+#endif
 
 ivec2 passTexel(ivec2 pixel)
 {
@@ -137,6 +143,11 @@ void main()
     ivec2 nearestAt = pixel;
     for (int y = -1; y <= 1; ++y) {
         for (int x = -1; x <= 1; ++x) {
+#if CROSS_NEIGHBOURHOOD
+            if (x != 0 && y != 0) {
+                continue;
+            }
+#endif
             ivec2 at = pixel + ivec2(x, y);
             vec3 c = texelFetch(current, passTexel(at), 0).rgb;
 #if VARIANCE_CLIP
@@ -183,8 +194,8 @@ void main()
         // The box at one standard deviation each way of the mean, within the neighbourhood's
         // range, and stretched to hold this pixel's own pass, the one sample surely valid: a
         // history that agrees with it is kept as it is.
-        vec3 mean = sum / 9.0;
-        vec3 deviation = sqrt(max(squares / 9.0 - mean * mean, vec3(0.0)));
+        vec3 mean = sum / kNeighbours;
+        vec3 deviation = sqrt(max(squares / kNeighbours - mean * mean, vec3(0.0)));
         vec3 boxLow = min(max(mean - deviation, low), seen);
         vec3 boxHigh = max(min(mean + deviation, high), seen);
         before = rgb(clipToBox(boxLow, boxHigh, yCoCg(before)));

@@ -122,12 +122,14 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     tenth.weight = 0.1;
     Variant noRejection = differing("no-depth-rejection", "no depth rejection");
     noRejection.choices.depthRejection = false;
+    Variant square = differing("3x3-neighbourhood", "the 3 x 3 neighbourhood");
+    square.choices.crossNeighbourhood = false;
 
     for (const Variant& v :
-         {best, eightBit, clamp, catmullRom, bilinear, searched, reversed, tenth}) {
+         {best, eightBit, clamp, catmullRom, bilinear, searched, reversed, tenth, square}) {
         add(planning, plan, Motion::Pan, v, chosen);
     }
-    for (const Variant& v : {best, clamp, noRejection}) {
+    for (const Variant& v : {best, clamp, noRejection, square}) {
         if (drawsTheOrbit(planning.size)) {
             add(planning, plan, Motion::Orbit, v, chosen);
         }

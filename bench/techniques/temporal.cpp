@@ -29,7 +29,8 @@ std::string defines(const TemporalChoices& choices)
     return define("FLOAT_HISTORY", choices.floatHistory) +
            define("VARIANCE_CLIP", choices.varianceClip) + "#define HISTORY_FILTER " +
            std::to_string(static_cast<int>(choices.historyFilter)) + "\n" +
-           define("DEPTH_REJECTION", choices.depthRejection);
+           define("DEPTH_REJECTION", choices.depthRejection) +
+           define("CROSS_NEIGHBOURHOOD", choices.crossNeighbourhood);
 }
 
 void makeTexture(GLuint texture, GLint format, GLenum layout, GLenum type, int width, int height,

@@ -26,6 +26,9 @@ struct TemporalChoices {
     enum class Filter { Bilinear, CatmullRom, Lanczos };
     Filter historyFilter = Filter::Lanczos;  // else Catmull-Rom in 5 bilinear taps, or 1 tap
     bool depthRejection = true;  // history dropped where the reprojected depth disagrees
+    // The box, and the nearest depth, from the pixel and its four nearest: a tighter box that
+    // holds less of what the history should not keep, and half the reads; else the 3 x 3.
+    bool crossNeighbourhood = true;
 };
 
 class TemporalAntialiasing {
