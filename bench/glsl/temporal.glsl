@@ -52,14 +52,27 @@ vec3 rgb(vec3 c)
 // The history at `position` (window pixels). Resampled every frame, a bilinear history blurs
 // by about a pixel within ten frames of a slow pan; a sharper filter keeps more of its edges.
 
-// Lanczos-3 at distance x (texels): the sinc windowed by a sinc three times as wide.
-float lanczos(float x)
+// Lanczos-3's weights for the six texels k - t, k = -2..3, from a point t (0 to 1) past a
+// texel, for the two axes at once: the sinc windowed by a sinc three times as wide. Whole
+// texels apart, the sines differ only by sign and by angles of a third of pi, so three are
+// taken for all six weights rather than twelve.
+void lanczosWeights(vec2 t, out vec2 w[6])
 {
-    if (abs(x) < 1e-4) {
-        return 1.0;
+    const float pi = 3.14159265;
+    const float h = 0.8660254;  // the sine of a third of pi
+    const float sines[6] = float[6](-h, -h, 0.0, h, h, 0.0);
+    const float cosines[6] = float[6](-0.5, 0.5, 1.0, 0.5, -0.5, -1.0);
+    vec2 s = sin(pi * t);
+    vec2 s3 = sin(pi / 3.0 * t);
+    vec2 c3 = cos(pi / 3.0 * t);
+    for (int i = 0; i < 6; ++i) {
+        vec2 x = float(i - 2) - t;
+        // sin(pi x) is -(-1)^k sin(pi t); sin(pi x / 3) by the sum of the angles.
+        float sign = (i % 2 == 0) ? -1.0 : 1.0;
+        vec2 windowed = sign * s * (sines[i] * c3 - cosines[i] * s3);
+        vec2 w0 = 3.0 * windowed / (pi * pi * x * x);
+        w[i] = mix(w0, vec2(1.0), lessThan(abs(x), vec2(1e-4)));
     }
-    float t = 3.14159265 * x;
-    return abs(x) < 3.0 ? 3.0 * sin(t) * sin(t / 3.0) / (t * t) : 0.0;
 }
 
 vec3 historyAt(vec2 position)
@@ -71,24 +84,22 @@ vec3 historyAt(vec2 position)
     vec2 base = floor(texel);
     vec2 t = texel - base;
     // The filter is separable: each row's and column's six weights, taken once.
-    float wx[6], wy[6];
-    float totalX = 0.0, totalY = 0.0;
+    vec2 w[6];
+    lanczosWeights(t, w);
+    vec2 total = vec2(0.0);
     for (int i = 0; i < 6; ++i) {
-        wx[i] = lanczos(float(i - 2) - t.x);
-        wy[i] = lanczos(float(i - 2) - t.y);
-        totalX += wx[i];
-        totalY += wy[i];
+        total += w[i];
     }
     vec3 sum = vec3(0.0);
     for (int y = 0; y < 6; ++y) {
         vec3 row = vec3(0.0);
         for (int x = 0; x < 6; ++x) {
             ivec2 at = clamp(ivec2(base) + ivec2(x - 2, y - 2), ivec2(0), ivec2(size) - 1);
-            row += wx[x] * texelFetch(history, at, 0).rgb;
+            row += w[x].x * texelFetch(history, at, 0).rgb;
         }
-        sum += wy[y] * row;
+        sum += w[y].y * row;
     }
-    return max(sum / (totalX * totalY), vec3(0.0));
+    return max(sum / (total.x * total.y), vec3(0.0));
 #elif HISTORY_FILTER == 1
     // The Catmull-Rom cubic's 4 x 4 texels read as 5 bilinear taps: the middle two of each row
     // and column merged into one, and the four corners, whose weights are smallest, left out
