@@ -46,14 +46,8 @@ PostFilter::PostFilter(int width, int height, int samples, AveragingSpace averag
     // so its bilinear blend mixes light, not stored values.
     const GLenum format = averaging == AveragingSpace::LinearLight ? GL_SRGB8_ALPHA8 : GL_RGBA8;
     glGenTextures(1, &texture_);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    makeTexture(texture_, static_cast<GLint>(format), GL_RGBA, GL_UNSIGNED_BYTE, width, height,
+                GL_LINEAR);
 
     glGenRenderbuffers(3, renderbuffers_);
     glGenFramebuffers(2, framebuffers_);

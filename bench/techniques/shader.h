@@ -34,4 +34,10 @@ class FragmentProgram {
     GLuint program_ = 0;
 };
 
+// Gives `texture` one level of width x height texels in `format` (`layout` and `type` naming
+// the data it is made from, none), read through `filter` and clamped to its edges, as the
+// passes above read what was drawn; leaves no texture bound.
+void makeTexture(GLuint texture, GLint format, GLenum layout, GLenum type, int width, int height,
+                 GLint filter);
+
 #endif

@@ -33,18 +33,6 @@ std::string defines(const TemporalChoices& choices)
            define("CROSS_NEIGHBOURHOOD", choices.crossNeighbourhood);
 }
 
-void makeTexture(GLuint texture, GLint format, GLenum layout, GLenum type, int width, int height,
-                 GLint filter)
-{
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, layout, type, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-}
-
 }  // namespace
 
 TemporalAntialiasing::TemporalAntialiasing(int width, int height, JitterPattern pattern,
@@ -107,7 +95,6 @@ TemporalAntialiasing::TemporalAntialiasing(int width, int height, JitterPattern 
             status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
         }
     }
-    glBindTexture(GL_TEXTURE_2D, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         release();
