@@ -103,8 +103,7 @@ struct CommandLine {
             ->type_name("WxH");
         app.add_option("--frames", options.frames,
                        "timed frames per measurement, after a warm-up; with --sweep, rounds, "
-                       "at least 5 (default 30: on llvmpipe with 4 threads the sweep takes "
-                       "about 8 minutes, with 5 about 5)")
+                       "at least 5 (default 30; fewer make a quicker and noisier sweep)")
             ->type_name("N")
             ->check(countUpTo(1000000, "a whole number from 1"));
         app.add_flag("--json", options.json, "print the results as JSON instead of a table");
