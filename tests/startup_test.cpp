@@ -333,7 +333,9 @@ TEST_P(MissingFeatureTest, AFramebufferWithoutItEndsWithOneLineAndStatusOne)
 
 // Floating-point textures are not among them: with as many texture units as passes (Mesa
 // offers 8, and no way to offer fewer), the frame takes its mean in one draw and needs none.
-const MissingFeature kMissingFeatures[] = {
+// A vector, not an array: g++ 14 with the sanitizers takes copying a one-element array for
+// reading past it.
+const std::vector<MissingFeature> kMissingFeatures = {
     // Mesa then offers OpenGL 1.5, where such textures are an extension.
     {"NonPowerOfTwoTextures", "-GL_ARB_texture_non_power_of_two",
      "non-power-of-two textures (GL_ARB_texture_non_power_of_two)"},
