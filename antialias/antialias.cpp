@@ -58,6 +58,10 @@ void setRenderErrorCallback(RenderErrorCallback callback)
 
 void renderFrame()
 {
+    // An error left by an earlier call (a tracing layer's, say) is not this frame's to judge:
+    // only what its own calls raise. A lost context may raise one every time, so only a few.
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     // A minimised window has no pixels; its aspect and pixel size would be

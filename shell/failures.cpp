@@ -2,6 +2,7 @@
 // whether an allocation failed, a signal struck (in the GL driver, say) or X gave up.
 #include <X11/Xlib.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,8 +23,11 @@ volatile std::sig_atomic_t stage = 0;
 // must not add a second line.
 bool ending = false;
 
-const char* const kStageNames[] = {"while starting", "while opening its window",
-                                   "while preparing its frame", "while drawing a frame",
+const char* const kStageNames[] = {"while starting",
+                                   "while opening its window",
+                                   "while preparing its frame",
+                                   "while drawing a frame",
+                                   "while checking that its window shows the frame",
                                    "while ending"};
 
 const struct {
@@ -65,6 +69,37 @@ void onFatalSignal(int number)
     writeAll("\n");
     signal(number, SIG_DFL);
     raise(number);
+}
+
+// The stall watch: the process's CPU time when it last made progress.
+volatile std::sig_atomic_t stallSeconds = 0;
+timespec cpuAtProgress = {};
+
+double cpuSecondsSince(const timespec& then)
+{
+    timespec now = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec - then.tv_sec) +
+           static_cast<double>(now.tv_nsec - then.tv_nsec) * 1e-9;
+}
+
+// A call into the driver that has not returned for a while is slow where the process keeps
+// working (under valgrind, or on a starved machine), and stuck where it does not.
+void onStallAlarm(int /*number*/)
+{
+    if (stallSeconds == 0) {
+        return;
+    }
+    if (cpuSecondsSince(cpuAtProgress) >= 0.05) {
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuAtProgress);
+        alarm(static_cast<unsigned>(stallSeconds));
+        return;
+    }
+    writeAll(program_invocation_name);
+    writeAll(": the OpenGL driver stopped working ");
+    writeAll(kStageNames[stage]);
+    writeAll("\n");
+    _exit(1);
 }
 
 void onAllocationFailure()
@@ -153,6 +188,30 @@ std::string quoted(const char* value)
 void enterStage(Stage next)
 {
     stage = static_cast<std::sig_atomic_t>(next);
+}
+
+void watchForStalls(int seconds)
+{
+    struct sigaction action = {};
+    action.sa_handler = onStallAlarm;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    stallSeconds = seconds;
+    madeProgress();
+}
+
+void madeProgress()
+{
+    if (stallSeconds != 0) {
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuAtProgress);
+        alarm(static_cast<unsigned>(stallSeconds));
+    }
+}
+
+void stopWatchingForStalls()
+{
+    stallSeconds = 0;
+    alarm(0);
 }
 
 void watchForFatalErrors()

@@ -3,6 +3,7 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -10,7 +11,46 @@
 
 namespace {
 
-bool frontBufferChecked = false;
+using Clock = std::chrono::steady_clock;
+
+// A frame reaches the window within milliseconds; the window is looked at for longer, and at
+// least so many times, so that a loaded machine's late frame is not taken for a missing one.
+constexpr int kLookEveryMs = 100;
+constexpr auto kLookFor = std::chrono::seconds(10);
+constexpr int kLeastLooks = 30;
+
+// The window status GLUT gave last, and whether the window has been seen to show a frame.
+int windowState = -1;
+bool frameSeen = false;
+// Each time the window comes wholly into view the looks start again; older timers then stop.
+int looking = 0;
+int looksLeft = 0;
+Clock::time_point lookUntil;
+
+void lookAtWindow(int round)
+{
+    if (round != looking || frameSeen || windowState != GLUT_FULLY_RETAINED) {
+        return;  // looked at again when it is next wholly in view
+    }
+    enterStage(Stage::CheckingTheWindow);
+    const WindowShows shows = windowShowsFrame();
+    enterStage(Stage::Drawing);
+    frameSeen = shows == WindowShows::Frame;
+    --looksLeft;
+    if (!frameSeen && (looksLeft > 0 || Clock::now() < lookUntil)) {
+        glutTimerFunc(kLookEveryMs, lookAtWindow, round);
+    } else if (shows == WindowShows::Nothing) {
+        GLint accumulationBits = 0;
+        glGetIntegerv(GL_ACCUM_RED_BITS, &accumulationBits);
+        const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        endSaying("this OpenGL (" + renderer + ") does not show what it " +
+                      (accumulationBits > 0 ? "returns from the accumulation buffer into the "
+                                              "window; JITTERSCENE_AVERAGING=framebuffer "
+                                              "averages in a framebuffer instead"
+                                            : "draws into the window"),
+                  1);
+    }
+}
 
 int ignoreError(Display* /*display*/, XErrorEvent* /*error*/)
 {
@@ -37,6 +77,16 @@ bool windowExists()
 
 }  // namespace
 
+void handleProgressTimer(int /*value*/)
+{
+    if (frameSeen) {
+        stopWatchingForStalls();
+        return;
+    }
+    madeProgress();
+    glutTimerFunc(1000, handleProgressTimer, 0);
+}
+
 void handleReshape(int width, int height)
 {
     GLint largest[2] = {0, 0};
@@ -49,6 +99,12 @@ void handleReshape(int width, int height)
     }
     // Only the viewport: the renderer rebuilds its projection from it every pass.
     glViewport(0, 0, width, height);
+    // Mesa's software GLs learn a single-buffered window's new size only when they next put its
+    // front buffer on screen: resized before anything was drawn (by a window manager that
+    // maximises it as it maps it, say), the first frame would be drawn at the old size. A
+    // cleared buffer put on screen makes them look again; the frame that follows covers it.
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFlush();
 }
 
 void handleKeyboard(unsigned char key, int /*x*/, int /*y*/)
@@ -62,6 +118,7 @@ void handleKeyboard(unsigned char key, int /*x*/, int /*y*/)
 
 void handleWindowStatus(int state)
 {
+    windowState = state;
     if (state == GLUT_HIDDEN) {
         // Iconified, the window is kept; destroyed by another program, it is gone for good
         // and GLUT would wait on it for ever.
@@ -70,24 +127,10 @@ void handleWindowStatus(int state)
         }
         return;
     }
-    // Some GLs read their front buffer back from the window, where another window on top of
-    // it would be read instead: the check waits for the window to be wholly in view.
-    if (!frontBufferChecked && state == GLUT_FULLY_RETAINED) {
-        GLint accumulationBits = 0;
-        glGetIntegerv(GL_ACCUM_RED_BITS, &accumulationBits);
-        const bool accumulating = accumulationBits > 0;
-        const FrontBuffer front = checkFrontBuffer(accumulating);
-        if (front == FrontBuffer::Unseen) {
-            const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-            endSaying("this OpenGL (" + renderer + ") does not show what it " +
-                          (accumulating ? "returns from the accumulation buffer into the "
-                                          "window; JITTERSCENE_AVERAGING=framebuffer averages "
-                                          "in a framebuffer instead"
-                                        : "draws into the window"),
-                      1);
-        }
-        // Covered meanwhile, the window is checked when it is next wholly in view.
-        frontBufferChecked = front == FrontBuffer::Shown;
-        glutPostRedisplay();
+    // Looked at only when wholly in view: another window over it would be read instead.
+    if (!frameSeen && state == GLUT_FULLY_RETAINED) {
+        looksLeft = kLeastLooks;
+        lookUntil = Clock::now() + kLookFor;
+        glutTimerFunc(kLookEveryMs, lookAtWindow, ++looking);
     }
 }

@@ -71,6 +71,10 @@ int main(int argc, char** argv)
                   2);
     }
 
+    // Until the window shows its first frame, a driver that stops working ends the program
+    // with a line rather than leaving a black window that ignores its keys.
+    watchForStalls(30);
+
     // GLUT takes its own options (-display, -geometry, ...) out of argc/argv.
     enterStage(Stage::OpeningTheWindow);
     glutInit(&argc, argv);
@@ -112,6 +116,7 @@ int main(int argc, char** argv)
     glutDisplayFunc(renderFrame);
     glutKeyboardFunc(handleKeyboard);
     glutWindowStatusFunc(handleWindowStatus);
+    handleProgressTimer(0);
     enterStage(Stage::Drawing);
     glutMainLoop();
     return 0;

@@ -14,10 +14,10 @@ void handleReshape(int width, int height);
 void handleKeyboard(unsigned char key, int x, int y);
 
 // GLUT window status callback: a window hidden because another program destroyed it ends the
-// program with one line and status 1; other changes are ignored. The first time the window is
-// wholly in view, it checks that the GL's front buffer reaches it (checkFrontBuffer, through the
-// accumulation buffer where the window has one), ends the program with one line and status 1
-// where it does not, and asks for the frame to be drawn again.
+// program with one line and status 1; other changes are ignored. Each time the window comes
+// wholly into view before it has been seen to show a frame, it is looked at again and again
+// (windowShowsFrame) for a while: a window that stays without one ends the program with one line
+// and status 1.
 void handleWindowStatus(int state);
 
 // Prints "PROGRAM: WHY" on stderr as one line and ends the process with `status`.
@@ -33,7 +33,14 @@ std::string quoted(const char* value);
 
 // What the program is doing, named in the line it writes where it dies of a signal or an
 // allocation fails.
-enum class Stage { Starting, OpeningTheWindow, PreparingTheFrame, Drawing, Ending };
+enum class Stage {
+    Starting,
+    OpeningTheWindow,
+    PreparingTheFrame,
+    Drawing,
+    CheckingTheWindow,
+    Ending
+};
 void enterStage(Stage stage);
 
 // Installs the handlers that give each fatal error one line naming the stage: a failed
@@ -41,12 +48,21 @@ void enterStage(Stage stage);
 // lost X connection (status 1).
 void watchForFatalErrors();
 
-// Whether what the program draws into the single-buffered window's front buffer reaches the
-// window: a known colour is drawn as the frame draws (`accumulating`: through the accumulation
-// buffer) and read back; where the read-back differs, the X server's copy of the window
-// decides, unless another window lay over it. Needs the window shown and its context current;
-// leaves the window to be redrawn.
-enum class FrontBuffer { Shown, Unseen, Covered };
-FrontBuffer checkFrontBuffer(bool accumulating);
+// What the current context's window shows now, as the X server has it: a frame of the scene
+// (some pixel in a solid's colour), Nothing (wholly on screen, uncovered, and no such pixel), or
+// CannotTell (covered, mostly off screen, too small, or changed while it was read). Reads no GL
+// state and draws nothing.
+enum class WindowShows { Frame, Nothing, CannotTell };
+WindowShows windowShowsFrame();
+
+// Ends the program with one line naming the stage where it goes `seconds` without madeProgress
+// while using no CPU time itself: stuck in the driver (which may wait for ever on a thread that
+// could not start for want of memory), not merely slow.
+void watchForStalls(int seconds);
+// A GLUT timer callback that calls madeProgress every second, from the event loop, until the
+// window has been seen to show a frame, and then stops the watch.
+void handleProgressTimer(int value);
+void madeProgress();
+void stopWatchingForStalls();
 
 #endif

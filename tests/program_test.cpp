@@ -24,27 +24,6 @@
 
 namespace {
 
-// The smallest rectangle holding every pixel that is not black, edges included, in
-// pixels from the lower left corner.
-struct Box {
-    double left, right, bottom, top;
-};
-
-Box litArea(const Picture& image)
-{
-    Box box{1e9, -1e9, 1e9, -1e9};
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const Rgb p = pixelAt(image, x, y);
-            if (p.r + p.g + p.b > 0) {
-                box = {std::min<double>(box.left, x), std::max<double>(box.right, x + 1),
-                       std::min<double>(box.bottom, y), std::max<double>(box.top, y + 1)};
-            }
-        }
-    }
-    return box;
-}
-
 // How the program is invoked: the name it is called by, what follows on the command line,
 // and where it averages its frames.
 struct Invocation {
@@ -226,21 +205,8 @@ TEST_P(AveragedProgramTest, SurvivesAResizeStormAndThenFitsTheFinalSize)
                        : testing::AssertionFailure()
                              << "the window is " << now.width << "x" << now.height;
         }));
-    // The view angle is vertical, so the scene's distance from the window's centre, in
-    // pixels, scales with the height alone: the lit area of the first frame, scaled by
-    // 222/250, must sit where it does now. A viewport or aspect left from before moves it.
-    const double scale = static_cast<double>(kFinalHeight) / freshFirst.height;
-    const Box before = litArea(freshFirst);
-    const Box now = litArea(expected);
-    const double x0 = freshFirst.width / 2.0;
-    const double y0 = freshFirst.height / 2.0;
-    const double x1 = kFinalWidth / 2.0;
-    const double y1 = kFinalHeight / 2.0;
-    constexpr double kEdgePixels = 2.0;  // an edge pixel may light up or not at either size
-    EXPECT_NEAR(now.left - x1, (before.left - x0) * scale, kEdgePixels) << "left edge";
-    EXPECT_NEAR(now.right - x1, (before.right - x0) * scale, kEdgePixels) << "right edge";
-    EXPECT_NEAR(now.bottom - y1, (before.bottom - y0) * scale, kEdgePixels) << "bottom edge";
-    EXPECT_NEAR(now.top - y1, (before.top - y0) * scale, kEdgePixels) << "top edge";
+    // The lit area of the first frame, scaled by 222/250, must sit where it does now.
+    EXPECT_TRUE(litAreaScalesLike(expected, freshFirst));
     type(XK_Escape);
     ASSERT_EQ(waitForExit(kExitTimeout), std::optional<int>(0));
 

@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -180,4 +181,48 @@ void PictureKeeper::saveIfFailed()
             std::printf("saved the picture it saw: %s\n", path.c_str());
         }
     }
+}
+
+Box litArea(const Picture& image)
+{
+    Box box{1e9, -1e9, 1e9, -1e9};
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const Rgb p = pixelAt(image, x, y);
+            if (p.r + p.g + p.b > 0) {
+                box = {std::min<double>(box.left, x), std::max<double>(box.right, x + 1),
+                       std::min<double>(box.bottom, y), std::max<double>(box.top, y + 1)};
+            }
+        }
+    }
+    return box;
+}
+
+testing::AssertionResult litAreaScalesLike(const Picture& shown, const Picture& fresh)
+{
+    const double scale = static_cast<double>(shown.height) / fresh.height;
+    const Box before = litArea(fresh);
+    const Box now = litArea(shown);
+    const double x0 = fresh.width / 2.0;
+    const double y0 = fresh.height / 2.0;
+    const double x1 = shown.width / 2.0;
+    const double y1 = shown.height / 2.0;
+    // An edge pixel may light up or not at either size.
+    constexpr double kEdgePixels = 2.0;
+    const struct {
+        const char* name;
+        double seen, expected;
+    } edges[] = {{"left", now.left - x1, (before.left - x0) * scale},
+                 {"right", now.right - x1, (before.right - x0) * scale},
+                 {"bottom", now.bottom - y1, (before.bottom - y0) * scale},
+                 {"top", now.top - y1, (before.top - y0) * scale}};
+    for (const auto& edge : edges) {
+        if (std::abs(edge.seen - edge.expected) > kEdgePixels) {
+            return testing::AssertionFailure()
+                   << "at " << shown.width << "x" << shown.height << " the lit area's " << edge.name
+                   << " edge is " << edge.seen << " px from the centre, expected " << edge.expected
+                   << " (within " << kEdgePixels << ")";
+        }
+    }
+    return testing::AssertionSuccess();
 }

@@ -30,6 +30,19 @@ bool isUniform(const Picture& image);
 // How many pixels differ at all between two pictures of the same size.
 int differingPixels(const Picture& a, const Picture& b);
 
+// The smallest rectangle holding every pixel that is not black, edges included, in pixels from
+// the lower left corner.
+struct Box {
+    double left, right, bottom, top;
+};
+Box litArea(const Picture& image);
+
+// Passes when the lit area of `shown` is where the lit area of `fresh` (a frame at another
+// size) puts it: the view angle is vertical, so the scene's distance from the window's centre,
+// in pixels, scales with the height alone. A viewport, aspect or drawable size left from
+// another size moves it.
+testing::AssertionResult litAreaScalesLike(const Picture& shown, const Picture& fresh);
+
 // An 8-bit RGB PNG file as a picture, rows bottom to top; none when the file is missing or
 // is not such a PNG.
 std::optional<Picture> readPng(const std::string& path);

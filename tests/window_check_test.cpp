@@ -1,0 +1,262 @@
+// The program's look at its own window, made where users' windows are resized as they appear,
+// maximised by a window manager, or short of memory: it never breaks the program, never refuses
+// a window that shows the frame, and the frame is drawn at the window's size. An error left
+// pending by another layer is not taken for the frame's own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/image.h"
+#include "support/private_display.h"
+#include "support/process.h"
+#include "support/reference.h"
+#include "support/renderer.h"
+
+// Last: Xlib's macros would clash with names in the headers above.
+#include "support/program_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+
+namespace {
+
+Picture freshFrame()
+{
+    const std::optional<Picture> fresh = readPng(referencePath("frame-250x250"));
+    EXPECT_TRUE(fresh) << "cannot read " << referencePath("frame-250x250");
+    return fresh.value_or(Picture{});
+}
+
+// The frame at `width` x `height`: the window at that size, its lit area where a fresh 250 x
+// 250 frame's scales to.
+std::function<testing::AssertionResult(const Picture&)> frameAt(int width, int height)
+{
+    return [width, height, fresh = freshFrame()](const Picture& shown) {
+        if (shown.width != width || shown.height != height) {
+            return testing::AssertionFailure()
+                   << "the window is " << shown.width << "x" << shown.height << ", not " << width
+                   << "x" << height;
+        }
+        return litAreaScalesLike(shown, fresh);
+    };
+}
+
+class WindowCheckTest : public AveragedProgramTest {
+  protected:
+    // Starts the program titled `title` and returns as soon as its window is on screen,
+    // before it has drawn anything.
+    void startWithoutWaiting(const std::string& title)
+    {
+        title_ = title;
+        stdoutPath_ = testFileName("-" + title + ".stdout");
+        stderrPath_ = testFileName("-" + title + ".stderr");
+        pid_ = startProcess(JITTERSCENE_BINARY, {title}, stdoutPath_, stderrPath_);
+        ASSERT_GT(pid_, 0);
+        const auto deadline = Clock::now() + kStartTimeout;
+        while (!(window_ = findWindow(title_))) {
+            ASSERT_LT(Clock::now(), deadline) << "no window titled \"" << title_ << "\" appeared";
+            ASSERT_TRUE(running())
+                << "the program ended before opening its window: " << readFile(stderrPath_);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    void endWithEscape(const std::string& label)
+    {
+        type(XK_Escape);
+        EXPECT_EQ(waitForExit(kExitTimeout), std::optional<int>(0))
+            << label << ": " << readFile(stderrPath_);
+        EXPECT_EQ(readFile(stderrPath_), "") << label;
+    }
+};
+
+// Resized the moment it appears, before its first frame: smaller than the first viewport's
+// centre (where a read-back of the old size crashed), larger, and wider.
+TEST_P(WindowCheckTest, AWindowResizedAsItAppearsDrawsItsFrameAtTheNewSize)
+{
+    const struct {
+        int width, height;
+    } sizes[] = {{124, 124}, {400, 300}, {300, 150}};
+    for (const auto& size : sizes) {
+        const std::string label =
+            "resized-to-" + std::to_string(size.width) + "x" + std::to_string(size.height);
+        ASSERT_NO_FATAL_FAILURE(startWithoutWaiting(label));
+        XResizeWindow(display_, window_, size.width, size.height);
+        XSync(display_, False);
+        EXPECT_TRUE(
+            waitForPicture(label, frameAt(size.width, size.height), Clock::now() + kStartTimeout))
+            << readFile(stderrPath_);
+        ASSERT_NO_FATAL_FAILURE(endWithEscape(label));
+    }
+}
+
+// The window manager's own client list: its windows are children of frames it made, not of
+// the root.
+Window clientTitled(Display* display, const std::string& title)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    Window found = 0;
+    if (XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 1024, False,
+                           XA_WINDOW, &type, &format, &count, &left, &data) == Success &&
+        data != nullptr) {
+        const auto* windows = reinterpret_cast<const Window*>(data);
+        for (unsigned long i = 0; i < count && found == 0; ++i) {
+            char* name = nullptr;
+            if (XFetchName(display, windows[i], &name) != 0 && name != nullptr && title == name) {
+                found = windows[i];
+            }
+            XFree(name);
+        }
+    }
+    XFree(data);
+    return found;
+}
+
+// Openbox, told to maximise every window as tiling window managers do.
+class MaximisingWindowManager {
+  public:
+    explicit MaximisingWindowManager(Display* display)
+    {
+        const std::string config = std::filesystem::absolute(testFileName("-openbox.xml"));
+        std::ofstream(config) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <applications><application class="*"><maximized>yes</maximized></application></applications>
+</openbox_config>
+)";
+        pid_ = startProcess("openbox", {"openbox", "--config-file", config},
+                            testFileName("-openbox.stdout"), testFileName("-openbox.stderr"));
+        // It manages windows once it owns the screen's selection.
+        const Atom selection = XInternAtom(display, "WM_S0", False);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (XGetSelectionOwner(display, selection) == 0 && hasEnded(pid_) == false &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        managing_ = XGetSelectionOwner(display, selection) != 0;
+    }
+    ~MaximisingWindowManager()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            ::waitForExit(pid_, std::chrono::seconds(5));
+        }
+    }
+    MaximisingWindowManager(const MaximisingWindowManager&) = delete;
+    MaximisingWindowManager& operator=(const MaximisingWindowManager&) = delete;
+
+    bool managing() const { return managing_; }
+
+  private:
+    pid_t pid_ = -1;
+    bool managing_ = false;
+};
+
+class MaximisedWindowTest : public WindowCheckTest {
+  protected:
+    const XvfbServer server_{"800x600x24"};
+};
+
+// The window manager maximises the window as it maps it: the program draws the frame at the
+// size it was given and keeps it up, rather than refusing the GL or drawing the first size.
+TEST_P(MaximisedWindowTest, AWindowMaximisedAsItAppearsDrawsItsFrameAtTheNewSize)
+{
+    ASSERT_NO_FATAL_FAILURE(useDisplay(server_.name()));
+    const MaximisingWindowManager manager(display_);
+    ASSERT_TRUE(manager.managing())
+        << "openbox did not start: " << readFile(testFileName("-openbox.stderr"));
+    title_ = "maximised";
+    stdoutPath_ = testFileName(".stdout");
+    stderrPath_ = testFileName(".stderr");
+    pid_ = startProcess(JITTERSCENE_BINARY, {title_}, stdoutPath_, stderrPath_);
+    ASSERT_GT(pid_, 0);
+    const auto deadline = Clock::now() + kStartTimeout;
+    while (!(window_ = clientTitled(display_, title_))) {
+        ASSERT_LT(Clock::now(), deadline) << "openbox listed no window titled " << title_;
+        ASSERT_TRUE(running()) << readFile(stderrPath_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Maximised: the whole screen's width, and its height less the title bar.
+    const auto maximised = [this](const Picture& shown) {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display_, window_, &attributes);
+        if (attributes.width < 600 || attributes.width == 250 || attributes.height == 250) {
+            return testing::AssertionFailure()
+                   << "not maximised: " << attributes.width << "x" << attributes.height;
+        }
+        return frameAt(attributes.width, attributes.height)(shown);
+    };
+    EXPECT_TRUE(waitForPicture("maximised", maximised, deadline)) << readFile(stderrPath_);
+    ASSERT_TRUE(running()) << readFile(stderrPath_);
+    ASSERT_NO_FATAL_FAILURE(endWithEscape("maximised"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Averaging, WindowCheckTest, testing::ValuesIn(kProgramAveragings),
+                         [](const auto& info) { return programAveragingName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Averaging, MaximisedWindowTest, testing::ValuesIn(kProgramAveragings),
+                         [](const auto& info) { return programAveragingName(info.param); });
+
+// A GL error left pending by a layer between the program and the GL: the frame is drawn and
+// shown, not refused for an error its own calls did not raise.
+TEST_P(WindowCheckTest, AnErrorPendingBeforeTheFrameIsNotTheFramesOwn)
+{
+    const char* preloaded = std::getenv("LD_PRELOAD");
+    setenv("LD_PRELOAD",
+           (std::string(PENDING_GL_ERROR_LIBRARY) + (preloaded ? std::string(":") + preloaded : ""))
+               .c_str(),
+           1);
+    // The sanitizers' runtime need not come first for a library that allocates nothing.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS",
+           ((asan ? std::string(asan) + ":" : std::string()) + "verify_asan_link_order=0").c_str(),
+           1);
+    ASSERT_NO_FATAL_FAILURE(start("pending-error"));
+    ASSERT_NO_FATAL_FAILURE(endWithEscape("pending-error"));
+}
+
+// Started short of address space, the program ends by itself with a line of its own, however
+// the driver fails: never a black window waiting for ever.
+TEST(WindowCheckMemoryTest, ShortOfMemoryAtStartTheProgramEndsSayingWhatItWasDoing)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a program built with AddressSanitizer cannot start under an address-space "
+                    "limit";
+#endif
+    setenv("DISPLAY", usePrivateDisplay().c_str(), 1);
+    if (programsRunOnZink()) {
+        GTEST_SKIP() << kZinkUnderAddressLimit;
+    }
+    const std::string program = JITTERSCENE_BINARY;
+    for (const char* averaging : {"auto", "framebuffer"}) {
+        for (const char* limit : {"300000", "600000"}) {
+            setenv("JITTERSCENE_AVERAGING", averaging, 1);
+            const std::string label = std::string(averaging) + " under " + limit + " KiB";
+            const Finished run = runToEnd(
+                {"/bin/sh", "-c", std::string("ulimit -v ") + limit + " && exec \"$0\"", program},
+                std::chrono::seconds(60));
+            ASSERT_TRUE(run.status) << label << ": still running after 60 s; " << run.err;
+            if (*run.status == 0) {
+                ADD_FAILURE() << label << ": ended with status 0";
+                continue;
+            }
+            // The driver may say something of its own first (glibc's heap check, say).
+            const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+            EXPECT_EQ(last.rfind(program + ": ", 0), 0u) << label << ": " << run.err;
+        }
+    }
+}
+
+}  // namespace
