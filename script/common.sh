@@ -9,7 +9,7 @@ RUN_PACKAGES=(mesa-utils)
 HEADLESS_PACKAGES=(xvfb xdotool x11-utils imagemagick)
 PLOT_PACKAGES=(gnuplot-nox jq python3)
 # The tests run script/run and docs/make-pictures too, with what those need.
-TEST_PACKAGES=(libgtest-dev libx11-dev libxtst-dev xvfb clang clang-format valgrind dpkg-dev file groff-base
+TEST_PACKAGES=(libgtest-dev libx11-dev libxtst-dev xvfb openbox clang clang-format valgrind dpkg-dev file groff-base
   "${PLOT_PACKAGES[@]}" "${HEADLESS_PACKAGES[@]}" "${RUN_PACKAGES[@]}")
 # script/zink-test's GL: zink, over lavapipe's Vulkan.
 ZINK_PACKAGES=(mesa-vulkan-drivers)

@@ -201,16 +201,21 @@ class FramebufferDisplayProgramTest : public ProgramTest,
 TEST_P(FramebufferDisplayProgramTest, AveragesInAFramebufferAndDrawsTheReferences)
 {
     const FramebufferDisplay& c = GetParam();
-    // Zink over lavapipe presents nothing at 15 or 16 bits a pixel: glxgears' window stays
-    // black there too, while llvmpipe's shows its gears.
-    if (rendererNamed(rendererStringOn(server_.name())) == Renderer::Zink) {
-        GTEST_SKIP() << "zink shows nothing in a window on a 15- or 16-bit display";
-    }
     ASSERT_NO_FATAL_FAILURE(useDisplay(server_.name()));
     if (std::string(c.screen) == kNoAccumulationScreen) {
         ASSERT_FALSE(offersAccumulationBuffer(server_.name()));
     }
     setenv("JITTERSCENE_AVERAGING", c.averaging, 1);
+    // Zink over lavapipe presents nothing at 15 or 16 bits a pixel (glxgears' window stays
+    // black there too, while llvmpipe's shows its gears): a black window is no frame.
+    const std::string renderer = rendererStringOn(server_.name());
+    if (rendererNamed(renderer) == Renderer::Zink) {
+        const Finished run = runToEnd({JITTERSCENE_BINARY}, std::chrono::seconds(90));
+        EXPECT_EQ(run.status, std::optional<int>(1)) << run.err;
+        EXPECT_EQ(run.err, std::string(JITTERSCENE_BINARY) + ": this OpenGL (" + renderer +
+                               ") does not show what it draws into the window\n");
+        return;
+    }
     // -gldebug reports every GL error on stderr: a glAccum without an accumulation buffer
     // would raise one.
     ASSERT_NO_FATAL_FAILURE(start(JITTERSCENE_BINARY, {"-gldebug"}));
