@@ -15,6 +15,18 @@
 
 #include "shell/shell.h"
 
+// A sanitized build, whose leak check would otherwise run in the exit handlers endAtOnce skips.
+#if defined(__SANITIZE_ADDRESS__)
+#define JITTERSCENE_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define JITTERSCENE_LEAK_CHECK 1
+#endif
+#endif
+#if defined(JITTERSCENE_LEAK_CHECK)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // Read by a signal handler, so only an index into constant strings.
@@ -156,10 +168,19 @@ void sayWhy(const std::string& why)
     ending = true;
 }
 
+void endAtOnce(int status)
+{
+#if defined(JITTERSCENE_LEAK_CHECK)
+    __lsan_do_leak_check();
+#endif
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 void endSaying(const std::string& why, int status)
 {
     sayWhy(why);
-    std::exit(status);
+    endAtOnce(status);
 }
 
 std::string quoted(const char* value)

@@ -36,8 +36,11 @@ void lookAtWindow(int round)
     const WindowShows shows = windowShowsFrame();
     enterStage(Stage::Drawing);
     frameSeen = shows == WindowShows::Frame;
+    if (frameSeen) {
+        return;
+    }
     --looksLeft;
-    if (!frameSeen && (looksLeft > 0 || Clock::now() < lookUntil)) {
+    if (looksLeft > 0 || Clock::now() < lookUntil) {
         glutTimerFunc(kLookEveryMs, lookAtWindow, round);
     } else if (shows == WindowShows::Nothing) {
         GLint accumulationBits = 0;
@@ -99,20 +102,24 @@ void handleReshape(int width, int height)
     }
     // Only the viewport: the renderer rebuilds its projection from it every pass.
     glViewport(0, 0, width, height);
-    // Mesa's software GLs learn a single-buffered window's new size only when they next put its
-    // front buffer on screen: resized before anything was drawn (by a window manager that
-    // maximises it as it maps it, say), the first frame would be drawn at the old size. A
-    // cleared buffer put on screen makes them look again; the frame that follows covers it.
-    glClear(GL_COLOR_BUFFER_BIT);
-    glFlush();
+    // Mesa's software GLs learn a single-buffered window's new size only after they have put
+    // its front buffer on screen, which no frame has done yet at first: resized then (by a
+    // window manager that maximises it as it maps it, say), the first frame would be drawn at
+    // the first size. Until the window shows a frame, a cleared one is put on screen instead.
+    if (!frameSeen) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glFlush();
+    }
 }
 
 void handleKeyboard(unsigned char key, int /*x*/, int /*y*/)
 {
     if (key == 27) {
-        // What fails from here on (in the driver's exit handlers, say) fails in ending.
         enterStage(Stage::Ending);
-        std::exit(0);
+        // Not exit(0): freeglut's exit handler closes the display, and some drivers crash in
+        // tearing down its windows (softpipe on Mesa 25 frees an image twice). The process's
+        // end releases the window and the context as surely.
+        endAtOnce(0);
     }
 }
 

@@ -23,6 +23,10 @@ void handleWindowStatus(int state);
 // Prints "PROGRAM: WHY" on stderr as one line and ends the process with `status`.
 [[noreturn]] void endSaying(const std::string& why, int status);
 
+// Ends the process with `status` at once, running no exit handlers: nothing the program keeps
+// needs them, and the window system's may crash. A sanitized build checks for leaks first.
+[[noreturn]] void endAtOnce(int status);
+
 // Says `why` in one line, as endSaying does, where GLUT is left to end the program: nothing
 // more is said of how it ends.
 void sayWhy(const std::string& why);

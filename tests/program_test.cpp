@@ -198,15 +198,16 @@ TEST_P(AveragedProgramTest, SurvivesAResizeStormAndThenFitsTheFinalSize)
     XResizeWindow(display_, window_, kFinalWidth, kFinalHeight);
     XSync(display_, False);
     Picture expected;
-    ASSERT_TRUE(nextFrame(
-        "fresh-at-final-size", Clock::now() + kStartTimeout, &expected, [](const Picture& now) {
-            return now.width == kFinalWidth && now.height == kFinalHeight
-                       ? testing::AssertionSuccess()
-                       : testing::AssertionFailure()
-                             << "the window is " << now.width << "x" << now.height;
-        }));
-    // The lit area of the first frame, scaled by 222/250, must sit where it does now.
-    EXPECT_TRUE(litAreaScalesLike(expected, freshFirst));
+    ASSERT_TRUE(nextFrame("fresh-at-final-size", Clock::now() + kStartTimeout, &expected,
+                          [&freshFirst](const Picture& now) {
+                              if (now.width != kFinalWidth || now.height != kFinalHeight) {
+                                  return testing::AssertionFailure()
+                                         << "the window is " << now.width << "x" << now.height;
+                              }
+                              // The lit area of the first frame, scaled by 222/250, must sit where
+                              // it does now.
+                              return litAreaScalesLike(now, freshFirst);
+                          }));
     type(XK_Escape);
     ASSERT_EQ(waitForExit(kExitTimeout), std::optional<int>(0));
 

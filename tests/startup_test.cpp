@@ -301,10 +301,10 @@ TEST_F(ProgramTest, AGlThatShowsTheFramebufferFrameDrawsIt)
     setenv("GALLIUM_DRIVER", "softpipe", 1);
     setenv("JITTERSCENE_AVERAGING", "framebuffer", 1);
     ASSERT_NO_FATAL_FAILURE(start(JITTERSCENE_BINARY));
-    // Not ended with Escape: on Mesa 25 softpipe aborts at exit after framebuffer frames in a
-    // single-buffered window (heap corruption in its teardown, status 134; glxgears, double-
-    // buffered, ends cleanly), a fault still to be found; Escape's own tests run on llvmpipe.
-    EXPECT_TRUE(running()) << readFile(stderrPath_);
+    // Escape ends it cleanly, though softpipe on Mesa 25 frees an image twice when the display
+    // is closed at exit after framebuffer frames in a single-buffered window.
+    type(XK_Escape);
+    EXPECT_EQ(waitForExit(kExitTimeout), std::optional<int>(0)) << readFile(stderrPath_);
     EXPECT_EQ(readFile(stderrPath_), "");
 }
 

@@ -241,7 +241,7 @@ TEST(WindowCheckMemoryTest, ShortOfMemoryAtStartTheProgramEndsSayingWhatItWasDoi
     }
     const std::string program = JITTERSCENE_BINARY;
     for (const char* averaging : {"auto", "framebuffer"}) {
-        for (const char* limit : {"300000", "600000"}) {
+        for (const char* limit : {"300000", "400000"}) {
             setenv("JITTERSCENE_AVERAGING", averaging, 1);
             const std::string label = std::string(averaging) + " under " + limit + " KiB";
             const Finished run = runToEnd(
