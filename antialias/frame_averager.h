@@ -29,6 +29,26 @@ class FrameAverager {
 void drawTextureMeanOver(const GLuint textures[], int count, const GLint viewport[4], GLsizei width,
                          GLsizei height, bool mirrored);
 
+// The mean of eight textures in a fragment shader (glsl/texture_mean.glsl), and where its
+// uniforms are; program 0 where this GL offers no GLSL (before OpenGL 2.0) or takes none.
+struct TextureMeanProgram {
+    GLuint program = 0;
+    GLint texelSize = -1;
+    GLint rowMap = -1;
+};
+
+// Compiled and linked in the current context.
+TextureMeanProgram makeTextureMeanProgram();
+
+// drawTextureMeanOver for eight textures (units 0 to 7), drawn through `mean`'s program; the
+// current program is left as none.
+void drawTextureMeanProgramOver(const TextureMeanProgram& mean, const GLuint textures[8],
+                                const GLint viewport[4], GLsizei width, GLsizei height,
+                                bool mirrored);
+
+// Deletes its program, if it has one, and leaves it empty.
+void deleteTextureMeanProgram(TextureMeanProgram& mean);
+
 // The window's accumulation buffer; it owns no objects.
 std::unique_ptr<FrameAverager> makeAccumulationAverager();
 

@@ -1,6 +1,7 @@
 // Averaging without an accumulation buffer: each pass is drawn into an sRGB texture of its own,
 // written raw as the window is and decoded when sampled, all sharing one depth buffer; one
-// full-screen draw takes the mean of the textures through the texture units, encoded back
+// full-screen draw takes the mean of the textures, in a fragment shader where the GL has GLSL
+// and through the texture units where it has not, encoded back
 // through GL_FRAMEBUFFER_SRGB as Mesa's accumulation buffer does, straight into the window
 // where its buffer takes sRGB writes, else into a mean texture that one blit puts in the
 // window. Only a GL with fewer texture units than passes takes them in groups, each group's
@@ -52,6 +53,8 @@ class FramebufferAverager : public FrameAverager {
     GLuint meanFramebuffer_ = 0;
     GLuint sumTexture_ = 0;  // made only where the passes go in groups
     GLuint sumFramebuffer_ = 0;
+    // Where this GL has GLSL and the passes go in one group.
+    TextureMeanProgram meanProgram_;
     // Decided once, by a probe: whether passes are drawn upside down (GL_UPPER_LEFT) and the
     // mean mirrored on its way to the window, because this GL rasterizes its objects like its
     // window only that way.
@@ -155,6 +158,8 @@ FramebufferAverager::FramebufferAverager(int textureUnits, bool intoWindow)
     if (grouped()) {
         glGenTextures(1, &sumTexture_);
         glGenFramebuffers(1, &sumFramebuffer_);
+    } else {
+        meanProgram_ = makeTextureMeanProgram();
     }
     // A renderbuffer is attached only once it has been bound, so it has a size first.
     const GLsizei probeSize = 64;
@@ -183,6 +188,7 @@ FramebufferAverager::~FramebufferAverager()
         glDeleteTextures(1, &sumTexture_);
     }
     glDeleteRenderbuffers(1, &depth_);
+    deleteTextureMeanProgram(meanProgram_);
 }
 
 void FramebufferAverager::resize(GLsizei width, GLsizei height)
@@ -283,6 +289,9 @@ void FramebufferAverager::drawMean(const GLint viewport[4], bool mirrored)
     glEnable(GL_FRAMEBUFFER_SRGB);
     if (grouped()) {
         drawTextureMeanOver(&sumTexture_, 1, viewport, width_, height_, mirrored);
+    } else if (meanProgram_.program != 0) {
+        drawTextureMeanProgramOver(meanProgram_, passTextures_, viewport, width_, height_,
+                                   mirrored);
     } else {
         drawTextureMeanOver(passTextures_, kPasses, viewport, width_, height_, mirrored);
     }
