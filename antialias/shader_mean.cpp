@@ -5,6 +5,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <functional>
+
 #include "antialias/antialias.h"
 #include "antialias/frame_averager.h"
 #include "antialias/glsl/texture_mean_glsl.h"
@@ -56,7 +58,7 @@ TextureMeanProgram makeTextureMeanProgram()
 
 void drawTextureMeanProgramOver(const TextureMeanProgram& mean, const GLuint textures[8],
                                 const GLint viewport[4], GLsizei width, GLsizei height,
-                                bool mirrored)
+                                bool mirrored, const std::function<void()>& geometry)
 {
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -77,7 +79,11 @@ void drawTextureMeanProgramOver(const TextureMeanProgram& mean, const GLuint tex
         glUniform2f(mean.rowMap, 0.0f, 1.0f);
     }
     pushIdentityMatrices();
-    glRectf(-1.0f, -1.0f, 1.0f, 1.0f);
+    if (geometry) {
+        geometry();
+    } else {
+        glRectf(-1.0f, -1.0f, 1.0f, 1.0f);
+    }
     popIdentityMatrices();
     glUseProgram(0);
     glPopAttrib();
