@@ -247,7 +247,7 @@ std::string FramebufferAverager::check()
 // The probe drawn as a frame draws, so that what this GL compiles for it (llvmpipe: a shader
 // for each state and buffer format) the frame finds made: into the first pass's object with
 // the caller's state, as the passes draw with it, depth and all; into the window as the mean
-// is drawn, over pass textures cleared to white.
+// is drawn, over a pass texture cleared to white.
 OrientationProbeDrawing FramebufferAverager::probeDrawing()
 {
     OrientationProbeDrawing drawing;
@@ -262,11 +262,10 @@ OrientationProbeDrawing FramebufferAverager::probeDrawing()
         return drawing;
     }
     drawing.intoWindow = [this](const std::function<void()>& pattern) {
+        // One white pass is enough for a mean that is not black.
         glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-        for (int i = 0; i < groupSize_; ++i) {
-            glBindFramebuffer(GL_FRAMEBUFFER, passFramebuffers_[i]);
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
+        glBindFramebuffer(GL_FRAMEBUFFER, passFramebuffers_[0]);
+        glClear(GL_COLOR_BUFFER_BIT);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         GLint viewport[4];
