@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,48 @@ class FrameAverager {
 // state left as it was.
 void drawTextureMeanOver(const GLuint textures[], int count, const GLint viewport[4], GLsizei width,
                          GLsizei height, bool mirrored);
+
+// The mean of eight textures in a fragment shader (glsl/texture_mean.glsl), and where its
+// uniforms are; program 0 where this GL offers no GLSL (before OpenGL 2.0) or takes none.
+struct TextureMeanProgram {
+    GLuint program = 0;
+    GLint texelSize = -1;
+    GLint rowMap = -1;
+};
+
+// Compiled and linked in the current context.
+TextureMeanProgram makeTextureMeanProgram();
+
+// drawTextureMeanOver for eight textures (units 0 to 7), drawn through `mean`'s program; the
+// current program is left as none. `geometry`, when given, draws instead of the whole viewport
+// (with identity matrices loaded, which it may change).
+void drawTextureMeanProgramOver(const TextureMeanProgram& mean, const GLuint textures[8],
+                                const GLint viewport[4], GLsizei width, GLsizei height,
+                                bool mirrored, const std::function<void()>& geometry = {});
+
+// Deletes its program, if it has one, and leaves it empty.
+void deleteTextureMeanProgram(TextureMeanProgram& mean);
+
+// How drawsLikeTheWindowUpsideDown draws its pattern, where it is to draw with a frame's own
+// state, so that what this GL compiles for the probe is what the frame draws with. Each of
+// `intoWindow` and `intoObject` sets the state of its draw (the framebuffer and viewport are
+// the probe's) and calls the pattern it is given, which clears the colour buffer with the clear
+// colour and draws: a pixel counts as covered where it is not black. Each starts from the
+// caller's state with the clear colour black, and may leave the attributes as they are (they are
+// put back), but not a program bound. An empty one draws in white with no lighting, depth
+// test, blending or sRGB encoding.
+struct OrientationProbeDrawing {
+    // At least kMostOrientationProbeSize each way, its colour and depth the probe's to spoil;
+    // 0: an sRGB texture of the probe's own, without depth.
+    GLuint objectFramebuffer = 0;
+    std::function<void(const std::function<void()>& pattern)> intoWindow;
+    std::function<void(const std::function<void()>& pattern)> intoObject;
+};
+
+// The most the probe draws each way.
+inline constexpr int kMostOrientationProbeSize = 64;
+
+bool drawsLikeTheWindowUpsideDown(const OrientationProbeDrawing& drawing);
 
 // The window's accumulation buffer; it owns no objects.
 std::unique_ptr<FrameAverager> makeAccumulationAverager();

@@ -1,6 +1,7 @@
 // Averaging without an accumulation buffer: each pass is drawn into an sRGB texture of its own,
 // written raw as the window is and decoded when sampled, all sharing one depth buffer; one
-// full-screen draw takes the mean of the textures through the texture units, encoded back
+// full-screen draw takes the mean of the textures, in a fragment shader where the GL has GLSL
+// and through the texture units where it has not, encoded back
 // through GL_FRAMEBUFFER_SRGB as Mesa's accumulation buffer does, straight into the window
 // where its buffer takes sRGB writes, else into a mean texture that one blit puts in the
 // window. Only a GL with fewer texture units than passes takes them in groups, each group's
@@ -10,6 +11,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -29,6 +31,7 @@ class FramebufferAverager : public FrameAverager {
 
     // Null when this GL can draw into every object at a small size, else why not.
     std::string check();
+    OrientationProbeDrawing probeDrawing();
 
     std::string begin(const GLint viewport[4]) override;
     void beginPass(int index) override;
@@ -52,6 +55,8 @@ class FramebufferAverager : public FrameAverager {
     GLuint meanFramebuffer_ = 0;
     GLuint sumTexture_ = 0;  // made only where the passes go in groups
     GLuint sumFramebuffer_ = 0;
+    // Where this GL has GLSL and the passes go in one group.
+    TextureMeanProgram meanProgram_;
     // Decided once, by a probe: whether passes are drawn upside down (GL_UPPER_LEFT) and the
     // mean mirrored on its way to the window, because this GL rasterizes its objects like its
     // window only that way.
@@ -100,7 +105,7 @@ std::string glString(GLenum name)
 // every context of one GL rasterizes its objects and its windows alike, so choosing the
 // framebuffer path again (as the benchmark does before each frame it times) need not draw and
 // read the probe again. A viewport too small for the probe to tell is not taken as an answer.
-bool probedOrientation()
+bool probedOrientation(const OrientationProbeDrawing& drawing)
 {
     static std::map<std::string, bool>& known = *new std::map<std::string, bool>;
     const std::string gl =
@@ -110,7 +115,7 @@ bool probedOrientation()
     }
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    const bool flipped = drawsLikeTheWindowUpsideDown();
+    const bool flipped = drawsLikeTheWindowUpsideDown(drawing);
     if (viewport[2] >= kLeastOrientationProbeSize && viewport[3] >= kLeastOrientationProbeSize) {
         known.emplace(gl, flipped);
     }
@@ -155,10 +160,12 @@ FramebufferAverager::FramebufferAverager(int textureUnits, bool intoWindow)
     if (grouped()) {
         glGenTextures(1, &sumTexture_);
         glGenFramebuffers(1, &sumFramebuffer_);
+    } else {
+        meanProgram_ = makeTextureMeanProgram();
     }
-    // A renderbuffer is attached only once it has been bound, so it has a size first.
-    const GLsizei probeSize = 64;
-    resize(probeSize, probeSize);
+    // A renderbuffer is attached only once it has been bound, so it has a size first: one the
+    // orientation probe can draw in.
+    resize(kMostOrientationProbeSize, kMostOrientationProbeSize);
     for (int i = 0; i < groupSize_; ++i) {
         makeTextureFramebuffer(passTextures_[i], passFramebuffers_[i], depth_);
     }
@@ -183,6 +190,7 @@ FramebufferAverager::~FramebufferAverager()
         glDeleteTextures(1, &sumTexture_);
     }
     glDeleteRenderbuffers(1, &depth_);
+    deleteTextureMeanProgram(meanProgram_);
 }
 
 void FramebufferAverager::resize(GLsizei width, GLsizei height)
@@ -218,8 +226,56 @@ std::string FramebufferAverager::check()
                    "draw into sRGB") +
                (grouped() ? " and 32-bit floating-point" : "") + " colour attachments";
     }
-    flipped_ = probedOrientation();
+    // The probe draws in the pass textures at the size the first frame will have, so that they
+    // are alike to the shaders it makes (llvmpipe's differ for textures of power-of-two sizes);
+    // a size they cannot take is left to the first frame to report.
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const GLsizei width = viewport[0] + viewport[2];
+    const GLsizei height = viewport[1] + viewport[3];
+    if (width > 0 && height > 0 && (width != width_ || height != height_)) {
+        resize(width, height);
+        if (!checkSize().empty()) {
+            resize(kMostOrientationProbeSize, kMostOrientationProbeSize);
+            glGetError();
+        }
+    }
+    flipped_ = probedOrientation(probeDrawing());
     return {};
+}
+
+// The probe drawn as a frame draws, so that what this GL compiles for it (llvmpipe: a shader
+// for each state and buffer format) the frame finds made: into the first pass's object with
+// the caller's state, as the passes draw with it, depth and all; into the window as the mean
+// is drawn, over a pass texture cleared to white.
+OrientationProbeDrawing FramebufferAverager::probeDrawing()
+{
+    OrientationProbeDrawing drawing;
+    drawing.objectFramebuffer = passFramebuffers_[0];
+    drawing.intoObject = [](const std::function<void()>& pattern) {
+        // Seen only where lighting is off.
+        glColor3f(1.0f, 1.0f, 1.0f);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        pattern();
+    };
+    if (meanProgram_.program == 0) {
+        return drawing;
+    }
+    drawing.intoWindow = [this](const std::function<void()>& pattern) {
+        // One white pass is enough for a mean that is not black.
+        glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+        glBindFramebuffer(GL_FRAMEBUFFER, passFramebuffers_[0]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glDisable(GL_BLEND);
+        glEnable(GL_FRAMEBUFFER_SRGB);
+        drawTextureMeanProgramOver(meanProgram_, passTextures_, viewport, width_, height_, false,
+                                   pattern);
+    };
+    return drawing;
 }
 
 // Sets the clip origin for drawing a mean, or back for drawing passes: the textures are already
@@ -283,6 +339,9 @@ void FramebufferAverager::drawMean(const GLint viewport[4], bool mirrored)
     glEnable(GL_FRAMEBUFFER_SRGB);
     if (grouped()) {
         drawTextureMeanOver(&sumTexture_, 1, viewport, width_, height_, mirrored);
+    } else if (meanProgram_.program != 0) {
+        drawTextureMeanProgramOver(meanProgram_, passTextures_, viewport, width_, height_,
+                                   mirrored);
     } else {
         drawTextureMeanOver(passTextures_, kPasses, viewport, width_, height_, mirrored);
     }

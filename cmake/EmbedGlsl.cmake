@@ -1,4 +1,4 @@
-# Turns one GLSL file into a C++ header holding it as a string constant, so the benchmark
+# Turns one GLSL file into a C++ header holding it as a string constant, so a program
 # carries its shaders inside its binary. Run as a script:
 #   cmake -DINPUT=fxaa.glsl -DOUTPUT=fxaa_glsl.h -DNAME=kFxaaGlsl -P EmbedGlsl.cmake
 file(READ "${INPUT}" source)

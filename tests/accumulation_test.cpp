@@ -15,6 +15,7 @@
 #include "scene/scene.h"
 #include "support/geometry.h"
 #include "support/image.h"
+#include "support/renderer.h"
 #include "support/scene_window.h"
 #include "support/tolerance.h"
 
@@ -182,6 +183,12 @@ TEST_P(FrameTest, LeavesTheRenderStateAsAnAccumulatedFrameDoes)
     EXPECT_EQ(matrixMode, GL_MODELVIEW);
     EXPECT_EQ(framebuffer, 0) << "the window's framebuffer should be bound";
     EXPECT_EQ(texture, 0);
+    GLint program = -1;
+    GLint unit = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    EXPECT_EQ(program, 0) << "the fixed-function pipeline should draw the next pass";
+    EXPECT_EQ(unit, GL_TEXTURE0);
     const struct {
         const char* name;
         GLenum capability;
@@ -245,16 +252,50 @@ void PrintTo(const SizeSequence& c, std::ostream* out)
     *out << c.name;
 }
 
-class FramebufferAgainstAccumulationTest : public AccumulationTest,
-                                           public testing::WithParamInterface<SizeSequence> {
+// Each way the framebuffer path may go on this GL, as the test's window's context is made:
+// its passes upside down and the mean mirrored (llvmpipe's way, found by the probe) or upright
+// (without glClipControl), the mean in a shader or through the texture units (without GLSL).
+struct Route {
+    const char* name;
+    const char* glVersion;   // MESA_GL_VERSION_OVERRIDE; null: the GL's own
+    const char* extensions;  // MESA_EXTENSION_OVERRIDE; null: all of them
+    bool mirrored;
+    bool glsl;
+    // Pixels more than one step off: upright, llvmpipe's objects rasterize a few edge pixels
+    // unlike its window whichever mean is taken (measured 1, 3 and 4 at 500, 1000 and 1500).
+    int edgePixels;
+};
+
+void PrintTo(const Route& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FramebufferAgainstAccumulationTest
+    : public AccumulationTest,
+      public testing::WithParamInterface<std::tuple<Route, SizeSequence>> {
   protected:
-    FramebufferAgainstAccumulationTest() : AccumulationTest(FrameAveraging::Accumulation) {}
+    FramebufferAgainstAccumulationTest() : AccumulationTest(FrameAveraging::Accumulation)
+    {
+        const Route& route = std::get<0>(GetParam());
+        if (route.glVersion != nullptr) {
+            setenv("MESA_GL_VERSION_OVERRIDE", route.glVersion, 1);
+        }
+        if (route.extensions != nullptr) {
+            setenv("MESA_EXTENSION_OVERRIDE", route.extensions, 1);
+        }
+    }
 };
 
 TEST_P(FramebufferAgainstAccumulationTest, FramesAreWithinOneStepAtEveryPixel)
 {
+    const Route& route = std::get<0>(GetParam());
+    // The route the case is named for is the one this GL takes.
+    ASSERT_EQ(glVersion() >= 20, route.glsl)
+        << "OpenGL " << glVersion() / 10 << "." << glVersion() % 10;
+    ASSERT_EQ(drawsLikeTheWindowUpsideDown(), route.mirrored);
     // Every framebuffer frame first, so its buffers follow each resize as the program's do.
-    const std::vector<std::pair<int, int>>& sizes = GetParam().sizes;
+    const std::vector<std::pair<int, int>>& sizes = std::get<1>(GetParam()).sizes;
     ASSERT_EQ(useFrameAveraging(FrameAveraging::Framebuffer), "");
     std::vector<const Picture*> framebufferFrames;
     for (const auto& [width, height] : sizes) {
@@ -265,11 +306,19 @@ TEST_P(FramebufferAgainstAccumulationTest, FramesAreWithinOneStepAtEveryPixel)
     ASSERT_EQ(useFrameAveraging(FrameAveraging::Accumulation), "");
     for (size_t i = 0; i < sizes.size(); ++i) {
         ASSERT_NO_FATAL_FAILURE(resizeWindow(sizes[i].first, sizes[i].second));
-        EXPECT_TRUE(
-            picturesMatch(*framebufferFrames[i], frame("accumulation-" + std::to_string(i)), 1))
+        EXPECT_TRUE(picturesMatch(*framebufferFrames[i], frame("accumulation-" + std::to_string(i)),
+                                  1, route.edgePixels))
             << "at " << sizes[i].first << "x" << sizes[i].second;
     }
 }
+
+const Route kRoutes[] = {
+    {"Mirrored", nullptr, nullptr, true, true, 0},
+    {"MirroredWithoutGlsl", kGlWithoutGlsl, nullptr, true, false, 0},
+    // OpenGL 4.5 has glClipControl in its core.
+    {"Upright", "4.4", "-GL_ARB_clip_control", false, true, 8},
+    {"UprightWithoutGlsl", kGlWithoutGlsl, "-GL_ARB_clip_control", false, false, 8},
+};
 
 const SizeSequence kSizeSequences[] = {
     {"At250x250", {{250, 250}}},
@@ -281,8 +330,12 @@ const SizeSequence kSizeSequences[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FramebufferAgainstAccumulationTest,
-                         testing::ValuesIn(kSizeSequences),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::Combine(testing::ValuesIn(kRoutes),
+                                          testing::ValuesIn(kSizeSequences)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    std::get<1>(info.param).name;
+                         });
 
 // A minimised window has a viewport with no pixels.
 struct EmptyViewport {

@@ -32,11 +32,15 @@ struct ReferenceCase {
     int width, height;
     void (*draw)(double aspect);
     FrameAveraging averaging;
+    // Framebuffer frames averaged through the texture units, on a GL without GLSL, rather
+    // than in the shader.
+    bool withoutGlsl = false;
 };
 
 void PrintTo(const ReferenceCase& c, std::ostream* out)
 {
-    *out << c.name << " averaged by " << averagingName(c.averaging);
+    *out << c.name << " averaged by " << averagingName(c.averaging)
+         << (c.withoutGlsl ? " without GLSL" : "");
 }
 
 void frame(double /*aspect*/)
@@ -60,6 +64,8 @@ const ReferenceCase kReferences[] = {
     {"plain-250x250", 250, 250, plainPass, FrameAveraging::Accumulation},
     {"frame-250x250", 250, 250, frame, FrameAveraging::Framebuffer},
     {"frame-400x300", 400, 300, frame, FrameAveraging::Framebuffer},
+    {"frame-250x250", 250, 250, frame, FrameAveraging::Framebuffer, true},
+    {"frame-400x300", 400, 300, frame, FrameAveraging::Framebuffer, true},
 };
 
 class ReferenceTest : public SceneWindowTest, public testing::WithParamInterface<ReferenceCase> {
@@ -69,6 +75,9 @@ class ReferenceTest : public SceneWindowTest, public testing::WithParamInterface
         : SceneWindowTest(GetParam().draw == frame ? std::optional(GetParam().averaging)
                                                    : std::nullopt)
     {
+        if (GetParam().withoutGlsl) {
+            setenv("MESA_GL_VERSION_OVERRIDE", kGlWithoutGlsl, 1);
+        }
     }
 };
 
@@ -111,6 +120,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReferenceTest, testing::ValuesIn(kReferences),
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
                              if (info.param.averaging == FrameAveraging::Framebuffer) {
                                  name += "InFramebuffer";
+                             }
+                             if (info.param.withoutGlsl) {
+                                 name += "WithoutGlsl";
                              }
                              return name;
                          });

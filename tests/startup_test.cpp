@@ -174,11 +174,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoAccumulationVisualTest, testing::ValuesIn(kWit
 // The program averaging in a framebuffer on a display of its own: at 15 bits a pixel, with
 // `auto`, as there is no accumulation visual, its mean encoded straight into the window's
 // sRGB-capable buffer; at 16 bits, whose 5-6-5 window has no sRGB encoding, asked for, its
-// mean encoded into a texture and copied into the window.
+// mean encoded into a texture and copied into the window, taken in a shader or, on a GL
+// without GLSL, through the texture units.
 struct FramebufferDisplay {
     const char* name;
     const char* screen;
     const char* averaging;
+    const char* glVersion = nullptr;  // MESA_GL_VERSION_OVERRIDE; null: the GL's own
 };
 
 void PrintTo(const FramebufferDisplay& c, std::ostream* out)
@@ -189,6 +191,7 @@ void PrintTo(const FramebufferDisplay& c, std::ostream* out)
 const FramebufferDisplay kFramebufferDisplays[] = {
     {"FifteenBitsWithAuto", kNoAccumulationScreen, "auto"},
     {"SixteenBitsWithoutSrgbWindow", "640x480x16", "framebuffer"},
+    {"SixteenBitsWithoutSrgbWindowOrGlsl", "640x480x16", "framebuffer", kGlWithoutGlsl},
 };
 
 // The display outlives the fixture's connection to it.
@@ -206,6 +209,9 @@ TEST_P(FramebufferDisplayProgramTest, AveragesInAFramebufferAndDrawsTheReference
         ASSERT_FALSE(offersAccumulationBuffer(server_.name()));
     }
     setenv("JITTERSCENE_AVERAGING", c.averaging, 1);
+    if (c.glVersion != nullptr) {
+        setenv("MESA_GL_VERSION_OVERRIDE", c.glVersion, 1);
+    }
     // Zink over lavapipe presents nothing at 15 or 16 bits a pixel (glxgears' window stays
     // black there too, while llvmpipe's shows its gears): a black window is no frame.
     const std::string renderer = rendererStringOn(server_.name());

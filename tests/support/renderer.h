@@ -24,6 +24,12 @@ const char* rendererName(Renderer renderer);
 // Whether the programs a test starts on the process's own display draw with zink.
 bool programsRunOnZink();
 
+// MESA_GL_VERSION_OVERRIDE for a GL without GLSL, so that the framebuffer path takes its mean
+// through the texture units: Mesa 22's llvmpipe then says OpenGL 1.5, whose core has no
+// shaders, and still offers every extension the framebuffer path needs (and glClipControl).
+// Set before the context is made (the test's window, or a program started), which reads it.
+inline constexpr char kGlWithoutGlsl[] = "1.5";
+
 // Why a test of how the program fails under a resource limit is skipped on zink: the
 // driver fails there first, in its own way, before the program has anything to report.
 inline constexpr char kZinkUnderAddressLimit[] =
