@@ -74,6 +74,54 @@ watch_log() {  # log, what the step is, apt or build
   ) &
   WATCHER=$!
 }
+# Says every 30 s, while ctest runs, how many tests have finished and which still run, the
+# longest-running first, each with how long it has run: a long test is otherwise minutes of
+# silence. Read from ctest's log, where each test's start and end is a line.
+watch_tests() {  # ctest's log
+  (
+    declare -A since=()
+    tick=0
+    while sleep 1; do
+      tick=$((tick + 1))
+      [ $((tick % 2)) -eq 0 ] || continue
+      mapfile -t state < <(awk '
+        /^ +Start +[0-9]+: / { running[$3] = 1; next }
+        /^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: / {
+          finished++; split($1, of, "/"); total = of[2]; delete running[$4]
+          if ($0 ~ /\*\*\*(Failed|Timeout|Exception)/) failed++
+        }
+        END { print finished + 0, total + 0, failed + 0; for (name in running) print name }
+      ' "$1" 2>/dev/null)
+      [ ${#state[@]} -gt 0 ] || continue
+      declare -A now=()
+      for name in "${state[@]:1}"; do
+        now[$name]=${since[$name]:-$tick}
+      done
+      since=()
+      for name in "${!now[@]}"; do
+        since[$name]=${now[$name]}
+      done
+      unset now
+      [ $((tick % 30)) -eq 0 ] && [ ${#since[@]} -gt 0 ] || continue
+      read -r finished total failed <<<"${state[0]}"
+      line="$finished${total:+ of $total} tests finished"
+      [ "$total" != 0 ] || line="$finished tests finished"
+      [ "$failed" = 0 ] || line="$line ($failed failed)"
+      mapfile -t longest < <(for name in "${!since[@]}"; do echo "${since[$name]} $name"; done |
+        sort -n | head -n 3)
+      running=
+      for entry in "${longest[@]}"; do
+        seconds=$((tick - ${entry%% *}))
+        if [ "$seconds" -ge 120 ]; then took="$((seconds / 60)) min"; else took="$seconds s"; fi
+        running="$running, ${entry#* } ($took)"
+      done
+      more=$((${#since[@]} - ${#longest[@]}))
+      [ "$more" -eq 0 ] || running="$running and $more more"
+      say "testing: $line; running: ${running#, }"
+    done
+  ) &
+  WATCHER=$!
+}
 # Waited for here, not left to be reaped while the next command runs: bash 5.2 (Debian 13) then
 # loses track of that command ("wait_for: No record of process").
 stop_watching() {
