@@ -54,8 +54,9 @@ x_client() {
   run_child timeout "$seconds" "$@"
 }
 
-# Says every 10 s, while a quiet step runs, how far its log has got: packages set up (apt), or
-# the build's percentage; nothing when that has not moved.
+# Says every 10 s, while a quiet step runs, how far its log has got: apt's stage (the package
+# lists, then packages downloaded, then set up, with the time it has taken, so that a slow
+# download is seen to go on), or the build's percentage; nothing when that has not moved.
 WATCHER=
 watch_log() {  # log, what the step is, apt or build
   (
@@ -64,7 +65,7 @@ watch_log() {  # log, what the step is, apt or build
       tick=$((tick + 1))
       [ $((tick % 10)) -eq 0 ] || continue
       case $3 in
-        apt) now="$(grep -c '^Setting up ' "$1" 2>/dev/null) packages set up so far" ;;
+        apt) now="$(apt_stage "$1"), $tick s so far" ;;
         build) now=$(grep -o '^\[ *[0-9]*%\]' "$1" 2>/dev/null | tail -n 1 | tr -d '[] ')
                [ -z "$now" ] || now="$now done" ;;
       esac
@@ -73,6 +74,23 @@ watch_log() {  # log, what the step is, apt or build
     done
   ) &
   WATCHER=$!
+}
+# How far apt-get has got, from what it and dpkg said at -q: install_packages marks where the
+# install begins, after the package lists.
+APT_INSTALLING="apt-get install begins"
+apt_stage() {  # log
+  local total got set
+  grep -qx "$APT_INSTALLING" "$1" 2>/dev/null || { echo "reading the package lists"; return; }
+  total=$(grep -o '[0-9]* newly installed' "$1" | head -n 1 | cut -d ' ' -f 1)
+  got=$(sed -n "/^$APT_INSTALLING\$/,\$p" "$1" | grep -c '^Get:[0-9]')
+  set=$(grep -c '^Setting up ' "$1")
+  if [ "$set" -gt 0 ]; then
+    echo "$set${total:+ of $total} packages set up"
+  elif [ "$got" -gt 0 ]; then
+    echo "$got${total:+ of $total} packages downloaded"
+  else
+    echo "working out what to install"
+  fi
 }
 # Says every 30 s, while ctest runs, how many tests have finished and which still run, the
 # longest-running first, each with how long it has run: a long test is otherwise minutes of
@@ -164,14 +182,15 @@ install_packages() {
   local count="${#missing[@]} packages"
   [ ${#missing[@]} -gt 1 ] || count="1 package"
   say "installing $count with apt-get, and what they need (on a bare Debian some 200 to 300 packages, a few minutes): ${missing[*]}"
-  # apt and debconf talk on stderr even with -qq (Debian 12: "delaying package configuration,
-  # since apt-utils is not installed"); what they said is shown only when it fails.
+  # What apt and debconf say (Debian 12: "delaying package configuration, since apt-utils is not
+  # installed", on stderr whatever the -q) goes to a log, shown only when it fails; meanwhile
+  # watch_log reads from it how far the install has got.
   local log
   log=$(mktemp)
   TEMPORARY+=("$log")
   watch_log "$log" installing apt
-  if ! { "${sudo[@]}" apt-get update -qq &&
-         DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq \
+  if ! { "${sudo[@]}" apt-get update -q && echo "$APT_INSTALLING" &&
+         DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q \
            --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
     stop_watching
     cat "$log" >&2
