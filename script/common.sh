@@ -92,9 +92,9 @@ apt_stage() {  # log
     echo "working out what to install"
   fi
 }
-# Says every 30 s, while ctest runs, how many tests have finished and which still run, the
-# longest-running first, each with how long it has run: a long test is otherwise minutes of
-# silence. Read from ctest's log, where each test's start and end is a line.
+# Says every 30 s, while ctest runs, how many tests have finished, which has run longest and for
+# how long, and how many more run: a long test is otherwise minutes of silence. Read from
+# ctest's log, where each test's start and end is a line.
 watch_tests() {  # ctest's log
   (
     declare -A since=()
@@ -126,7 +126,7 @@ watch_tests() {  # ctest's log
       [ "$total" != 0 ] || line="$finished tests finished"
       [ "$failed" = 0 ] || line="$line ($failed failed)"
       mapfile -t longest < <(for name in "${!since[@]}"; do echo "${since[$name]} $name"; done |
-        sort -n | head -n 3)
+        sort -n | head -n 1)
       running=
       for entry in "${longest[@]}"; do
         seconds=$((tick - ${entry%% *}))
