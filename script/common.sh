@@ -130,7 +130,8 @@ watch_tests() {  # ctest's log
       running=
       for entry in "${longest[@]}"; do
         seconds=$((tick - ${entry%% *}))
-        if [ "$seconds" -ge 120 ]; then took="$((seconds / 60)) min"; else took="$seconds s"; fi
+        took="$seconds s"
+        [ "$seconds" -lt 120 ] || took="$((seconds / 60)) min $((seconds % 60)) s"
         running="$running, ${entry#* } ($took)"
       done
       more=$((${#since[@]} - ${#longest[@]}))
