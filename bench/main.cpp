@@ -68,6 +68,9 @@ void measure(int& argc, char** argv, const Options& options)
     }
     startWatchdog("jitterscene-bench");
     watchStep("opening the window", kStartDeadline);
+    if (const std::optional<std::string> why = whyNoDisplay()) {
+        throw Refusal(*why);
+    }
     glutInit(&argc, argv);
     openWindow();
     checkGl();

@@ -72,12 +72,15 @@ std::vector<int> parsePasses(const std::vector<std::string>& lists)
 }
 
 // CLI11 prefixes the message with the option's name.
-CLI::Validator countUpTo(int limit, const std::string& what)
+// Names the range, so that a number beyond it is seen to be too large, not malformed.
+CLI::Validator countUpTo(int limit)
 {
     return CLI::Validator(
-        [limit, what](std::string& text) {
+        [limit](std::string& text) {
             int ignored = 0;
-            return parseCount(text, limit, ignored) ? std::string() : text + " is not " + what;
+            return parseCount(text, limit, ignored)
+                       ? std::string()
+                       : text + " is not a whole number from 1 to " + std::to_string(limit);
         },
         "");
 }
@@ -105,7 +108,7 @@ struct CommandLine {
                        "timed frames per measurement, after a warm-up; with --sweep, rounds, "
                        "at least 5 (default 30; fewer make a quicker and noisier sweep)")
             ->type_name("N")
-            ->check(countUpTo(1000000, "a whole number from 1"));
+            ->check(countUpTo(1000000));
         app.add_flag("--json", options.json, "print the results as JSON instead of a table");
         app.add_option(
                "--images", options.imagesDir,

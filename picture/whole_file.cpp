@@ -109,9 +109,13 @@ void removeMade()
         end = start;
     }
     madeLength.store(0, std::memory_order_release);
-    // The replaced files back in their places, now that the run's are gone.
+    // The replaced files back in their places, now that the run's are gone. Where the run never
+    // got as far as replacing one, both names are links to the one file and rename does nothing:
+    // the name aside then goes by itself.
     for (size_t i = keptCount.load(std::memory_order_acquire); i > 0; --i) {
-        rename(kept[i - 1].aside, kept[i - 1].target);
+        if (rename(kept[i - 1].aside, kept[i - 1].target) == 0) {
+            unlink(kept[i - 1].aside);
+        }
     }
     keptCount.store(0, std::memory_order_release);
 }

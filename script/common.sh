@@ -54,8 +54,9 @@ x_client() {
   run_child timeout "$seconds" "$@"
 }
 
-# Says every 10 s, while a quiet step runs, how far its log has got: packages set up (apt), or
-# the build's percentage; nothing when that has not moved.
+# Says every 10 s, while a quiet step runs, how far its log has got: apt's stage (the package
+# lists, then packages downloaded, then set up, with the time it has taken, so that a slow
+# download is seen to go on), or the build's percentage; nothing when that has not moved.
 WATCHER=
 watch_log() {  # log, what the step is, apt or build
   (
@@ -64,12 +65,78 @@ watch_log() {  # log, what the step is, apt or build
       tick=$((tick + 1))
       [ $((tick % 10)) -eq 0 ] || continue
       case $3 in
-        apt) now="$(grep -c '^Setting up ' "$1" 2>/dev/null) packages set up so far" ;;
+        apt) now="$(apt_stage "$1"), $tick s so far" ;;
         build) now=$(grep -o '^\[ *[0-9]*%\]' "$1" 2>/dev/null | tail -n 1 | tr -d '[] ')
                [ -z "$now" ] || now="$now done" ;;
       esac
       [ -z "$now" ] || [ "$now" = "$last" ] || say "$2: $now"
       last=$now
+    done
+  ) &
+  WATCHER=$!
+}
+# How far apt-get has got, from what it and dpkg said at -q: install_packages marks where the
+# install begins, after the package lists.
+APT_INSTALLING="apt-get install begins"
+apt_stage() {  # log
+  local total got set
+  grep -qx "$APT_INSTALLING" "$1" 2>/dev/null || { echo "reading the package lists"; return; }
+  total=$(grep -o '[0-9]* newly installed' "$1" | head -n 1 | cut -d ' ' -f 1)
+  got=$(sed -n "/^$APT_INSTALLING\$/,\$p" "$1" | grep -c '^Get:[0-9]')
+  set=$(grep -c '^Setting up ' "$1")
+  if [ "$set" -gt 0 ]; then
+    echo "$set${total:+ of $total} packages set up"
+  elif [ "$got" -gt 0 ]; then
+    echo "$got${total:+ of $total} packages downloaded"
+  else
+    echo "working out what to install"
+  fi
+}
+# Says every 30 s, while ctest runs, how many tests have finished, which has run longest and for
+# how long, and how many more run: a long test is otherwise minutes of silence. Read from
+# ctest's log, where each test's start and end is a line.
+watch_tests() {  # ctest's log
+  (
+    declare -A since=()
+    tick=0
+    while sleep 1; do
+      tick=$((tick + 1))
+      [ $((tick % 2)) -eq 0 ] || continue
+      mapfile -t state < <(awk '
+        /^ +Start +[0-9]+: / { running[$3] = 1; next }
+        /^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: / {
+          finished++; split($1, of, "/"); total = of[2]; delete running[$4]
+          if ($0 ~ /\*\*\*(Failed|Timeout|Exception)/) failed++
+        }
+        END { print finished + 0, total + 0, failed + 0; for (name in running) print name }
+      ' "$1" 2>/dev/null)
+      [ ${#state[@]} -gt 0 ] || continue
+      declare -A now=()
+      for name in "${state[@]:1}"; do
+        now[$name]=${since[$name]:-$tick}
+      done
+      since=()
+      for name in "${!now[@]}"; do
+        since[$name]=${now[$name]}
+      done
+      unset now
+      [ $((tick % 30)) -eq 0 ] && [ ${#since[@]} -gt 0 ] || continue
+      read -r finished total failed <<<"${state[0]}"
+      line="$finished${total:+ of $total} tests finished"
+      [ "$total" != 0 ] || line="$finished tests finished"
+      [ "$failed" = 0 ] || line="$line ($failed failed)"
+      mapfile -t longest < <(for name in "${!since[@]}"; do echo "${since[$name]} $name"; done |
+        sort -n | head -n 1)
+      running=
+      for entry in "${longest[@]}"; do
+        seconds=$((tick - ${entry%% *}))
+        took="$seconds s"
+        [ "$seconds" -lt 120 ] || took="$((seconds / 60)) min $((seconds % 60)) s"
+        running="$running, ${entry#* } ($took)"
+      done
+      more=$((${#since[@]} - ${#longest[@]}))
+      [ "$more" -eq 0 ] || running="$running and $more more"
+      say "testing: $line; running: ${running#, }"
     done
   ) &
   WATCHER=$!
@@ -116,14 +183,15 @@ install_packages() {
   local count="${#missing[@]} packages"
   [ ${#missing[@]} -gt 1 ] || count="1 package"
   say "installing $count with apt-get, and what they need (on a bare Debian some 200 to 300 packages, a few minutes): ${missing[*]}"
-  # apt and debconf talk on stderr even with -qq (Debian 12: "delaying package configuration,
-  # since apt-utils is not installed"); what they said is shown only when it fails.
+  # What apt and debconf say (Debian 12: "delaying package configuration, since apt-utils is not
+  # installed", on stderr whatever the -q) goes to a log, shown only when it fails; meanwhile
+  # watch_log reads from it how far the install has got.
   local log
   log=$(mktemp)
   TEMPORARY+=("$log")
   watch_log "$log" installing apt
-  if ! { "${sudo[@]}" apt-get update -qq &&
-         DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq \
+  if ! { "${sudo[@]}" apt-get update -q && echo "$APT_INSTALLING" &&
+         DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q \
            --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
     stop_watching
     cat "$log" >&2

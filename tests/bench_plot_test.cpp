@@ -63,11 +63,16 @@ void PrintTo(const BadResults& c, std::ostream* out)
     *out << c.name;
 }
 
+// Deeper than Python's parser can recurse.
+const std::string kNestedTooDeeply = std::string(100000, '[') + std::string(100000, ']');
+
 const BadResults kBadResults[] = {
     {"Missing", nullptr, nullptr, "no such readable file"},
     {"Empty", "", nullptr, "the file is empty"},
     {"NotJson", "{\"sizes\": [", nullptr, "not JSON ("},
     {"NotAnObject", "[1, 2]", nullptr, "the results are [1, 2], not an object"},
+    {"NestedTooDeeply", kNestedTooDeeply.c_str(), nullptr,
+     "nested too deeply to be results of jitterscene-bench"},
     {"FormatOne", nullptr, "del(.format)", "results format 1, this reader reads format 2"},
     {"NoSizes", nullptr, ".sizes = []", "sizes is [], not a non-empty array"},
     {"NoPoints", nullptr, ".sizes[0].points = []", "sizes[0].points is [], not a non-empty array"},

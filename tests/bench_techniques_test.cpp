@@ -194,8 +194,10 @@ TEST_F(SweepTest, FloatFramebufferKeepsEveryCodeWhereTheAccumulationBufferTrunca
         EXPECT_EQ(shift.rose, 0) << shift.passes << " passes: " << shift.rose << " codes rose";
     }
     if (!hasAccumulationBuffer()) {
+        // The framebuffer's measure holds; the accumulation buffer's, to compare it with, is not
+        // there.
         EXPECT_TRUE(accumulation.shifts.empty());
-        GTEST_SKIP() << kNoAccumulationBuffer << ", to compare";
+        GTEST_SKIP() << kNoAccumulationBuffer;
     }
     // The measurement sees what it is there for: one pass is exact, 64 lose steps.
     ASSERT_EQ(accumulation.shifts.size(), 3u);

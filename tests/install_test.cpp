@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 
 #include "support/files.h"
+#include "support/image.h"
 #include "support/process.h"
 #include "support/scripts.h"
 
@@ -89,5 +91,43 @@ TEST_P(InstallTest, ShowsAptsOutputOnlyWhenItFails)
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstallTest, testing::ValuesIn(kInstalls),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A download that takes a while: how far it has got, every 10 s, from what apt says at -q. The
+// download goes on until the line has been seen, however slow the machine.
+TEST(InstallProgressTest, SaysHowManyPackagesAreDownloadedWhileAptDownloads)
+{
+    useThisBuild();
+    unsetenv("JITTERSCENE_SKIP_INSTALL");
+    unsetenv("DISPLAY");
+    const fs::path tools = freshFolder("-tools");
+    const fs::path seen = tools / "seen";
+    standIn(tools, "dpkg-query", "exit 1");
+    standIn(tools, "sudo", "exec \"$@\"");
+    standIn(tools, "apt-get",
+            "[ \"$1\" = update ] && { echo 'Get:1 http://deb.debian.org/debian bookworm "
+            "InRelease'; exit 0; }\n"
+            "echo '0 upgraded, 3 newly installed, 0 to remove and 0 not upgraded.'\n"
+            "echo 'Get:1 http://deb.debian.org/debian bookworm/main amd64 a amd64 1 [1 kB]'\n"
+            "echo 'Get:2 http://deb.debian.org/debian bookworm/main amd64 b amd64 1 [1 kB]'\n"
+            "while [ ! -e '" +
+                seen.string() + "' ]; do sleep 0.1; done");
+    for (const char* done : {"cmake", "glxinfo", "jitterscene"}) {
+        standIn(tools, done, "exit 0");
+    }
+    putFirstOnPath(tools);
+    setenv("JITTERSCENE_BUILD_DIR", tools.c_str(), 1);
+    const std::string err = testFileName(".stderr");
+    const pid_t script = startProcess(sourceDir() + "/script/run", {"script/run", "-display", ":0"},
+                                      "/dev/null", err);
+    ASSERT_GT(script, 0);
+    const std::string progress = "run: installing: 2 of 3 packages downloaded, ";
+    EXPECT_TRUE(waitUntil(
+        [&] { return readFile(err).find(progress) != std::string::npos || hasEnded(script); }, 90s))
+        << progress << " not in:\n"
+        << readFile(err);
+    EXPECT_NE(readFile(err).find(progress), std::string::npos) << readFile(err);
+    std::ofstream(seen.string()) << "";
+    EXPECT_EQ(reap(script, 30s), std::optional<int>(0)) << readFile(err);
+}
 
 }  // namespace

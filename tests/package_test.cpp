@@ -86,6 +86,24 @@ TEST_F(PackageTest, HoldsTheProgramAndAManualPageThatRendersCleanly)
     }
 }
 
+// Where the package and the page name what the program does, they say what a GL without an
+// accumulation buffer (Mesa 25) needs: the program refuses it unless told.
+TEST_F(PackageTest, DescriptionAndManualPageNameSayWhatAGlWithoutAccumulationBufferNeeds)
+{
+    const std::string needs = "JITTERSCENE_AVERAGING=auto";
+    const Finished description =
+        runToEnd({"dpkg-deb", "--field", package_.string(), "Description"}, kCommandTimeout);
+    ASSERT_EQ(description.status, std::optional<int>(0)) << description.err;
+    EXPECT_NE(description.out.find(needs), std::string::npos) << description.out;
+    std::ifstream manual(root_ / "usr/share/man/man1/jitterscene.1");
+    std::string line;
+    while (std::getline(manual, line) && line != ".SH NAME") {
+    }
+    std::string name;
+    std::getline(manual, name);
+    EXPECT_NE(name.find(needs), std::string::npos) << "the page's NAME: " << name;
+}
+
 TEST_F(PackageTest, HoldsACopyrightFileThatNamesAndQuotesTheLicence)
 {
     const fs::path copyright = root_ / "usr/share/doc/jitterscene/copyright";

@@ -293,7 +293,19 @@ REFUSED = [
 ]
 
 
+# Text that is not results, refused in one line as results are.
+REFUSED_TEXT = [
+    ("JSON nested 100,000 deep", "[" * 100000 + "]" * 100000, "nested too deeply to be results of jitterscene-bench"),
+    ("an object nested 100,000 deep", '{"a": ' * 100000 + "1" + "}" * 100000,
+     "nested too deeply to be results of jitterscene-bench"),
+]
+
+
 def refused():
+    for what, text, says in REFUSED_TEXT:
+        folder, results, run = run_on(None, "--output", "report.md", text=text)
+        expect(run.returncode == 1 and run.stderr == f"write-benchmark: {results}: {says}\n",
+               f"{what}: status {run.returncode}, expected one line ending {says!r}, saw {run.stderr[-300:]!r}")
     for what, change, says in REFUSED:
         folder, results, run = run_on(mutated(change), "--output", "report.md")
         output = os.path.join(folder, "report.md")
@@ -378,6 +390,21 @@ def files():
         expect(stat.S_ISFIFO(os.lstat(fifo).st_mode), f"{flag} onto a FIFO replaced it")
     expect(sorted(os.listdir(folder)) == ["fifo", "kept.md", "report-22.md", "report-77.md"],
            f"files left beside the reports: {sorted(os.listdir(folder))}")
+    # A README with CRLF endings keeps them, the table's lines too; one with LF keeps its LF.
+    with open(README, encoding="utf-8", newline="") as f:
+        committed = f.read().replace("\r\n", "\n")
+    for what, ending in (("CRLF", "\r\n"), ("LF", "\n")):
+        readme = os.path.join(folder, f"README-{what}.md")
+        with open(readme, "w", encoding="utf-8", newline="") as f:
+            f.write(committed.replace("\n", ending))
+        run = subprocess.run([WRITE, SWEEP, "--readme", readme, "--output", os.path.join(folder, "r.md")],
+                             capture_output=True, text=True)
+        with open(readme, encoding="utf-8", newline="") as f:
+            written = f.read()
+        expect(run.returncode == 0 and written == committed.replace("\n", ending),
+               f"--readme on a README with {what} endings: status {run.returncode}, {run.stderr!r}; "
+               f"{written.count(chr(13))} of its {written.count(chr(10))} lines end in CR, and it "
+               f"{'is' if written.replace(chr(13), '') == committed else 'is not'} the committed README otherwise")
 
 
 def stdout():
@@ -387,6 +414,20 @@ def stdout():
         expect(run.returncode == 1 and len(run.stderr.splitlines()) == 1
                and run.stderr.startswith("write-benchmark: cannot write the report to standard output: "),
                f"a {what} standard output: status {run.returncode}, {run.stderr!r}")
+    # So is a reader that goes after the first bytes, as `| head -c 10` does: the pipe, smaller
+    # than the report, has taken only part of it.
+    import fcntl
+    read_end, write_end = os.pipe()
+    fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+    writer = subprocess.Popen([WRITE, FIXTURE], stdout=write_end, stderr=subprocess.PIPE, text=True)
+    os.close(write_end)
+    with os.fdopen(read_end, "rb") as f:
+        first = f.read(10)
+    said = writer.stderr.read()
+    status = writer.wait(timeout=30)
+    expect(len(first) == 10 and status == 1
+           and said == "write-benchmark: cannot write the report to standard output: Broken pipe\n",
+           f"a reader gone after {len(first)} bytes: status {status}, {said!r}")
 
 
 def plot_axes():

@@ -402,8 +402,9 @@ TEST_P(RunScriptMissingTest, SaysWhatIsMissingInALine)
     if (c.driver != nullptr) {
         const bool accumulation = offersAccumulationBuffer(usePrivateDisplay());
         unsetenv("DISPLAY");
+        // Without an accumulation visual the window never opens.
         if (!accumulation) {
-            GTEST_SKIP() << "no accumulation visual here: the window never opens";
+            GTEST_SKIP() << kNoAccumulationBuffer;
         }
         setenv("GALLIUM_DRIVER", c.driver, 1);
     }

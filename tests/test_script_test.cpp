@@ -96,8 +96,21 @@ TEST_P(TestScriptSignalTest, DuringTheTestsEndsCtestAndEveryTestAtOnce)
 INSTANTIATE_TEST_SUITE_P(Cases, TestScriptSignalTest, testing::ValuesIn(kSignals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The real ctest on the tests `folder` lists, with what script/test asks of it but the preset.
+void standInForCtest(const fs::path& tools, const fs::path& folder)
+{
+    standIn(tools, "clang-format", "exit 0");
+    standIn(tools, "cmake", "exit 0");
+    standIn(tools, "ctest",
+            "junit=; while [ $# -gt 0 ]; do [ \"$1\" != --output-junit ] || junit=$2; shift; "
+            "done; PATH='" +
+                std::string(std::getenv("PATH")) + "' exec ctest --test-dir '" + folder.string() +
+                "' --output-on-failure --parallel 3 --output-junit \"$junit\"");
+    putFirstOnPath(tools);
+}
+
 // Its last lines: the skipped tests grouped by the reason each gave, one line a reason, the
-// commonest first, after ctest's own list that gives none; the tests' status is its own.
+// commonest first, in place of ctest's own list that gives none; the tests' status is its own.
 TEST(TestScriptSkipTest, EndsWithTheSkipsGroupedByReason)
 {
     setenv("JITTERSCENE_SKIP_INSTALL", "1", 1);
@@ -119,18 +132,11 @@ TEST(TestScriptSkipTest, EndsWithTheSkipsGroupedByReason)
     }
     const fs::path tools = folder / "tools";
     fs::create_directories(tools);
-    standIn(tools, "clang-format", "exit 0");
-    standIn(tools, "cmake", "exit 0");
-    // The real ctest on these tests, with what script/test asks of it but the preset.
-    standIn(tools, "ctest",
-            "junit=; while [ $# -gt 0 ]; do [ \"$1\" != --output-junit ] || junit=$2; shift; "
-            "done; PATH='" +
-                std::string(std::getenv("PATH")) + "' exec ctest --test-dir '" + folder.string() +
-                "' --output-junit \"$junit\"");
-    putFirstOnPath(tools);
+    standInForCtest(tools, folder);
     const Finished run = runToEnd({sourceDir() + "/script/test"}, 120s);
     EXPECT_EQ(run.status, std::optional<int>(0)) << run.err;
-    EXPECT_NE(run.out.find("The following tests did not run:"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("The following tests did not run:"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Skipped"), std::string::npos) << run.out;
     const std::string summary =
         "test: 4 tests skipped, by reason:\n"
         "test:    3  this GL offers no accumulation buffer (needs-a-0 "
@@ -141,6 +147,51 @@ TEST(TestScriptSkipTest, EndsWithTheSkipsGroupedByReason)
         << "expected it to end with:\n"
         << summary << "saw:\n"
         << run.err;
+}
+
+// What ctest says, as a reader takes it in: a failed test's line and all its output, the
+// summary, and nothing for the tests that passed; and while a test runs on, a line every 30 s
+// saying how many have finished and which still run. That test runs until the line is seen,
+// however slow the machine.
+TEST(TestScriptOutputTest, SaysFailuresWholeAndWhatStillRunsButNotEachPass)
+{
+    setenv("JITTERSCENE_SKIP_INSTALL", "1", 1);
+    const fs::path folder = freshFolder("-tests");
+    const std::string seen = (folder / "seen").string();
+    const std::string longName(150, 'p');
+    {
+        std::ofstream tests(folder / "CTestTestfile.cmake");
+        tests << "add_test(" << longName << " /bin/true)\n"
+              << "add_test(fails /bin/sh -c \"echo 'what it saw: 1'; echo 'expected: 2'; exit "
+                 "1\")\n"
+              << "add_test(runs-on /bin/sh -c \"while [ ! -e '" << seen
+              << "' ]; do sleep 0.1; done\")\n";
+    }
+    const fs::path tools = folder / "tools";
+    fs::create_directories(tools);
+    standInForCtest(tools, folder);
+    const std::string out = testFileName(".stdout");
+    const std::string err = testFileName(".stderr");
+    const pid_t script = startProcess(sourceDir() + "/script/test", {"script/test"}, out, err);
+    ASSERT_GT(script, 0);
+    const std::string progress =
+        "test: testing: 2 of 3 tests finished (1 failed); running: runs-on (";
+    EXPECT_TRUE(waitUntil(
+        [&] { return readFile(err).find(progress) != std::string::npos || hasEnded(script); }, 75s))
+        << progress << " not in:\n"
+        << readFile(err);
+    std::ofstream(seen) << "";
+    EXPECT_EQ(reap(script, 30s), std::optional<int>(8)) << readFile(err);
+    const std::string said = readFile(out);
+    for (const char* line :
+         {"fails ***Failed", "\nwhat it saw: 1\nexpected: 2\n",
+          "67% tests passed, 1 tests failed out of 3", "The following tests FAILED:"}) {
+        EXPECT_NE(said.find(line), std::string::npos) << line << " not in:\n" << said;
+    }
+    for (const std::string& unsaid : {longName, std::string("Start "), std::string("Passed")}) {
+        EXPECT_EQ(said.find(unsaid), std::string::npos) << unsaid << " in:\n" << said;
+    }
+    EXPECT_NE(readFile(err).find(progress), std::string::npos) << readFile(err);
 }
 
 // A build that takes a while: the step said as it starts, and how far it has got while it runs,

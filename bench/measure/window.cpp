@@ -5,9 +5,13 @@
 #include <GL/freeglut.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "picture/picture.h"
 #include "scene/scene.h"
+
+// Last: Xlib's macros would clash with names in the headers above.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -68,6 +72,22 @@ bool readsBackWhatIsCleared()
 }
 
 }  // namespace
+
+std::optional<std::string> whyNoDisplay()
+{
+    if (Display* display = XOpenDisplay(nullptr)) {
+        XCloseDisplay(display);
+        return std::nullopt;
+    }
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') {
+        return std::string(
+            "no X display: DISPLAY is not set; run it in an X session, or in a "
+            "private one (xvfb-run), or name one with -display");
+    }
+    return "cannot open the X display " + std::string(name) +
+           ": start an X server there, or point DISPLAY (or -display) at one that runs";
+}
 
 void openWindow()
 {

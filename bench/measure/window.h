@@ -14,6 +14,11 @@
 // The window's size when it opens, and when it is checked.
 inline constexpr WindowSize kFirstWindowSize{250, 250};
 
+// Why no window can be opened, in one line, or nothing when one can: the X display that
+// DISPLAY names cannot be reached. Asked before GLUT, which would end the process with a line
+// of its own that names no remedy.
+std::optional<std::string> whyNoDisplay();
+
 // Opens a 250x250 window of the program's kind, single-buffered RGB with depth and an
 // accumulation buffer, or the same without the accumulation buffer where GLUT says that it
 // cannot give one, and double-buffered where this GL does not read back the single-buffered

@@ -291,6 +291,9 @@ def load(path):
             data = json.load(f)
         except json.JSONDecodeError as e:
             raise Invalid(f"not JSON ({e})")
+        except RecursionError:
+            # Python's parser recurses once a level; no results of the format nest so deep.
+            raise Invalid("nested too deeply to be results of jitterscene-bench") from None
     validate(data)
     return data
 

@@ -33,4 +33,8 @@ const std::string& usePrivateDisplay();
 // accumulation buffer. Mesa 25 offers none anywhere.
 bool offersAccumulationBuffer(const std::string& display);
 
+// Why a test that needs an accumulation buffer is skipped: one wording, whatever the test asked
+// (a GLUT mode, a GLX visual, a program's window), so that the skips are summed under one cause.
+inline constexpr char kNoAccumulationBuffer[] = "this GL offers no accumulation buffer";
+
 #endif

@@ -12,6 +12,7 @@
 
 #include "antialias/antialias.h"
 #include "support/image.h"
+#include "support/private_display.h"
 
 // Both ways renderFrame averages, for tests that run on each.
 inline constexpr FrameAveraging kBothAveragings[] = {FrameAveraging::Accumulation,
@@ -21,9 +22,6 @@ inline constexpr FrameAveraging kBothAveragings[] = {FrameAveraging::Accumulatio
 std::string averagingName(FrameAveraging averaging);
 
 void PrintTo(FrameAveraging averaging, std::ostream* out);
-
-// Why a test that needs an accumulation buffer is skipped.
-inline constexpr char kNoAccumulationBuffer[] = "this GL offers no accumulation buffer";
 
 class SceneWindowTest : public testing::Test {
   protected:
