@@ -79,7 +79,9 @@ class ProgramTest : public testing::Test {
     // unasked.
     bool staysUnchanged(const Picture& now, Clock::duration period);
 
-    // The top-level window whose WM_NAME is `title` and that is on screen, if there is one.
+    // The top-level window whose WM_NAME is `title`, that is on screen and that the started
+    // program (or a process it started) made, as the server's X-Resource extension names its
+    // client's process, if there is one.
     Window findWindow(const std::string& title);
 
     // Whether the program has not ended yet.
@@ -88,7 +90,8 @@ class ProgramTest : public testing::Test {
     // The exit status, once the program has ended within `timeout`.
     std::optional<int> waitForExit(Clock::duration timeout);
 
-    // What the window shows now, read from the X server, on the 0-255 scale.
+    // What the window shows now, read from the X server, on the 0-255 scale; an empty picture
+    // where the window is gone or changed its size while being read.
     Picture grab();
 
     // Whether the window's visual keeps 8 bits a channel, as the reference pictures do.
