@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -115,6 +116,13 @@ void ProgramTest::startUnder(const std::vector<std::string>& command, Clock::dur
     launch(command.front(), words, JITTERSCENE_BINARY, timeout);
 }
 
+void ProgramTest::startUnder(const std::vector<std::string>& command, Budget budget)
+{
+    cpuLimit_ = budget.cpu;
+    startUnder(command, budget.wall);
+    cpuLimit_.reset();
+}
+
 namespace {
 
 // Whether `window` still exists on the server; asking about a destroyed one is no error here.
@@ -150,7 +158,7 @@ void ProgramTest::launch(const std::string& path, const std::vector<std::string>
     ASSERT_GT(pid_, 0) << "cannot start " << path;
 
     while (!(window_ = findWindow(title_))) {
-        ASSERT_LT(Clock::now(), deadline) << "no window titled \"" << title_ << "\" appeared";
+        ASSERT_FALSE(pastDeadline(deadline)) << "no window titled \"" << title_ << "\" appeared";
         ASSERT_TRUE(running()) << "the program ended before opening its window:\n"
                                << readFile(stderrPath_);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -228,7 +236,7 @@ testing::AssertionResult ProgramTest::waitForPicture(const std::string& label,
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (Clock::now() < deadline);
+    } while (!pastDeadline(deadline));
     const Picture& kept = keep(label, std::move(now));
     if (shown != nullptr) {
         *shown = kept;
@@ -393,13 +401,54 @@ std::optional<int> ProgramTest::waitForExit(Clock::duration timeout)
 {
     const auto deadline = Clock::now() + timeout;
     while (running()) {
-        if (Clock::now() > deadline) {
+        if (pastDeadline(deadline)) {
             return std::nullopt;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     pid_ = -1;
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+}
+
+namespace {
+
+// The processor time `pid` has had, all its threads together, from /proc/PID/stat.
+std::chrono::steady_clock::duration processorTime(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) {
+        return {};
+    }
+    // After the name: the state, then the 3rd to 13th fields, then utime and stime in ticks.
+    std::istringstream fields(line.substr(close + 1));
+    std::string skipped;
+    for (int i = 0; i < 11; ++i) {
+        fields >> skipped;
+    }
+    long long user = 0;
+    long long system = 0;
+    fields >> user >> system;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(user + system) / ticks));
+}
+
+}  // namespace
+
+std::optional<int> ProgramTest::waitForExit(Budget budget)
+{
+    cpuLimit_ = processorTime(pid_) + budget.cpu;
+    const std::optional<int> status = waitForExit(budget.wall);
+    cpuLimit_.reset();
+    return status;
+}
+
+bool ProgramTest::pastDeadline(Clock::time_point deadline)
+{
+    return Clock::now() >= deadline || (cpuLimit_ && processorTime(pid_) >= *cpuLimit_);
 }
 
 namespace {
