@@ -222,11 +222,7 @@ testing::AssertionResult ProgramTest::waitForPicture(const std::string& label,
     testing::AssertionResult verdict = testing::AssertionFailure() << "nothing was grabbed";
     do {
         if (!running()) {
-            verdict = testing::AssertionFailure()
-                      << "the program ended, with status "
-                      << (WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_))
-                      << ", saying:\n"
-                      << readFile(stderrPath_);
+            verdict = testing::AssertionFailure() << "the program ended, " << howItEnded();
             break;
         }
         now = grab();
@@ -395,6 +391,12 @@ Window ProgramTest::findWindow(const std::string& title)
 bool ProgramTest::running()
 {
     return waitpid(pid_, &status_, WNOHANG) == 0;
+}
+
+std::string ProgramTest::howItEnded()
+{
+    const int status = WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+    return "with status " + std::to_string(status) + ", saying:\n" + readFile(stderrPath_);
 }
 
 std::optional<int> ProgramTest::waitForExit(Clock::duration timeout)

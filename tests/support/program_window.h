@@ -96,6 +96,9 @@ class ProgramTest : public testing::Test {
     // Whether the program has not ended yet.
     bool running();
 
+    // How the program ended, once running() has said it has: its status and what it said.
+    std::string howItEnded();
+
     // The exit status, once the program has ended within `timeout`, or within `budget`.
     std::optional<int> waitForExit(Clock::duration timeout);
     std::optional<int> waitForExit(Budget budget);
