@@ -156,18 +156,40 @@ TEST(MakePicturesTest, TooFewRoundsAreRefusedBeforeAnythingIsMeasured)
     EXPECT_EQ(readFile((into / "bench.txt").string()), "the committed bench.txt\n");
 }
 
-// The whole run, on whatever GL this is (on Mesa 25 one without an accumulation buffer), with
-// the outline zoom failing after the sweep: every other file made new from what this GL
-// measures, the zoom left as it was, and a failure status.
-TEST(MakePicturesTest, MakesEveryFileThisGlCanMeasureAndKeepsTheSweepWhenAPictureFails)
+// A run of make-pictures: its options, and how long it may take.
+struct WholeRun {
+    const char* name;
+    std::vector<std::string> options;
+    std::chrono::seconds deadline;
+};
+
+void PrintTo(const WholeRun& c, std::ostream* out)
 {
+    *out << c.name;
+}
+
+// --small's minute for every run of the tests; the production sweep's quarter of an hour (on a
+// busy two-core machine more) before a release, under the CTest label "release".
+const WholeRun kWholeRuns[] = {
+    {"Small", {"--small"}, 500s},
+    {"Production", {}, 1700s},
+};
+
+class MakePicturesRunTest : public testing::TestWithParam<WholeRun> {};
+
+// The run, on whatever GL this is (on Mesa 25 one without an accumulation buffer), with the
+// outline zoom failing after the sweep: every other file made new from what this GL measures,
+// the zoom left as it was, and a failure status.
+TEST_P(MakePicturesRunTest, MakesEveryFileThisGlCanMeasureAndKeepsTheSweepWhenAPictureFails)
+{
+    const WholeRun& c = GetParam();
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "a whole sweep takes minutes in the release build, and many times that under "
-                    "AddressSanitizer";
+    GTEST_SKIP() << "a sweep takes a minute or more in the release build, and many times that "
+                    "under AddressSanitizer";
 #endif
     // Debian 13's llvmpipe is the GL without an accumulation buffer this run is meant for.
     if (programsRunOnZink()) {
-        GTEST_SKIP() << "a whole sweep on zink over lavapipe would take the zink suite's time";
+        GTEST_SKIP() << "a sweep on zink over lavapipe would take the zink suite's time";
     }
     useThisBuild();
     unsetenv("DISPLAY");
@@ -179,8 +201,10 @@ TEST(MakePicturesTest, MakesEveryFileThisGlCanMeasureAndKeepsTheSweepWhenAPictur
             "done; exec /usr/bin/convert \"$@\"");
     putFirstOnPath(commands);
     const std::vector<std::string> made = committedFilesIn(into);
-    const Finished run = runToEnd(
-        {sourceDir() + "/docs/make-pictures", "--frames", "5", "--into", into.string()}, 1700s);
+    std::vector<std::string> words{sourceDir() + "/docs/make-pictures", "--frames", "5", "--into",
+                                   into.string()};
+    words.insert(words.end(), c.options.begin(), c.options.end());
+    const Finished run = runToEnd(words, c.deadline);
     EXPECT_EQ(run.status, std::optional<int>(1)) << run.err;
     EXPECT_NE(run.err.find("make-pictures: the outline zoom failed (status 1); outline-zoom.png "
                            "left as it was\n"),
@@ -220,6 +244,9 @@ TEST(MakePicturesTest, MakesEveryFileThisGlCanMeasureAndKeepsTheSweepWhenAPictur
     }
     EXPECT_EQ(processesMentioning(into.string()), std::vector<pid_t>{}) << "left running";
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, MakePicturesRunTest, testing::ValuesIn(kWholeRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // From results already measured: the report and the plots alone, with no program to measure by.
 TEST(MakePicturesTest, FromResultsWritesTheReportAndThePlotsWithoutMeasuring)

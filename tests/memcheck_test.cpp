@@ -74,13 +74,17 @@ bool startsInTheProgram(const std::string& record)
 
 TEST_P(MemcheckTest, ProgramLosesNoMemoryOfItsOwnOverOneFrameAndEscape)
 {
+    using std::chrono::minutes;
     const std::string logPath = testFileName(".memcheck");
-    // A frame takes seconds under valgrind, and the first one compiles llvmpipe's shaders.
+    // A frame takes seconds of the processor under valgrind, and the first one compiles the
+    // driver's shaders: many times that on a machine whose other work leaves valgrind a
+    // fraction of a core, so the deadline is on the processor time valgrind has had.
     startUnder({JITTERSCENE_VALGRIND, "--tool=memcheck", "--leak-check=full",
                 "--show-leak-kinds=definite", "--num-callers=30", "--log-file=" + logPath},
-               std::chrono::seconds(100));
+               Budget{minutes(3), minutes(12)});
     type(XK_Escape);
-    ASSERT_EQ(waitForExit(std::chrono::seconds(30)), std::optional<int>(0));
+    // The leak check at the end reads every block the driver has.
+    ASSERT_EQ(waitForExit(Budget{minutes(1), minutes(4)}), std::optional<int>(0));
 
     const std::string text = readFile(logPath);
     ASSERT_NE(text.find("LEAK SUMMARY"), std::string::npos)

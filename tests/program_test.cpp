@@ -148,7 +148,7 @@ TEST_P(AveragedProgramTest, OtherKeysLeaveItRunningAndDrawNoNewFrame)
     // key had requested to have happened.
     EXPECT_TRUE(staysUnchanged(painted, kQuietPeriod)) << "a key made the program draw";
     keep("after-keys", grab());
-    EXPECT_TRUE(running()) << "a key other than Escape ended the program";
+    EXPECT_TRUE(running()) << "a key other than Escape ended the program, " << howItEnded();
 
     // The paint is only a fair witness if a real redisplay does replace it: expose the window.
     XClearArea(display_, window_, 0, 0, 0, 0, True);
@@ -223,7 +223,7 @@ TEST_P(AveragedProgramTest, SurvivesAResizeStormAndThenFitsTheFinalSize)
     }
     XResizeWindow(display_, window_, kFinalWidth, kFinalHeight);
     XSync(display_, False);
-    ASSERT_TRUE(running()) << "the program died in the resize storm";
+    ASSERT_TRUE(running()) << "the program died in the resize storm, " << howItEnded();
 
     // Frames for sizes of the storm may still be on their way; the last one fits the last size.
     EXPECT_TRUE(nextFrame(

@@ -105,6 +105,10 @@ RunInfo startRun(const Options& options)
     run.timerQueries = hasTimerQueries();
     run.loadBefore = loadAverage();
     progress("renderer: " + run.renderer + ", OpenGL " + run.version, kStartDeadline);
+    // Before the probes below draw in the window.
+    if (const std::optional<std::string> rounding = whyColoursRound()) {
+        throw Refusal(*rounding);
+    }
 
     // The program's frame where JITTERSCENE_AVERAGING=auto would average it, and on the
     // framebuffer path too where this GL can. The accumulation buffer is probed only where

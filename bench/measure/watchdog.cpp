@@ -76,6 +76,26 @@ int endOnLostDisplay(Display* /*display*/)
     endRun();
 }
 
+// An X error: Xlib's own handler would print several lines and exit() from within a GL call,
+// where the driver's exit handlers may wait for good on the work the error interrupted.
+int endOnXError(Display* display, XErrorEvent* error)
+{
+    char text[128] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    char request[32];
+    std::snprintf(request, sizeof request, " in X request %d.%d", error->request_code,
+                  error->minor_code);
+    writeLine(programText);
+    writeLine(": X error ");
+    writeLine(text);
+    writeLine(request);
+    writeLine(" at ");
+    writeLine(stepText);
+    writeLine("\n");
+    stepUnderWay = false;
+    endRun();
+}
+
 void sayWhereTheRunEnded()
 {
     if (stepUnderWay.exchange(false)) {
@@ -131,6 +151,7 @@ void startWatchdog(const std::string& name)
         sigaction(number, &action, nullptr);
     }
     XSetIOErrorHandler(endOnLostDisplay);
+    XSetErrorHandler(endOnXError);
     std::atexit(sayWhereTheRunEnded);
     std::thread(watch).detach();
 }

@@ -44,16 +44,6 @@ void createWindow(unsigned int mode)
     glutDisplayFunc(ignoreRedisplay);
 }
 
-// Whether the window has the 8 bits a channel that the benchmark measures in.
-bool eightBitsAChannel()
-{
-    GLint red = 0, green = 0, blue = 0;
-    glGetIntegerv(GL_RED_BITS, &red);
-    glGetIntegerv(GL_GREEN_BITS, &green);
-    glGetIntegerv(GL_BLUE_BITS, &blue);
-    return red == 8 && green == 8 && blue == 8;
-}
-
 // Whether the window, once it has its size, reads back two colours cleared into it in turn:
 // zink reads a single-buffered window back black or stale, though it shows what was drawn.
 bool readsBackWhatIsCleared()
@@ -98,11 +88,15 @@ void openWindow()
         mode &= ~GLUT_ACCUM;
     }
     createWindow(mode);
+    // Nothing is drawn in a window that rounds its colours: startRun refuses it, and zink fails
+    // to present to one of 16 bits a pixel, an X error.
+    if (whyColoursRound()) {
+        initRenderState();
+        return;
+    }
     // Where the program's window cannot be read back, the same frames are drawn into, and read
-    // back from, the back buffer of a double-buffered one. Only a window that can be measured:
-    // whyUnmeasurable refuses the others before anything is drawn in them, and zink fails to
-    // present to one of 16 bits a pixel.
-    if (eightBitsAChannel() && !readsBackWhatIsCleared()) {
+    // back from, the back buffer of a double-buffered one.
+    if (!readsBackWhatIsCleared()) {
         // Hidden, not destroyed: zink may still present its front buffer after glFinish, an X
         // error if the window is gone; closeWindow destroys it long after.
         glutHideWindow();

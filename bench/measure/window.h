@@ -22,7 +22,8 @@ std::optional<std::string> whyNoDisplay();
 // Opens a 250x250 window of the program's kind, single-buffered RGB with depth and an
 // accumulation buffer, or the same without the accumulation buffer where GLUT says that it
 // cannot give one, and double-buffered where this GL does not read back the single-buffered
-// window (zink); sets the program's render state.
+// window (zink); sets the program's render state. Nothing is drawn in a window of fewer than 8
+// bits a channel, which whyColoursRound refuses.
 void openWindow();
 
 // Closes the window, if one is open, before the process ends: left to GLUT's exit handler,
@@ -36,6 +37,11 @@ bool resizeWindow(WindowSize size);
 
 // window_checks.cpp: the first of `sizes` that this GL cannot draw, with the limit it exceeds.
 std::optional<std::string> sizeBeyondLimits(const std::vector<WindowSize>& sizes);
+
+// Why the window cannot be measured for rounding its colours (fewer than 8 bits a channel), in
+// one line, or nothing: asked before anything is drawn in it, since zink fails to present to a
+// window of 16 bits a pixel, an X error.
+std::optional<std::string> whyColoursRound();
 
 // One of renderFrame's paths, and the space its mean is expected in.
 struct FramePath {

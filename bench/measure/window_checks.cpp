@@ -100,7 +100,7 @@ std::optional<std::string> sizeBeyondLimits(const std::vector<WindowSize>& sizes
     return std::nullopt;
 }
 
-std::optional<std::string> whyUnmeasurable(const std::vector<FramePath>& paths)
+std::optional<std::string> whyColoursRound()
 {
     GLint red = 0, green = 0, blue = 0;
     glGetIntegerv(GL_RED_BITS, &red);
@@ -109,6 +109,14 @@ std::optional<std::string> whyUnmeasurable(const std::vector<FramePath>& paths)
     if (red != 8 || green != 8 || blue != 8) {
         return "the window has " + std::to_string(red) + "-" + std::to_string(green) + "-" +
                std::to_string(blue) + " colour; the error would count its rounding";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> whyUnmeasurable(const std::vector<FramePath>& paths)
+{
+    if (std::optional<std::string> rounding = whyColoursRound()) {
+        return rounding;
     }
 
     const int width = kFirstWindowSize.width;

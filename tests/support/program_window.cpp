@@ -3,12 +3,17 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/private_display.h"
 #include "support/process.h"
@@ -17,12 +22,43 @@
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+// For the X-Resource request that names a window's process, which no installed library wraps.
+#include <X11/Xlibint.h>
+#undef min  // Xlibint's, which std::min would meet
+#undef max
+
+namespace {
+
+// The window the fixture drives: the program may end, or crash, and take it away between any
+// two requests about it, which is for the test to judge by the program's status, not an error
+// that ends the test process as Xlib's own handler would.
+Window drivenWindow = 0;
+
+int onXError(Display* display, XErrorEvent* error)
+{
+    constexpr unsigned char kGetImage = 73;
+    if ((drivenWindow != 0 && error->resourceid == drivenWindow) ||
+        error->request_code == kGetImage) {
+        // Gone, or resized between the size asked and the image read: the next grab retries.
+        return 0;
+    }
+    char text[256] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    ADD_FAILURE() << "X error " << text << " in request " << static_cast<int>(error->request_code)
+                  << "." << static_cast<int>(error->minor_code) << " on 0x" << std::hex
+                  << error->resourceid;
+    return 0;
+}
+
+}  // namespace
 
 void ProgramTest::SetUp()
 {
     usePrivateDisplay();
     display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr) << "cannot open the test's X display";
+    drivenWindow = 0;
+    XSetErrorHandler(onXError);
 }
 
 void ProgramTest::useDisplay(const std::string& name)
@@ -56,6 +92,7 @@ std::string programAveragingName(const char* averaging)
 void ProgramTest::TearDown()
 {
     pictures_.saveIfFailed();
+    drivenWindow = 0;
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
@@ -77,6 +114,13 @@ void ProgramTest::startUnder(const std::vector<std::string>& command, Clock::dur
     std::vector<std::string> words = command;
     words.push_back(JITTERSCENE_BINARY);
     launch(command.front(), words, JITTERSCENE_BINARY, timeout);
+}
+
+void ProgramTest::startUnder(const std::vector<std::string>& command, Budget budget)
+{
+    cpuLimit_ = budget.cpu;
+    startUnder(command, budget.wall);
+    cpuLimit_.reset();
 }
 
 namespace {
@@ -106,6 +150,7 @@ void ProgramTest::launch(const std::string& path, const std::vector<std::string>
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     window_ = 0;
+    drivenWindow = 0;
     title_ = title;
     stdoutPath_ = testFileName(".stdout");
     stderrPath_ = testFileName(".stderr");
@@ -113,10 +158,12 @@ void ProgramTest::launch(const std::string& path, const std::vector<std::string>
     ASSERT_GT(pid_, 0) << "cannot start " << path;
 
     while (!(window_ = findWindow(title_))) {
-        ASSERT_LT(Clock::now(), deadline) << "no window titled \"" << title_ << "\" appeared";
-        ASSERT_TRUE(running()) << "the program ended before opening its window";
+        ASSERT_FALSE(pastDeadline(deadline)) << "no window titled \"" << title_ << "\" appeared";
+        ASSERT_TRUE(running()) << "the program ended before opening its window:\n"
+                               << readFile(stderrPath_);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    drivenWindow = window_;
     ++starts_;
     const std::string label =
         starts_ == 1 ? "first-frame" : "first-frame-" + std::to_string(starts_);
@@ -137,7 +184,9 @@ int bitsOf(unsigned long mask)
 ProgramTest::Expectation ProgramTest::expectedFrame()
 {
     XWindowAttributes attributes;
-    XGetWindowAttributes(display_, window_, &attributes);
+    if (!XGetWindowAttributes(display_, window_, &attributes)) {
+        return [](const Picture&) { return testing::AssertionFailure() << "the window is gone"; };
+    }
     const std::string name =
         "frame-" + std::to_string(attributes.width) + "x" + std::to_string(attributes.height);
     std::optional<Picture> reference = readPng(referencePath(name));
@@ -173,18 +222,17 @@ testing::AssertionResult ProgramTest::waitForPicture(const std::string& label,
     testing::AssertionResult verdict = testing::AssertionFailure() << "nothing was grabbed";
     do {
         if (!running()) {
-            verdict = testing::AssertionFailure()
-                      << "the program ended, with status "
-                      << (WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_));
+            verdict = testing::AssertionFailure() << "the program ended, " << howItEnded();
             break;
         }
         now = grab();
-        verdict = expected(now);
+        verdict = now.width > 0 ? expected(now)
+                                : testing::AssertionFailure() << "the window could not be read";
         if (verdict) {
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (Clock::now() < deadline);
+    } while (!pastDeadline(deadline));
     const Picture& kept = keep(label, std::move(now));
     if (shown != nullptr) {
         *shown = kept;
@@ -199,7 +247,9 @@ testing::AssertionResult ProgramTest::waitForPicture(const std::string& label,
 void ProgramTest::paintOver()
 {
     XWindowAttributes attributes;
-    XGetWindowAttributes(display_, window_, &attributes);
+    if (!XGetWindowAttributes(display_, window_, &attributes)) {
+        return;  // gone: what the test waits for next says so
+    }
     GC gc = XCreateGC(display_, window_, 0, nullptr);
     XSetForeground(display_, gc, (kPaint.r << 16) | (kPaint.g << 8) | kPaint.b);
     XFillRectangle(display_, window_, gc, 0, 0, attributes.width, attributes.height);
@@ -246,6 +296,65 @@ int ignoreXError(Display* /*display*/, XErrorEvent* /*error*/)
     return 0;
 }
 
+// The process whose connection made `window`, as the server knows it through the X-Resource
+// extension (1.2, XResQueryClientIds), or 0 where it cannot say.
+pid_t ownerOf(Display* display, Window window)
+{
+    int opcode = 0;
+    int firstEvent = 0;
+    int firstError = 0;
+    if (!XQueryExtension(display, "X-Resource", &opcode, &firstEvent, &firstError)) {
+        return 0;
+    }
+    constexpr CARD8 kQueryClientIds = 4;
+    constexpr CARD32 kPidMask = 2;
+    pid_t pid = 0;
+    LockDisplay(display);
+    auto* request = static_cast<xReq*>(_XGetRequest(display, static_cast<CARD8>(opcode), 16));
+    request->data = kQueryClientIds;
+    // One spec: the client that owns `window`, its process id.
+    const CARD32 spec[3] = {1, static_cast<CARD32>(window), kPidMask};
+    std::memcpy(request + 1, spec, sizeof spec);
+    xReply reply;
+    if (_XReply(display, &reply, 0, xFalse)) {
+        std::vector<CARD32> ids(reply.generic.length);
+        _XRead(display, reinterpret_cast<char*>(ids.data()),
+               static_cast<long>(ids.size() * sizeof(CARD32)));
+        // Each id: its client, its mask, the value's length in bytes, the value.
+        for (size_t at = 0; at + 3 <= ids.size(); at += 3 + ids[at + 2] / 4) {
+            if (ids[at + 1] == kPidMask && ids[at + 2] == 4 && at + 3 < ids.size()) {
+                pid = static_cast<pid_t>(ids[at + 3]);
+            }
+        }
+    }
+    UnlockDisplay(display);
+    Display* const dpy = display;  // the name SyncHandle expects
+    SyncHandle();
+    return pid;
+}
+
+// Whether `pid` is `ancestor` or one of its descendants (the program under script/run, say).
+bool descendsFrom(pid_t pid, pid_t ancestor)
+{
+    for (int depth = 0; pid > 1 && depth < 16; ++depth) {
+        if (pid == ancestor) {
+            return true;
+        }
+        // /proc/PID/stat: pid (comm) state ppid ..., the name in brackets may hold spaces.
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) {
+            return false;
+        }
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        rest >> state >> pid;
+    }
+    return pid == ancestor;
+}
+
 }  // namespace
 
 Window ProgramTest::findWindow(const std::string& title)
@@ -261,9 +370,13 @@ Window ProgramTest::findWindow(const std::string& title)
         for (unsigned int i = 0; i < count && !found; ++i) {
             char* name = nullptr;
             XWindowAttributes attributes;
+            // A window of that title from an ended program may linger on a loaded server (its
+            // client not yet reaped); only this program's own, or its children's, counts.
+            pid_t owner = 0;
             if (XFetchName(display_, children[i], &name) && name != nullptr && title == name &&
                 XGetWindowAttributes(display_, children[i], &attributes) &&
-                attributes.map_state == IsViewable) {
+                attributes.map_state == IsViewable &&
+                ((owner = ownerOf(display_, children[i])) == 0 || descendsFrom(owner, pid_))) {
                 found = children[i];
             }
             XFree(name);
@@ -280,17 +393,64 @@ bool ProgramTest::running()
     return waitpid(pid_, &status_, WNOHANG) == 0;
 }
 
+std::string ProgramTest::howItEnded()
+{
+    const int status = WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+    return "with status " + std::to_string(status) + ", saying:\n" + readFile(stderrPath_);
+}
+
 std::optional<int> ProgramTest::waitForExit(Clock::duration timeout)
 {
     const auto deadline = Clock::now() + timeout;
     while (running()) {
-        if (Clock::now() > deadline) {
+        if (pastDeadline(deadline)) {
             return std::nullopt;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     pid_ = -1;
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+}
+
+namespace {
+
+// The processor time `pid` has had, all its threads together, from /proc/PID/stat.
+std::chrono::steady_clock::duration processorTime(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) {
+        return {};
+    }
+    // After the name: the state, then the 3rd to 13th fields, then utime and stime in ticks.
+    std::istringstream fields(line.substr(close + 1));
+    std::string skipped;
+    for (int i = 0; i < 11; ++i) {
+        fields >> skipped;
+    }
+    long long user = 0;
+    long long system = 0;
+    fields >> user >> system;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(user + system) / ticks));
+}
+
+}  // namespace
+
+std::optional<int> ProgramTest::waitForExit(Budget budget)
+{
+    cpuLimit_ = processorTime(pid_) + budget.cpu;
+    const std::optional<int> status = waitForExit(budget.wall);
+    cpuLimit_.reset();
+    return status;
+}
+
+bool ProgramTest::pastDeadline(Clock::time_point deadline)
+{
+    return Clock::now() >= deadline || (cpuLimit_ && processorTime(pid_) >= *cpuLimit_);
 }
 
 namespace {
@@ -310,10 +470,16 @@ int channel(unsigned long pixel, unsigned long mask)
 
 Picture ProgramTest::grab()
 {
+    // An empty picture where the window is gone or changed size between the two requests.
     XWindowAttributes attributes;
-    XGetWindowAttributes(display_, window_, &attributes);
+    if (!XGetWindowAttributes(display_, window_, &attributes)) {
+        return {};
+    }
     XImage* shot =
         XGetImage(display_, window_, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (shot == nullptr) {
+        return {};
+    }
     Picture image{
         attributes.width, attributes.height,
         std::vector<unsigned char>(3 * static_cast<size_t>(attributes.width) * attributes.height)};
@@ -334,7 +500,9 @@ Picture ProgramTest::grab()
 bool ProgramTest::hasEightBitsAChannel()
 {
     XWindowAttributes attributes;
-    XGetWindowAttributes(display_, window_, &attributes);
+    if (!XGetWindowAttributes(display_, window_, &attributes)) {
+        return false;
+    }
     return attributes.visual->red_mask == 0xff0000 && attributes.visual->green_mask == 0xff00 &&
            attributes.visual->blue_mask == 0xff;
 }

@@ -43,6 +43,15 @@ class ProgramTest : public testing::Test {
     // options, and waits up to `timeout` for the first frame.
     void startUnder(const std::vector<std::string>& command, Clock::duration timeout);
 
+    // A deadline for a program that a tool such as valgrind slows many times: it passes once the
+    // program has had `cpu` of processor time, or once `wall` has passed. On a busy machine the
+    // program gets a fraction of each second, and the wall clock alone would judge the machine.
+    struct Budget {
+        Clock::duration cpu;
+        Clock::duration wall;
+    };
+    void startUnder(const std::vector<std::string>& command, Budget budget);
+
     // Starts `path` with the argument vector `words`, and waits up to `timeout` for a
     // window titled `title` to show its first frame (expectedFrame), which becomes firstFrame_.
     void launch(const std::string& path, const std::vector<std::string>& words,
@@ -79,16 +88,26 @@ class ProgramTest : public testing::Test {
     // unasked.
     bool staysUnchanged(const Picture& now, Clock::duration period);
 
-    // The top-level window whose WM_NAME is `title` and that is on screen, if there is one.
+    // The top-level window whose WM_NAME is `title`, that is on screen and that the started
+    // program (or a process it started) made, as the server's X-Resource extension names its
+    // client's process, if there is one.
     Window findWindow(const std::string& title);
 
     // Whether the program has not ended yet.
     bool running();
 
-    // The exit status, once the program has ended within `timeout`.
-    std::optional<int> waitForExit(Clock::duration timeout);
+    // How the program ended, once running() has said it has: its status and what it said.
+    std::string howItEnded();
 
-    // What the window shows now, read from the X server, on the 0-255 scale.
+    // The exit status, once the program has ended within `timeout`, or within `budget`.
+    std::optional<int> waitForExit(Clock::duration timeout);
+    std::optional<int> waitForExit(Budget budget);
+
+    // Whether `deadline` has passed, or the processor time a Budget allows the program.
+    bool pastDeadline(Clock::time_point deadline);
+
+    // What the window shows now, read from the X server, on the 0-255 scale; an empty picture
+    // where the window is gone or changed its size while being read.
     Picture grab();
 
     // Whether the window's visual keeps 8 bits a channel, as the reference pictures do.
@@ -106,6 +125,9 @@ class ProgramTest : public testing::Test {
     pid_t pid_ = -1;
     int status_ = 0;
     int starts_ = 0;
+    // The processor time the program may have used by the end of what is waited for, if a
+    // Budget limits it.
+    std::optional<Clock::duration> cpuLimit_;
     std::string title_;
     std::string stdoutPath_;
     std::string stderrPath_;
