@@ -274,6 +274,43 @@ TEST(BenchOutputTest, FilesAndFoldersFollowTheUmask)
     }
 }
 
+// With no X server to draw on, one line says so and what to do, rather than GLUT's line and a
+// guess at the driver.
+TEST(BenchOutputTest, NoDisplayIsSaidInOneLineWithWhatToDo)
+{
+    const struct {
+        const char* display;  // DISPLAY; null: unset
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {nullptr,
+         {},
+         "jitterscene-bench: no X display: DISPLAY is not set; run it in an X session, or in a "
+         "private one (xvfb-run), or name one with -display\n"},
+        {nullptr,
+         {"-display", ":9999"},
+         "jitterscene-bench: cannot open the X display :9999: start an X server there, or point "
+         "DISPLAY (or -display) at one that runs\n"},
+        {":9999",
+         {},
+         "jitterscene-bench: cannot open the X display :9999: start an X server there, or point "
+         "DISPLAY (or -display) at one that runs\n"},
+    };
+    for (const auto& c : cases) {
+        if (c.display == nullptr) {
+            unsetenv("DISPLAY");
+        } else {
+            setenv("DISPLAY", c.display, 1);
+        }
+        std::vector<std::string> words{JITTERSCENE_BENCH, "--size", "32x32", "--frames", "1"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        const Finished run = runToEnd(words, kGiveUpAfter);
+        EXPECT_EQ(run.status, std::optional<int>(1)) << run.err;
+        EXPECT_EQ(run.err, c.says);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 TEST(BenchOutputTest, ClosedStandardStreamsAreMetBeforeAnyDisplay)
 {
     // With a display, where the connection to it would take a closed stream's descriptor.
@@ -353,7 +390,7 @@ TEST(BenchRefusalTest, WindowThatDoesNotReadBackItsFrameIsRefused)
     // Mesa 22.3's softpipe reads back its single-buffered window without what glAccum
     // returned to it; Mesa 25 offers no accumulation buffer to return anything.
     if (!offersAccumulationBuffer(usePrivateDisplay())) {
-        GTEST_SKIP() << "no accumulation buffer here, and softpipe reads its window back as drawn";
+        GTEST_SKIP() << kNoAccumulationBuffer;
     }
     setenv("GALLIUM_DRIVER", "softpipe", 1);
     const Finished run =

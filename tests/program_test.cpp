@@ -61,7 +61,7 @@ class WindowTest : public ProgramTest, public testing::WithParamInterface<Invoca
         }
         unsetenv("JITTERSCENE_AVERAGING");
         if (!offersAccumulationBuffer(DisplayString(display_))) {
-            GTEST_SKIP() << "this display offers no OpenGL visual with an accumulation buffer";
+            GTEST_SKIP() << kNoAccumulationBuffer;
         }
     }
 };
@@ -279,7 +279,7 @@ TEST_F(ProgramTest, AnAccumulationBufferThatCannotTakeTheWindowsSizeEndsWithOneL
 #endif
     unsetenv("JITTERSCENE_AVERAGING");
     if (!offersAccumulationBuffer(DisplayString(display_))) {
-        GTEST_SKIP() << "this display offers no OpenGL visual with an accumulation buffer";
+        GTEST_SKIP() << kNoAccumulationBuffer;
     }
     // Two rasterizer threads start in about 0.6 GB; at 6000 x 6000 the window's colour, depth
     // and accumulation buffers want 0.6 GB more than the 0.3 GB left.

@@ -280,7 +280,7 @@ TEST(FrontBufferTest, AGlThatDoesNotShowTheAccumulatedFrameEndsWithOneLineAndSta
 {
     setenv("DISPLAY", usePrivateDisplay().c_str(), 1);
     if (!offersAccumulationBuffer(getenv("DISPLAY"))) {
-        GTEST_SKIP() << "no accumulation visual here: the window never opens";
+        GTEST_SKIP() << kNoAccumulationBuffer;
     }
     setenv("GALLIUM_DRIVER", "softpipe", 1);
     for (const char* averaging : {static_cast<const char*>(nullptr), "auto"}) {

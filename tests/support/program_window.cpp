@@ -75,7 +75,7 @@ void AveragedProgramTest::SetUp()
     if (GetParam() == nullptr) {
         unsetenv("JITTERSCENE_AVERAGING");
         if (!offersAccumulationBuffer(DisplayString(display_))) {
-            GTEST_SKIP() << "this display offers no OpenGL visual with an accumulation buffer";
+            GTEST_SKIP() << kNoAccumulationBuffer;
         }
     } else {
         setenv("JITTERSCENE_AVERAGING", GetParam(), 1);
