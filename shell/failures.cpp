@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -83,16 +84,23 @@ void onFatalSignal(int number)
     raise(number);
 }
 
-// The stall watch: the process's CPU time when it last made progress.
+// The stall watch: the process's CPU time, in microseconds, when it last made progress. Read
+// and written by the handler too, so one lock-free word.
 volatile std::sig_atomic_t stallSeconds = 0;
-timespec cpuAtProgress = {};
+std::atomic<long long> cpuAtProgress{0};
+static_assert(std::atomic<long long>::is_always_lock_free);
 
-double cpuSecondsSince(const timespec& then)
+long long cpuMicroseconds()
 {
     timespec now = {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec - then.tv_sec) +
-           static_cast<double>(now.tv_nsec - then.tv_nsec) * 1e-9;
+    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+void rearmStallWatch()
+{
+    cpuAtProgress = cpuMicroseconds();
+    alarm(static_cast<unsigned>(stallSeconds));
 }
 
 // A call into the driver that has not returned for a while is slow where the process keeps
@@ -102,9 +110,8 @@ void onStallAlarm(int /*number*/)
     if (stallSeconds == 0) {
         return;
     }
-    if (cpuSecondsSince(cpuAtProgress) >= 0.05) {
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuAtProgress);
-        alarm(static_cast<unsigned>(stallSeconds));
+    if (cpuMicroseconds() - cpuAtProgress >= 50000) {
+        rearmStallWatch();
         return;
     }
     writeAll(program_invocation_name);
@@ -112,6 +119,14 @@ void onStallAlarm(int /*number*/)
     writeAll(kStageNames[stage]);
     writeAll("\n");
     _exit(1);
+}
+
+// Stopped (Ctrl+Z), the process uses no time of its own and is not stuck: the watch starts anew.
+void onContinue(int /*number*/)
+{
+    if (stallSeconds != 0) {
+        rearmStallWatch();
+    }
 }
 
 void onAllocationFailure()
@@ -134,7 +149,7 @@ int onXError(Display* display, XErrorEvent* error)
     std::fprintf(stderr, "%s: X error %s (request %d) %s\n", program_invocation_name, text,
                  error->request_code, kStageNames[stage]);
     ending = true;
-    std::exit(1);
+    endAtOnce(1);
 }
 
 int onXConnectionLost(Display* /*display*/)
@@ -145,7 +160,8 @@ int onXConnectionLost(Display* /*display*/)
     std::fprintf(stderr, "%s: lost the connection to the X display %s\n", program_invocation_name,
                  kStageNames[stage]);
     ending = true;
-    std::exit(1);
+    // Not exit(1): its handlers would talk to the display that is gone, and say so again.
+    endAtOnce(1);
 }
 
 // GLUT ends the process itself (exit(1), after a line of its own) where it cannot make the
@@ -214,9 +230,13 @@ void enterStage(Stage next)
 void watchForStalls(int seconds)
 {
     struct sigaction action = {};
-    action.sa_handler = onStallAlarm;
     sigemptyset(&action.sa_mask);
+    // The alarm may strike any thread, the driver's among them, inside a system call.
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = onStallAlarm;
     sigaction(SIGALRM, &action, nullptr);
+    action.sa_handler = onContinue;
+    sigaction(SIGCONT, &action, nullptr);
     stallSeconds = seconds;
     madeProgress();
 }
@@ -224,8 +244,7 @@ void watchForStalls(int seconds)
 void madeProgress()
 {
     if (stallSeconds != 0) {
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuAtProgress);
-        alarm(static_cast<unsigned>(stallSeconds));
+        rearmStallWatch();
     }
 }
 

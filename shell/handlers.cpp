@@ -36,6 +36,14 @@ void lookAtWindow(int round)
     const WindowShows shows = windowShowsFrame();
     enterStage(Stage::Drawing);
     frameSeen = shows == WindowShows::Frame;
+    // Mesa's software GLs learn a single-buffered window's size anew only once they have put a
+    // frame on screen: resized before that (by a window manager that maximises it as it maps
+    // it, say), the first frame is drawn at the first size, in part or not at all. The next
+    // frame is drawn at the size the window has: one follows the first seen, and one each
+    // second while none is.
+    if (frameSeen || looksLeft % 10 == 0) {
+        glutPostRedisplay();
+    }
     if (frameSeen) {
         return;
     }
@@ -80,14 +88,16 @@ bool windowExists()
 
 }  // namespace
 
-void handleProgressTimer(int /*value*/)
+void handleProgressTimer(int ticks)
 {
-    if (frameSeen) {
+    // Watched until the window shows a frame, or for two minutes where it is never wholly in
+    // view to be looked at.
+    if (frameSeen || ticks >= 120) {
         stopWatchingForStalls();
         return;
     }
     madeProgress();
-    glutTimerFunc(1000, handleProgressTimer, 0);
+    glutTimerFunc(1000, handleProgressTimer, ticks + 1);
 }
 
 void handleReshape(int width, int height)
@@ -102,14 +112,6 @@ void handleReshape(int width, int height)
     }
     // Only the viewport: the renderer rebuilds its projection from it every pass.
     glViewport(0, 0, width, height);
-    // Mesa's software GLs learn a single-buffered window's new size only after they have put
-    // its front buffer on screen, which no frame has done yet at first: resized then (by a
-    // window manager that maximises it as it maps it, say), the first frame would be drawn at
-    // the first size. Until the window shows a frame, a cleared one is put on screen instead.
-    if (!frameSeen) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        glFlush();
-    }
 }
 
 void handleKeyboard(unsigned char key, int /*x*/, int /*y*/)

@@ -64,8 +64,9 @@ WindowShows windowShowsFrame();
 // could not start for want of memory), not merely slow.
 void watchForStalls(int seconds);
 // A GLUT timer callback that calls madeProgress every second, from the event loop, until the
-// window has been seen to show a frame, and then stops the watch.
-void handleProgressTimer(int value);
+// window has been seen to show a frame (or for two minutes, where it is never wholly in view),
+// and then stops the watch. `ticks`: how many times it has been called.
+void handleProgressTimer(int ticks);
 void madeProgress();
 void stopWatchingForStalls();
 

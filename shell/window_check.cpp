@@ -149,9 +149,12 @@ WindowShows windowShowsFrame()
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes) != 0) {
         if (XImage* image = shownPart(display, window, attributes)) {
+            // Black tells only of a window wholly on screen: its frame's margins are black too.
+            const bool whole =
+                image->width == attributes.width && image->height == attributes.height;
             if (anyPixelColoured(image, attributes.visual)) {
                 shows = WindowShows::Frame;
-            } else if (!windowCovered(display, window)) {
+            } else if (whole && !windowCovered(display, window)) {
                 shows = WindowShows::Nothing;
             }
             XDestroyImage(image);

@@ -327,44 +327,6 @@ TEST_P(AveragedProgramTest, AWindowDestroyedByAnotherProgramEndsWithOneLineAndSt
               std::string(JITTERSCENE_BINARY) + ": the window was destroyed by another program\n");
 }
 
-// Started short of memory, the program, or the GL driver under it, fails somewhere; wherever
-// that is, the program's own line, naming what it was doing, is the last word, and the status
-// is a failure (1) or the signal that ended it, never 0.
-TEST(OutOfMemoryAtStartTest, EndsWithALineOfItsOwnNamingWhatItWasDoing)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "a program built with AddressSanitizer cannot start under an address-space "
-                    "limit";
-#endif
-    setenv("DISPLAY", usePrivateDisplay().c_str(), 1);
-    if (programsRunOnZink()) {
-        GTEST_SKIP() << kZinkUnderAddressLimit;
-    }
-    // Whichever path this GL has: without an accumulation buffer the default ends at GLUT's word.
-    setenv("JITTERSCENE_AVERAGING", "auto", 1);
-    setenv("LP_NUM_THREADS", "2", 1);
-    const std::string own = std::string(JITTERSCENE_BINARY) + ": ";
-    // From too little to load the driver up to about what two rasterizer threads take.
-    for (const char* limit : {"100000", "250000", "350000", "400000", "450000"}) {
-        const Finished run =
-            runToEnd({"/bin/sh", "-c", std::string("ulimit -v ") + limit + " && exec \"$0\"",
-                      JITTERSCENE_BINARY},
-                     std::chrono::seconds(5));
-        if (!run.status) {
-            continue;  // it had enough: its window is up
-        }
-        EXPECT_NE(*run.status, 0) << "at " << limit << " kB: " << run.err;
-        const size_t lastLine = run.err.rfind('\n', run.err.size() >= 2 ? run.err.size() - 2 : 0);
-        const std::string last = run.err.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
-        EXPECT_EQ(last.compare(0, own.size(), own), 0)
-            << "at " << limit << " kB, the last line is not the program's: " << run.err;
-        // A stage, or (drawing by then) the frame that the GL had no memory for.
-        EXPECT_TRUE(last.find(" while ") != std::string::npos ||
-                    last.find("out of memory") != std::string::npos)
-            << "at " << limit << " kB, the line names no stage: " << run.err;
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Averaging, AveragedProgramTest, testing::ValuesIn(kProgramAveragings),
                          [](const auto& info) { return programAveragingName(info.param); });
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -227,35 +228,69 @@ TEST_P(WindowCheckTest, AnErrorPendingBeforeTheFrameIsNotTheFramesOwn)
     ASSERT_NO_FATAL_FAILURE(endWithEscape("pending-error"));
 }
 
-// Started short of address space, the program ends by itself with a line of its own, however
-// the driver fails: never a black window waiting for ever.
-TEST(WindowCheckMemoryTest, ShortOfMemoryAtStartTheProgramEndsSayingWhatItWasDoing)
+// Started short of memory, the program, or the GL driver under it, fails somewhere; wherever
+// that is, the program's own line, naming what it was doing, is the last word, and the status
+// is a failure (1) or the signal that ended it, never 0. Or it had enough, and shows its frame:
+// never a black window waiting for ever on a driver that stopped.
+TEST_P(WindowCheckTest, ShortOfMemoryAtStartItEndsWithALineOfItsOwnOrShowsItsFrame)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a program built with AddressSanitizer cannot start under an address-space "
                     "limit";
 #endif
-    setenv("DISPLAY", usePrivateDisplay().c_str(), 1);
     if (programsRunOnZink()) {
         GTEST_SKIP() << kZinkUnderAddressLimit;
     }
-    const std::string program = JITTERSCENE_BINARY;
-    for (const char* averaging : {"auto", "framebuffer"}) {
-        for (const char* limit : {"300000", "400000"}) {
-            setenv("JITTERSCENE_AVERAGING", averaging, 1);
-            const std::string label = std::string(averaging) + " under " + limit + " KiB";
-            const Finished run = runToEnd(
-                {"/bin/sh", "-c", std::string("ulimit -v ") + limit + " && exec \"$0\"", program},
-                std::chrono::seconds(60));
-            ASSERT_TRUE(run.status) << label << ": still running after 60 s; " << run.err;
-            if (*run.status == 0) {
-                ADD_FAILURE() << label << ": ended with status 0";
-                continue;
+    const auto lit = frameAt(250, 250);
+    // The driver's needs grow with its rasterizer threads, one a core unless told. From too
+    // little to load the driver up to about what two threads take; and with eight, limits at
+    // which llvmpipe waits for ever on a thread it could not start.
+    const struct {
+        const char* threads;
+        const char* limit;
+    } cases[] = {{"2", "100000"}, {"2", "250000"}, {"2", "350000"}, {"2", "450000"},
+                 {"8", "250000"}, {"8", "300000"}, {"8", "400000"}};
+    for (const auto& [threads, limit] : cases) {
+        setenv("LP_NUM_THREADS", threads, 1);
+        const std::string label = std::string("threads-") + threads + "-under-" + limit + "-KiB";
+        title_ = label;
+        stdoutPath_ = testFileName("-" + label + ".stdout");
+        stderrPath_ = testFileName("-" + label + ".stderr");
+        // Titled by its limit: exec -a gives the program its argv[0].
+        pid_ = startProcess(
+            "/bin/bash",
+            {"/bin/bash", "-c",
+             std::string("ulimit -v ") + limit + " && exec -a \"$0\" " + JITTERSCENE_BINARY, label},
+            stdoutPath_, stderrPath_);
+        ASSERT_GT(pid_, 0);
+        // Beyond the 30 s without progress after which the program gives up on its driver.
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        bool shown = false;
+        while (running() && !shown) {
+            ASSERT_LT(Clock::now(), deadline)
+                << label << ": neither ended nor showed its frame: " << readFile(stderrPath_);
+            if ((window_ = findWindow(title_)) != 0) {
+                shown = lit(grab());
             }
-            // The driver may say something of its own first (glibc's heap check, say).
-            const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
-            EXPECT_EQ(last.rfind(program + ": ", 0), 0u) << label << ": " << run.err;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        if (shown) {
+            kill(pid_, SIGKILL);
+            waitForExit(kExitTimeout);
+            continue;  // it had enough
+        }
+        const std::optional<int> status = waitForExit(kExitTimeout);
+        const std::string err = readFile(stderrPath_);
+        EXPECT_NE(status, std::optional<int>(0)) << label << ": " << err;
+        const size_t lastLine = err.rfind('\n', err.size() >= 2 ? err.size() - 2 : 0);
+        const std::string last = err.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
+        const std::string own = label + ": ";
+        EXPECT_EQ(last.compare(0, own.size(), own), 0)
+            << label << ", the last line is not the program's: " << err;
+        // A stage, or (drawing by then) the frame that the GL had no memory for.
+        EXPECT_TRUE(last.find(" while ") != std::string::npos ||
+                    last.find("out of memory") != std::string::npos)
+            << label << ", the line names no stage: " << err;
     }
 }
 
