@@ -421,6 +421,11 @@ TEST(BenchRefusalTest, OutOfMemoryAtTheStartEndsWithOneLineInsteadOfHanging)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
+    // On two cores, zink's threads throw std::bad_alloc or LLVM aborts where no handler of the
+    // benchmark's can answer (status 134), as the driver does at every address-space limit.
+    if (programsRunOnZink()) {
+        GTEST_SKIP() << kZinkUnderAddressLimit;
+    }
     usePrivateDisplay();
     // 1 GB of address space: llvmpipe's threads and LLVM run out of it while the window opens
     // or its first frame compiles: GLUT cannot make a context, or the driver aborts, crashes or

@@ -76,8 +76,9 @@ int endOnLostDisplay(Display* /*display*/)
     endRun();
 }
 
-// An X error: Xlib's own handler would print several lines and exit() from within a GL call,
-// where the driver's exit handlers may wait for good on the work the error interrupted.
+// An X error, which here comes of a GL call (GLX refusing a context where memory ran out, a
+// present the server cannot take): Xlib's own handler would print several lines and exit() from
+// within the call, where the driver's exit handlers may wait for good on the work it interrupted.
 int endOnXError(Display* display, XErrorEvent* error)
 {
     char text[128] = "";
@@ -86,12 +87,12 @@ int endOnXError(Display* display, XErrorEvent* error)
     std::snprintf(request, sizeof request, " in X request %d.%d", error->request_code,
                   error->minor_code);
     writeLine(programText);
-    writeLine(": X error ");
+    writeLine(": the GL ended the run with X error ");
     writeLine(text);
     writeLine(request);
     writeLine(" at ");
     writeLine(stepText);
-    writeLine("\n");
+    writeLine(" (out of memory in the driver?)\n");
     stepUnderWay = false;
     endRun();
 }
