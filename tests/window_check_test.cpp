@@ -140,14 +140,13 @@ class MaximisingWindowManager {
 )";
         pid_ = startProcess("openbox", {"openbox", "--config-file", config},
                             testFileName("-openbox.stdout"), testFileName("-openbox.stderr"));
-        // It manages windows once it owns the screen's selection.
-        const Atom selection = XInternAtom(display, "WM_S0", False);
+        // It owns the screen's selection before it is ready to manage windows, and says it is
+        // (by naming its check window on the root) once it is.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (XGetSelectionOwner(display, selection) == 0 && hasEnded(pid_) == false &&
-               std::chrono::steady_clock::now() < deadline) {
+        while (!ready(display) && !hasEnded(pid_) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        managing_ = XGetSelectionOwner(display, selection) != 0;
+        managing_ = ready(display);
     }
     ~MaximisingWindowManager()
     {
@@ -162,6 +161,22 @@ class MaximisingWindowManager {
     bool managing() const { return managing_; }
 
   private:
+    static bool ready(Display* display)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long left = 0;
+        unsigned char* data = nullptr;
+        const bool named =
+            XGetWindowProperty(display, DefaultRootWindow(display),
+                               XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                               XA_WINDOW, &type, &format, &count, &left, &data) == Success &&
+            count == 1;
+        XFree(data);
+        return named && XGetSelectionOwner(display, XInternAtom(display, "WM_S0", False)) != 0;
+    }
+
     pid_t pid_ = -1;
     bool managing_ = false;
 };
