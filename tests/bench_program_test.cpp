@@ -31,8 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A small run takes 10 to 25 s here; a loaded 2-core machine, or zink under load, takes
-// several times that.
-constexpr auto kSmallRunDeadline = std::chrono::seconds(300);
+// several times that (past 300 s for zink on two cores whose neighbours are all busy).
+constexpr auto kSmallRunDeadline = std::chrono::seconds(900);
 
 // Runs the benchmark in the test's display and collects what it prints.
 Finished runBench(const std::vector<std::string>& args)

@@ -20,7 +20,9 @@
 
 namespace {
 
-constexpr auto kGiveUpAfter = std::chrono::seconds(200);
+// A run measures several thread counts in children of its own: on zink, on two cores whose
+// neighbours are all busy, past 200 s.
+constexpr auto kGiveUpAfter = std::chrono::seconds(600);
 
 Finished runBench(const std::vector<std::string>& args)
 {
