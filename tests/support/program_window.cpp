@@ -312,9 +312,9 @@ pid_t ownerOf(Display* display, Window window)
     LockDisplay(display);
     auto* request = static_cast<xReq*>(_XGetRequest(display, static_cast<CARD8>(opcode), 16));
     request->data = kQueryClientIds;
-    // One spec: the client that owns `window`, its process id.
-    const CARD32 spec[3] = {1, static_cast<CARD32>(window), kPidMask};
-    std::memcpy(request + 1, spec, sizeof spec);
+    // One query: the client that owns `window`, its process id.
+    const CARD32 query[3] = {1, static_cast<CARD32>(window), kPidMask};
+    std::memcpy(request + 1, query, sizeof query);
     xReply reply;
     if (_XReply(display, &reply, 0, xFalse)) {
         std::vector<CARD32> ids(reply.generic.length);
