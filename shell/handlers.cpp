@@ -125,6 +125,13 @@ void handleKeyboard(unsigned char key, int /*x*/, int /*y*/)
     }
 }
 
+void handleClose()
+{
+    enterStage(Stage::Ending);
+    // GLUT would otherwise exit through its own handlers, which close the display.
+    endAtOnce(0);
+}
+
 void handleWindowStatus(int state)
 {
     windowState = state;

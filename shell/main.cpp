@@ -115,6 +115,7 @@ int main(int argc, char** argv)
     glutReshapeFunc(handleReshape);
     glutDisplayFunc(renderFrame);
     glutKeyboardFunc(handleKeyboard);
+    glutCloseFunc(handleClose);
     glutWindowStatusFunc(handleWindowStatus);
     handleProgressTimer(0);
     enterStage(Stage::Drawing);

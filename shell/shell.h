@@ -13,6 +13,10 @@ void handleReshape(int width, int height);
 // GLUT keyboard callback: Escape ends the process with status 0; other keys are ignored.
 void handleKeyboard(unsigned char key, int x, int y);
 
+// GLUT close callback, for the window manager's close button: ends the process with status 0
+// as Escape does.
+void handleClose();
+
 // GLUT window status callback: a window hidden because another program destroyed it ends the
 // program with one line and status 1; other changes are ignored. Each time the window comes
 // wholly into view before it has been seen to show a frame, it is looked at again and again

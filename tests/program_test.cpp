@@ -173,6 +173,14 @@ TEST_P(AveragedProgramTest, EscapeEndsItAtOnceWithStatusZero)
     EXPECT_EQ(waitForExit(kExitTimeout), std::optional<int>(0));
 }
 
+TEST_P(AveragedProgramTest, TheWindowManagersCloseEndsItWithStatusZeroSayingNothing)
+{
+    start(JITTERSCENE_BINARY);
+    closeAsTheWindowManagerDoes();
+    EXPECT_EQ(waitForExit(kExitTimeout), std::optional<int>(0));
+    EXPECT_EQ(readFile(stderrPath_), "");
+}
+
 TEST_P(AveragedProgramTest, WritesNothingToItsStandardStreams)
 {
     // GLUT's -gldebug option reports every GL error a frame raises on stderr.

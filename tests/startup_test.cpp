@@ -309,12 +309,20 @@ TEST_F(ProgramTest, AGlThatShowsTheFramebufferFrameDrawsIt)
 {
     setenv("GALLIUM_DRIVER", "softpipe", 1);
     setenv("JITTERSCENE_AVERAGING", "framebuffer", 1);
-    ASSERT_NO_FATAL_FAILURE(start(JITTERSCENE_BINARY));
-    // Escape ends it cleanly, though softpipe on Mesa 25 frees an image twice when the display
-    // is closed at exit after framebuffer frames in a single-buffered window.
-    type(XK_Escape);
-    EXPECT_EQ(waitForExit(kExitTimeout), std::optional<int>(0)) << readFile(stderrPath_);
-    EXPECT_EQ(readFile(stderrPath_), "");
+    // Escape and the window manager's close both end it cleanly, though softpipe on Mesa 25
+    // frees an image twice when the display is closed at exit after framebuffer frames in a
+    // single-buffered window.
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Escape" : "the window manager's close");
+        ASSERT_NO_FATAL_FAILURE(start(JITTERSCENE_BINARY));
+        if (byKey) {
+            type(XK_Escape);
+        } else {
+            closeAsTheWindowManagerDoes();
+        }
+        EXPECT_EQ(waitForExit(kExitTimeout), std::optional<int>(0)) << readFile(stderrPath_);
+        EXPECT_EQ(readFile(stderrPath_), "");
+    }
 }
 
 // A GL without what the framebuffer path needs: the program says what, rather than drawing a

@@ -524,6 +524,19 @@ void ProgramTest::type(KeySym key, KeySym modifier)
     XSync(display_, False);
 }
 
+void ProgramTest::closeAsTheWindowManagerDoes()
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window_, False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
 const Picture& ProgramTest::keep(const std::string& label, Picture image)
 {
     return pictures_.keep(label, std::move(image));

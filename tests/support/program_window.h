@@ -117,6 +117,10 @@ class ProgramTest : public testing::Test {
     // holding `modifier` (a keysym such as XK_Shift_L) down around it when there is one.
     void type(KeySym key, KeySym modifier = NoSymbol);
 
+    // Asks the program to close its window, as a window manager's close button does: the
+    // WM_DELETE_WINDOW message of the ICCCM.
+    void closeAsTheWindowManagerDoes();
+
     // Keeps a picture to be saved with the others if the test fails.
     const Picture& keep(const std::string& label, Picture image);
 
