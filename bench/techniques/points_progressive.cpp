@@ -10,9 +10,6 @@ namespace {
 void add(const SweepPlanning& planning, std::vector<SweepEntry>& plan, const char* pattern,
          const JitterPattern& offsets, int frames)
 {
-    // Its running sum its own, so whatever is drawn between its frames leaves it as it was.
-    const std::shared_ptr<RunningFramebufferMean> mean =
-        runningFramebufferMean(AveragingSpace::LinearLight);
     const bool program = pattern == std::string("program");
     SweepPoint point = sweepPoint(std::string("progressive-") + pattern + "-" +
                                       std::to_string(frames) + (frames == 1 ? "-frame" : "-frames"),
@@ -26,6 +23,9 @@ void add(const SweepPlanning& planning, std::vector<SweepEntry>& plan, const cha
         " after " + std::to_string(frames) + (frames == 1 ? " frame" : " frames");
     point.series = "progressive";
     point.alternative = true;
+    // Its running sum its own, so whatever is drawn between its frames leaves it as it was.
+    std::shared_ptr<RunningFramebufferMean> mean;
+    point.setupMs = timeOnce([&] { mean = runningFramebufferMean(AveragingSpace::LinearLight); });
     const double aspect = planning.aspect;
     auto frame = [aspect, offsets, mean](Jitter view, int f) {
         drawProgressiveFrame(aspect, shifted(offsets, view), f, *mean);
@@ -54,8 +54,8 @@ void addRestarting(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
     point.reportFrom = orbit ? kOrbitReportFrom : kPanReportFrom;
     const double aspect = planning.aspect;
     const JitterPattern& offsets = programPattern();
-    const std::shared_ptr<RunningFramebufferMean> mean =
-        runningFramebufferMean(AveragingSpace::LinearLight);
+    std::shared_ptr<RunningFramebufferMean> mean;
+    point.setupMs = timeOnce([&] { mean = runningFramebufferMean(AveragingSpace::LinearLight); });
     plan.push_back({point, nullptr,
                     [aspect, offsets, mean](Jitter view) {
                         drawProgressiveFrame(aspect, shifted(offsets, view), 0, *mean);
