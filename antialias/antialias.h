@@ -1,10 +1,11 @@
 // The anti-aliasing renderer: frames averaged from eight jittered passes, and the pieces a
-// caller needs to draw and average passes the way it does.
+// caller needs to draw passes the way it does and average any number of them as it does.
 #ifndef JITTERSCENE_ANTIALIAS_H
 #define JITTERSCENE_ANTIALIAS_H
 
 #include <GL/gl.h>
 
+#include <memory>
 #include <string>
 
 // GLUT display callback: draws the scene eight times with sub-pixel-jittered
@@ -28,6 +29,51 @@ enum class FrameAveraging {
 // current. Empty when this GL can, otherwise one line naming what it lacks (and the way is
 // unchanged).
 std::string useFrameAveraging(FrameAveraging averaging);
+
+// How a mean adds its passes: decoded from sRGB to linear light (as Mesa's accumulation buffer
+// does), or as the values are stored.
+enum class AveragingSpace { StoredValues, LinearLight };
+
+// A mean of any number of passes in framebuffer objects, taken as renderFrame's framebuffer path
+// takes its eight: each pass drawn into a texture of its own, sharing one depth buffer, and
+// their mean written to the window. It owns its GL objects, in the context it was made in.
+class FramebufferMean {
+  public:
+    virtual ~FramebufferMean() = default;
+    // Starts the mean of `passes` passes (1 up) over `viewport`, sizing the buffers to the
+    // viewport if they have another size. Empty when it can; otherwise one line saying why
+    // not, and nothing is bound or drawn.
+    virtual std::string begin(const GLint viewport[4], int passes) = 0;
+    // Binds the framebuffer that pass `index` (0 .. passes - 1, in order) is drawn into, in
+    // place of the window's; whatever the previous pass needs done first is done here. Draw the
+    // pass through the transform, not with raster operations (glDrawPixels, glBitmap): where
+    // this GL rasterizes objects like its window only upside down, the clip space is flipped
+    // meanwhile.
+    virtual void beginPass(int index) = 0;
+    // Writes the mean of the passes over the viewport into the window's framebuffer (0),
+    // encoded back to sRGB in linear light, and binds the window's framebuffer again. The render
+    // state is left as it was before begin.
+    virtual void end() = 0;
+    // Whether the passes of the mean being drawn (between begin and end) are drawn upside down,
+    // their clip space flipped; false outside a mean.
+    virtual bool passesDrawnUpsideDown() const = 0;
+};
+
+// A mean of each frame's own passes in `space`, made in the current context; null with `why`
+// set (one line naming what this GL lacks) where it cannot be.
+std::unique_ptr<FramebufferMean> makeFramebufferMean(AveragingSpace space, std::string& why);
+
+// A mean that runs on across frames, for progressive accumulation: each frame's passes (at most
+// as many as there are texture units) are added to those of the frames since it was made or
+// restarted, in a float sum of its own. Resized, it has lost them, and refuses until restarted.
+class RunningFramebufferMean : public FramebufferMean {
+  public:
+    // Forgets the earlier frames' passes: the next frame starts the mean afresh.
+    virtual void restart() = 0;
+};
+
+std::unique_ptr<RunningFramebufferMean> makeRunningFramebufferMean(AveragingSpace space,
+                                                                   std::string& why);
 
 // One sub-pixel offset, in window pixels.
 struct JitterOffset {
@@ -65,17 +111,6 @@ int glVersion();
 // Whether the current context's extension string names `name` exactly, not just a prefix of it.
 bool hasGlExtension(const char* name);
 
-// What averaging passes in framebuffer objects needs and this GL lacks, each part an extension
-// below the version that made it core (floating-point textures only `withFloatSum`), in one
-// line ("this OpenGL cannot average ... : it lacks ..."); empty when it lacks nothing.
-std::string missingFramebufferFeatures(bool withFloatSum);
-
-// Why the framebuffer objects `framebuffers` (zeros skipped), just given storage of `width` x
-// `height`, cannot take a frame: OpenGL out of memory, or one of them incomplete; empty when
-// they can. Takes every pending GL error.
-std::string framebuffersUnusable(const GLuint framebuffers[], int count, GLsizei width,
-                                 GLsizei height);
-
 // Whether framebuffer objects must be drawn upside down (with glClipControl's GL_UPPER_LEFT)
 // to rasterize as the window does: a pattern of many edges is drawn into the top of the
 // window's viewport and into an object both ways, and compared. False where this GL has no
@@ -85,23 +120,5 @@ bool drawsLikeTheWindowUpsideDown();
 // The least viewport, each way, in which drawsLikeTheWindowUpsideDown can tell; in a smaller one
 // it says false.
 inline constexpr int kLeastOrientationProbeSize = 8;
-
-// Draws, over the bound framebuffer's `width` x `height`, the mean of the `count` textures
-// (one per texture unit, at most as many as there are units), with the current blending and
-// sRGB state; the rest of the state is left as it was.
-void drawTextureMean(const GLuint textures[], int count, GLsizei width, GLsizei height);
-
-// Adds the mean of the `count` textures, weighted by `share`, into `sumFramebuffer` weighted by
-// `kept`: GL_ZERO replaces what it holds, GL_ONE adds to it, and GL_ONE_MINUS_CONSTANT_COLOR
-// scales it by 1 - `share`. Leaves `sumFramebuffer` bound.
-void addTextureMeanToSum(GLuint sumFramebuffer, const GLuint textures[], int count, GLfloat share,
-                         GLenum kept, GLsizei width, GLsizei height);
-
-// Makes the projection and modelview matrices identities, so that vertices are given in
-// normalized device coordinates, keeping the caller's for popIdentityMatrices to put back.
-void pushIdentityMatrices();
-
-// Puts back the matrices pushIdentityMatrices kept, leaving GL_MODELVIEW current.
-void popIdentityMatrices();
 
 #endif

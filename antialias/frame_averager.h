@@ -1,4 +1,5 @@
-// Inside the renderer only: the two ways renderFrame adds up its eight passes.
+// Inside the renderer only: the two ways renderFrame adds up its eight passes, and the pieces its
+// framebuffer means are made of.
 #ifndef JITTERSCENE_ANTIALIAS_FRAME_AVERAGER_H
 #define JITTERSCENE_ANTIALIAS_FRAME_AVERAGER_H
 
@@ -22,6 +23,35 @@ class FrameAverager {
     // Leaves the mean in the window's colour buffer.
     virtual void end() = 0;
 };
+
+// What averaging passes in framebuffer objects needs and this GL lacks, each part an extension
+// below the version that made it core (floating-point textures only `withFloatSum`), in one
+// line ("this OpenGL cannot average ... : it lacks ..."); empty when it lacks nothing.
+std::string missingFramebufferFeatures(bool withFloatSum);
+
+// Why the framebuffer objects `framebuffers` (zeros skipped), just given storage of `width` x
+// `height`, cannot take a frame: OpenGL out of memory, or one of them incomplete; empty when
+// they can. Takes every pending GL error.
+std::string framebuffersUnusable(const GLuint framebuffers[], int count, GLsizei width,
+                                 GLsizei height);
+
+// Draws, over the bound framebuffer's `width` x `height`, the mean of the `count` textures
+// (one per texture unit, at most as many as there are units), with the current blending and
+// sRGB state; the rest of the state is left as it was.
+void drawTextureMean(const GLuint textures[], int count, GLsizei width, GLsizei height);
+
+// Adds the mean of the `count` textures, weighted by `share`, into `sumFramebuffer` weighted by
+// `kept`: GL_ZERO replaces what it holds, GL_ONE adds to it, and GL_ONE_MINUS_CONSTANT_COLOR
+// scales it by 1 - `share`. Leaves `sumFramebuffer` bound.
+void addTextureMeanToSum(GLuint sumFramebuffer, const GLuint textures[], int count, GLfloat share,
+                         GLenum kept, GLsizei width, GLsizei height);
+
+// Makes the projection and modelview matrices identities, so that vertices are given in
+// normalized device coordinates, keeping the caller's for popIdentityMatrices to put back.
+void pushIdentityMatrices();
+
+// Puts back the matrices pushIdentityMatrices kept, leaving GL_MODELVIEW current.
+void popIdentityMatrices();
 
 // Draws the mean of the `count` textures (each `width` x `height`, one per texture unit) over
 // `viewport` of the bound framebuffer, each pixel from its own texel, or from the texel in the

@@ -1,11 +1,12 @@
-// Averaging without an accumulation buffer: each pass is drawn into an sRGB texture of its own,
-// written raw as the window is and decoded when sampled, all sharing one depth buffer; one
-// full-screen draw takes the mean of the textures, in a fragment shader where the GL has GLSL
-// and through the texture units where it has not, encoded back
-// through GL_FRAMEBUFFER_SRGB as Mesa's accumulation buffer does, straight into the window
-// where its buffer takes sRGB writes, else into a mean texture that one blit puts in the
-// window. Only a GL with fewer texture units than passes takes them in groups, each group's
-// mean added with its weight into a float sum.
+// Averaging in framebuffer objects, for renderFrame's eight passes where the window has no
+// accumulation buffer and for a mean of any number of passes in either space: each pass is drawn
+// into a texture of its own (sRGB in linear light, written raw as the window is and decoded when
+// sampled), all sharing one depth buffer, and one full-screen draw takes the mean of the
+// textures, encoded back through GL_FRAMEBUFFER_SRGB in linear light as Mesa's accumulation
+// buffer does, into a mean texture that one blit puts in the window. renderFrame's eight take the
+// fragment shader where the GL has GLSL, and go straight into the window where its buffer takes
+// sRGB writes. More passes than texture units are taken in groups, each group's mean added with
+// its weight into a float sum, which a running mean keeps across frames.
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -13,59 +14,87 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "antialias/antialias.h"
 #include "antialias/frame_averager.h"
 
 namespace {
 
+// renderFrame's passes, and the most pass textures a mean keeps: more are taken in groups.
 constexpr int kPasses = 8;
 
-class FramebufferAverager : public FrameAverager {
+// How a mean is taken and where it goes.
+struct MeanWay {
+    AveragingSpace space = AveragingSpace::LinearLight;
+    bool anyCount = false;    // any number of passes, so the float sum is made whatever the units
+    bool running = false;     // the sum kept across frames
+    bool shader = false;      // eight passes in one group through the fragment shader, where it is
+    bool intoWindow = false;  // drawn straight into the window, which takes sRGB writes
+};
+
+class PassAverager : public RunningFramebufferMean {
   public:
-    FramebufferAverager(int textureUnits, bool intoWindow);
-    ~FramebufferAverager() override;
-    FramebufferAverager(const FramebufferAverager&) = delete;
-    FramebufferAverager& operator=(const FramebufferAverager&) = delete;
+    PassAverager(int textureUnits, const MeanWay& way);
+    ~PassAverager() override;
+    PassAverager(const PassAverager&) = delete;
+    PassAverager& operator=(const PassAverager&) = delete;
 
-    // Null when this GL can draw into every object at a small size, else why not.
+    // Empty when this GL can draw into every object at a small size, else why not.
     std::string check();
-    OrientationProbeDrawing probeDrawing();
 
-    std::string begin(const GLint viewport[4]) override;
+    std::string begin(const GLint viewport[4], int passes) override;
     void beginPass(int index) override;
-    void endPass() override {}
     void end() override;
+    bool passesDrawnUpsideDown() const override { return drawing_ && flipped_; }
+    void restart() override { held_ = 0; }
 
   private:
-    bool grouped() const { return groupSize_ < kPasses; }
+    bool grouped() const { return groupSize_ < passes_; }
+    bool usesSum() const { return grouped() || way_.running; }
+    GLint passFormat() const
+    {
+        return way_.space == AveragingSpace::LinearLight ? GL_SRGB8_ALPHA8 : GL_RGBA8;
+    }
+    OrientationProbeDrawing probeDrawing();
     void resize(GLsizei width, GLsizei height);
+    void grow(int textures);
     std::string checkSize();
     void clipUpright(bool upright);
     void addGroupToSum(int count, GLenum kept);
     void drawMean(const GLint viewport[4], bool mirrored);
 
-    int groupSize_;  // pass textures, and passes a group takes
+    MeanWay way_;
+    int units_;  // pass textures, and the most passes a group takes
     GLuint depth_ = 0;
     GLuint passTextures_[kPasses] = {};
     GLuint passFramebuffers_[kPasses] = {};
+    int sized_ = 0;  // pass textures given storage: only as many as a frame has needed
     // Made only where the mean cannot be encoded straight into the window.
     GLuint meanTexture_ = 0;
     GLuint meanFramebuffer_ = 0;
-    GLuint sumTexture_ = 0;  // made only where the passes go in groups
+    // Made only where a mean may outnumber the units, or run on across frames.
+    GLuint sumTexture_ = 0;
     GLuint sumFramebuffer_ = 0;
-    // Where this GL has GLSL and the passes go in one group.
+    // Where the shader is asked for, this GL has GLSL and eight passes go in one group.
     TextureMeanProgram meanProgram_;
-    // Decided once, by a probe: whether passes are drawn upside down (GL_UPPER_LEFT) and the
-    // mean mirrored on its way to the window, because this GL rasterizes its objects like its
-    // window only that way.
+    // Decided once for the GL, by a probe: whether passes are drawn upside down (GL_UPPER_LEFT)
+    // and the mean mirrored on its way to the window, because this GL rasterizes its objects
+    // like its window only that way.
     bool flipped_ = false;
     GLsizei width_ = 0;
     GLsizei height_ = 0;
     GLint viewport_[4] = {0, 0, 0, 0};
     GLint clipOrigin_ = GL_LOWER_LEFT;
     GLint clipDepthMode_ = GL_NEGATIVE_ONE_TO_ONE;
+    // The frame being averaged.
+    int passes_ = 0;
+    int groupSize_ = 0;  // passes a group takes, the last group maybe fewer
+    GLfloat weight_ = 0;
+    bool drawing_ = false;  // between the mean's start and its end
+    int held_ = 0;          // a running mean's passes of the frames before
 };
 
 // Whether the window's colour buffer, as this GL draws into it, encodes what is written to sRGB
@@ -103,8 +132,9 @@ std::string glString(GLenum name)
 
 // The orientation probe's answer, kept for the process's GL (its vendor, renderer and version):
 // every context of one GL rasterizes its objects and its windows alike, so choosing the
-// framebuffer path again (as the benchmark does before each frame it times) need not draw and
-// read the probe again. A viewport too small for the probe to tell is not taken as an answer.
+// framebuffer path again (as the benchmark does before each frame it times), or making another
+// mean, need not draw and read the probe again. A viewport too small for the probe to tell is
+// not taken as an answer.
 bool probedOrientation(const OrientationProbeDrawing& drawing)
 {
     static std::map<std::string, bool>& known = *new std::map<std::string, bool>;
@@ -147,45 +177,48 @@ void sizeTexture(GLuint texture, GLint internalFormat, GLenum type, GLsizei widt
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-FramebufferAverager::FramebufferAverager(int textureUnits, bool intoWindow)
-    : groupSize_(std::clamp(textureUnits, 1, kPasses))
+PassAverager::PassAverager(int textureUnits, const MeanWay& way)
+    : way_(way), units_(std::clamp(textureUnits, 1, kPasses))
 {
     glGenRenderbuffers(1, &depth_);
-    glGenTextures(groupSize_, passTextures_);
-    glGenFramebuffers(groupSize_, passFramebuffers_);
-    if (!intoWindow) {
+    glGenTextures(units_, passTextures_);
+    glGenFramebuffers(units_, passFramebuffers_);
+    if (!way_.intoWindow) {
         glGenTextures(1, &meanTexture_);
         glGenFramebuffers(1, &meanFramebuffer_);
     }
-    if (grouped()) {
+    if (way_.anyCount || units_ < kPasses) {
         glGenTextures(1, &sumTexture_);
         glGenFramebuffers(1, &sumFramebuffer_);
-    } else {
+    }
+    if (way_.shader && units_ == kPasses) {
         meanProgram_ = makeTextureMeanProgram();
     }
     // A renderbuffer is attached only once it has been bound, so it has a size first: one the
-    // orientation probe can draw in.
+    // orientation probe can draw in. renderFrame's passes all have their textures from the
+    // start; any other mean, the first pass's, which the probe draws in.
     resize(kMostOrientationProbeSize, kMostOrientationProbeSize);
-    for (int i = 0; i < groupSize_; ++i) {
+    grow(way_.anyCount ? 1 : units_);
+    for (int i = 0; i < units_; ++i) {
         makeTextureFramebuffer(passTextures_[i], passFramebuffers_[i], depth_);
     }
-    if (!intoWindow) {
+    if (meanTexture_ != 0) {
         makeTextureFramebuffer(meanTexture_, meanFramebuffer_, 0);
     }
-    if (grouped()) {
+    if (sumTexture_ != 0) {
         makeTextureFramebuffer(sumTexture_, sumFramebuffer_, 0);
     }
 }
 
-FramebufferAverager::~FramebufferAverager()
+PassAverager::~PassAverager()
 {
-    glDeleteFramebuffers(groupSize_, passFramebuffers_);
-    glDeleteTextures(groupSize_, passTextures_);
+    glDeleteFramebuffers(units_, passFramebuffers_);
+    glDeleteTextures(units_, passTextures_);
     if (meanTexture_ != 0) {
         glDeleteFramebuffers(1, &meanFramebuffer_);
         glDeleteTextures(1, &meanTexture_);
     }
-    if (grouped()) {
+    if (sumTexture_ != 0) {
         glDeleteFramebuffers(1, &sumFramebuffer_);
         glDeleteTextures(1, &sumTexture_);
     }
@@ -193,38 +226,50 @@ FramebufferAverager::~FramebufferAverager()
     deleteTextureMeanProgram(meanProgram_);
 }
 
-void FramebufferAverager::resize(GLsizei width, GLsizei height)
+// Gives the depth buffer, the mean, the sum and the pass textures that have storage the size
+// `width` x `height`.
+void PassAverager::resize(GLsizei width, GLsizei height)
 {
-    for (int i = 0; i < groupSize_; ++i) {
-        sizeTexture(passTextures_[i], GL_SRGB8_ALPHA8, GL_UNSIGNED_BYTE, width, height);
+    width_ = width;
+    height_ = height;
+    for (int i = 0; i < sized_; ++i) {
+        sizeTexture(passTextures_[i], passFormat(), GL_UNSIGNED_BYTE, width, height);
     }
-    sizeTexture(meanTexture_, GL_SRGB8_ALPHA8, GL_UNSIGNED_BYTE, width, height);
+    sizeTexture(meanTexture_, passFormat(), GL_UNSIGNED_BYTE, width, height);
     sizeTexture(sumTexture_, GL_RGBA32F, GL_FLOAT, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, depth_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    width_ = width;
-    height_ = height;
+}
+
+// Gives the first `textures` pass textures the current size, where they have none yet.
+void PassAverager::grow(int textures)
+{
+    for (int i = sized_; i < textures; ++i) {
+        sizeTexture(passTextures_[i], passFormat(), GL_UNSIGNED_BYTE, width_, height_);
+    }
+    sized_ = std::max(sized_, textures);
 }
 
 // Empty when every framebuffer a frame draws into can be drawn into at the current size, else
 // why not.
-std::string FramebufferAverager::checkSize()
+std::string PassAverager::checkSize()
 {
     GLuint framebuffers[kPasses + 2] = {};
-    std::copy(passFramebuffers_, passFramebuffers_ + groupSize_, framebuffers);
-    framebuffers[groupSize_] = meanFramebuffer_;
-    framebuffers[groupSize_ + 1] = sumFramebuffer_;
-    return framebuffersUnusable(framebuffers, groupSize_ + 2, width_, height_);
+    std::copy(passFramebuffers_, passFramebuffers_ + sized_, framebuffers);
+    framebuffers[sized_] = meanFramebuffer_;
+    framebuffers[sized_ + 1] = sumFramebuffer_;
+    return framebuffersUnusable(framebuffers, sized_ + 2, width_, height_);
 }
 
-std::string FramebufferAverager::check()
+std::string PassAverager::check()
 {
     if (!checkSize().empty()) {
         return std::string(
                    "this OpenGL cannot average the passes in a framebuffer: it cannot "
-                   "draw into sRGB") +
-               (grouped() ? " and 32-bit floating-point" : "") + " colour attachments";
+                   "draw into ") +
+               (way_.space == AveragingSpace::LinearLight ? "sRGB" : "8-bit") +
+               (sumTexture_ != 0 ? " and 32-bit floating-point" : "") + " colour attachments";
     }
     // The probe draws in the pass textures at the size the first frame will have, so that they
     // are alike to the shaders it makes (llvmpipe's differ for textures of power-of-two sizes);
@@ -247,8 +292,8 @@ std::string FramebufferAverager::check()
 // The probe drawn as a frame draws, so that what this GL compiles for it (llvmpipe: a shader
 // for each state and buffer format) the frame finds made: into the first pass's object with
 // the caller's state, as the passes draw with it, depth and all; into the window as the mean
-// is drawn, over a pass texture cleared to white.
-OrientationProbeDrawing FramebufferAverager::probeDrawing()
+// is drawn through the shader, over a pass texture cleared to white.
+OrientationProbeDrawing PassAverager::probeDrawing()
 {
     OrientationProbeDrawing drawing;
     drawing.objectFramebuffer = passFramebuffers_[0];
@@ -280,7 +325,7 @@ OrientationProbeDrawing FramebufferAverager::probeDrawing()
 
 // Sets the clip origin for drawing a mean, or back for drawing passes: the textures are already
 // the right way up for each other, so only the passes flip.
-void FramebufferAverager::clipUpright(bool upright)
+void PassAverager::clipUpright(bool upright)
 {
     if (flipped_) {
         glClipControl(upright ? GL_LOWER_LEFT : GL_UPPER_LEFT, static_cast<GLenum>(clipDepthMode_));
@@ -288,23 +333,35 @@ void FramebufferAverager::clipUpright(bool upright)
 }
 
 // Adds the mean of the first `count` pass textures, weighted by their share of the passes, to
-// the float sum weighted by `kept`: GL_ZERO replaces it, GL_ONE adds to it.
-void FramebufferAverager::addGroupToSum(int count, GLenum kept)
+// the float sum weighted by `kept`: GL_ZERO replaces it, GL_ONE adds to it, and
+// GL_ONE_MINUS_CONSTANT_COLOR scales a running mean's earlier passes to their share.
+void PassAverager::addGroupToSum(int count, GLenum kept)
 {
     clipUpright(true);
     addTextureMeanToSum(sumFramebuffer_, passTextures_, count,
-                        static_cast<GLfloat>(count) / static_cast<GLfloat>(kPasses), kept, width_,
-                        height_);
+                        weight_ * static_cast<GLfloat>(count), kept, width_, height_);
     clipUpright(false);
 }
 
-std::string FramebufferAverager::begin(const GLint viewport[4])
+std::string PassAverager::begin(const GLint viewport[4], int passes)
 {
+    if (passes < 1 || (!way_.anyCount && passes != kPasses) || (way_.running && passes > units_)) {
+        return "cannot average fewer than one pass, nor in a running mean more a frame than "
+               "there are texture units";
+    }
     // Reaching the viewport's far corner, a pass lands on the same pixels as in the window.
     const GLsizei width = viewport[0] + viewport[2];
     const GLsizei height = viewport[1] + viewport[3];
-    if (width != width_ || height != height_) {
-        resize(width, height);
+    const bool resized = width != width_ || height != height_;
+    if (resized && way_.running && held_ > 0) {
+        return "the running mean's passes are gone: it was resized since its last frame";
+    }
+    const int groupSize = std::min(passes, units_);
+    if (resized || groupSize > sized_) {
+        if (resized) {
+            resize(width, height);
+        }
+        grow(groupSize);
         if (std::string why = checkSize(); !why.empty()) {
             // Nothing is kept of the failed size; the next frame tries again.
             resize(0, 0);
@@ -313,15 +370,19 @@ std::string FramebufferAverager::begin(const GLint viewport[4])
         }
     }
     std::copy(viewport, viewport + 4, viewport_);
+    passes_ = passes;
+    groupSize_ = groupSize;
+    weight_ = 1.0f / static_cast<GLfloat>(passes + held_);
     if (flipped_) {
         glGetIntegerv(GL_CLIP_ORIGIN, &clipOrigin_);
         glGetIntegerv(GL_CLIP_DEPTH_MODE, &clipDepthMode_);
         glClipControl(GL_UPPER_LEFT, static_cast<GLenum>(clipDepthMode_));
     }
+    drawing_ = true;
     return {};
 }
 
-void FramebufferAverager::beginPass(int index)
+void PassAverager::beginPass(int index)
 {
     const int slot = index % groupSize_;
     if (slot == 0 && index > 0) {
@@ -331,28 +392,37 @@ void FramebufferAverager::beginPass(int index)
 }
 
 // Draws the mean of the passes (or of their sum) over `viewport` of the bound framebuffer,
-// encoded to sRGB.
-void FramebufferAverager::drawMean(const GLint viewport[4], bool mirrored)
+// encoded to sRGB in linear light.
+void PassAverager::drawMean(const GLint viewport[4], bool mirrored)
 {
     glPushAttrib(GL_COLOR_BUFFER_BIT);
     glDisable(GL_BLEND);
-    glEnable(GL_FRAMEBUFFER_SRGB);
-    if (grouped()) {
+    if (way_.space == AveragingSpace::LinearLight) {
+        glEnable(GL_FRAMEBUFFER_SRGB);
+    }
+    if (usesSum()) {
         drawTextureMeanOver(&sumTexture_, 1, viewport, width_, height_, mirrored);
-    } else if (meanProgram_.program != 0) {
+    } else if (meanProgram_.program != 0 && passes_ == kPasses) {
         drawTextureMeanProgramOver(meanProgram_, passTextures_, viewport, width_, height_,
                                    mirrored);
     } else {
-        drawTextureMeanOver(passTextures_, kPasses, viewport, width_, height_, mirrored);
+        drawTextureMeanOver(passTextures_, passes_, viewport, width_, height_, mirrored);
     }
     glPopAttrib();
 }
 
-void FramebufferAverager::end()
+void PassAverager::end()
 {
     if (grouped()) {
-        addGroupToSum((kPasses - 1) % groupSize_ + 1, GL_ONE);
+        addGroupToSum((passes_ - 1) % groupSize_ + 1, GL_ONE);
+    } else if (way_.running) {
+        // One group, whose share is passes / total, so the earlier passes keep 1 minus that.
+        addGroupToSum(passes_, held_ == 0 ? GL_ZERO : GL_ONE_MINUS_CONSTANT_COLOR);
     }
+    if (way_.running) {
+        held_ += passes_;
+    }
+    drawing_ = false;
     const GLint* v = viewport_;
     if (meanFramebuffer_ == 0) {
         // Mirrored back by its texture coordinates if the passes were drawn upside down.
@@ -379,23 +449,69 @@ void FramebufferAverager::end()
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+// renderFrame's eight passes, through a mean of eight.
+class FramebufferAverager : public FrameAverager {
+  public:
+    explicit FramebufferAverager(std::unique_ptr<PassAverager> mean) : mean_(std::move(mean)) {}
+    std::string begin(const GLint viewport[4]) override { return mean_->begin(viewport, kPasses); }
+    void beginPass(int index) override { mean_->beginPass(index); }
+    void endPass() override {}
+    void end() override { mean_->end(); }
+
+  private:
+    std::unique_ptr<PassAverager> mean_;
+};
+
+// A mean taken `way`, made in the current context; null with `why` set where this GL cannot.
+std::unique_ptr<PassAverager> madeMean(const MeanWay& way, std::string& why)
+{
+    GLint units = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    // The float sum is asked for only where it may be drawn into.
+    why = missingFramebufferFeatures(way.anyCount || units < kPasses);
+    if (!why.empty()) {
+        return nullptr;
+    }
+    auto mean = std::make_unique<PassAverager>(units, way);
+    why = mean->check();
+    if (!why.empty()) {
+        return nullptr;
+    }
+    return mean;
+}
+
 }  // namespace
 
 std::unique_ptr<FrameAverager> makeFramebufferAverager(std::string& why)
 {
-    GLint units = 1;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-    // The float sum is asked for only where the passes outnumber the units.
-    why = missingFramebufferFeatures(units < kPasses);
-    if (!why.empty()) {
+    MeanWay way;
+    way.shader = true;
+    way.intoWindow = windowTakesSrgbWrites();
+    std::unique_ptr<PassAverager> mean = madeMean(way, why);
+    if (!mean) {
         return nullptr;
     }
-    auto averager = std::make_unique<FramebufferAverager>(units, windowTakesSrgbWrites());
-    why = averager->check();
-    if (!why.empty()) {
-        return nullptr;
-    }
-    return averager;
+    return std::make_unique<FramebufferAverager>(std::move(mean));
+}
+
+// Any other mean draws through the texture units and one blit whatever its count, so that
+// its counts differ in their passes alone.
+std::unique_ptr<FramebufferMean> makeFramebufferMean(AveragingSpace space, std::string& why)
+{
+    MeanWay way;
+    way.space = space;
+    way.anyCount = true;
+    return madeMean(way, why);
+}
+
+std::unique_ptr<RunningFramebufferMean> makeRunningFramebufferMean(AveragingSpace space,
+                                                                   std::string& why)
+{
+    MeanWay way;
+    way.space = space;
+    way.anyCount = true;
+    way.running = true;
+    return madeMean(way, why);
 }
 
 std::string framebuffersUnusable(const GLuint framebuffers[], int count, GLsizei width,

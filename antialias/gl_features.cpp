@@ -6,6 +6,7 @@
 #include <string>
 
 #include "antialias/antialias.h"
+#include "antialias/frame_averager.h"
 
 int glVersion()
 {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -94,9 +95,10 @@ TEST_P(FramebufferAveragingTest, PictureIsTheMeanOfItsPasses)
                                draw([jitter] { drawJitteredPass(1.0, jitter.x, jitter.y); })));
     }
     // The second frame: each must start from a cleared sum, as the sweep's timed frames do.
-    averagePassesInFramebuffer(1.0, programPattern(), c.space);
+    const std::shared_ptr<FramebufferMean> mean = framebufferMean(c.space);
+    averagePassesInFramebuffer(1.0, programPattern(), *mean);
     const Picture& averaged =
-        keep("averaged", draw([&] { averagePassesInFramebuffer(1.0, programPattern(), c.space); }));
+        keep("averaged", draw([&] { averagePassesInFramebuffer(1.0, programPattern(), *mean); }));
     // Summed in 32-bit floating point and rounded once.
     EXPECT_TRUE(picturesMatch(averaged, keep("mean", meanOf(passes, c.decode, c.encode)),
                               kFilteredChannelTolerance));
@@ -114,7 +116,8 @@ TEST_F(SweepTest, LinearBlendLandsOnTheAccumulationPictureOfTheSameOffsets)
         keep("accumulated", draw([] { accumulatePasses(1.0, programPattern()); }));
     const Picture& blended =
         keep("blended", draw([] {
-                 averagePassesInFramebuffer(1.0, programPattern(), AveragingSpace::LinearLight);
+                 averagePassesInFramebuffer(1.0, programPattern(),
+                                            *framebufferMean(AveragingSpace::LinearLight));
              }));
     EXPECT_TRUE(picturesMatch(blended, accumulated, kFilteredChannelTolerance));
 }
@@ -152,7 +155,7 @@ TEST_F(SweepTest, SrgbResolveLandsOnTheAccumulationPictureOfItsSamplePositions)
         << samples << "x, resolved in linear light";
 }
 
-// Multisampled passes averaged in the benchmark's framebuffer mean sample where this GL puts its
+// Multisampled passes averaged in the renderer's framebuffer mean sample where this GL puts its
 // samples, whichever way up the mean draws its passes: the same as one pass at each sample
 // position of each jittered pass, averaged in the accumulation buffer.
 TEST_F(SweepTest, MultisampledPassesInTheMeanSampleAtTheGlsPositions)
@@ -169,11 +172,12 @@ TEST_F(SweepTest, MultisampledPassesInTheMeanSampleAtTheGlsPositions)
     const JitterPattern atSamples = atEachSample(samples, jitters);
     const Picture& passes = keep("sample-passes", draw([&] { accumulatePasses(1.0, atSamples); }));
     MultisampleFramebuffer multisample(kSize, kSize, samples, AveragingSpace::LinearLight);
-    const Picture& averaged = keep(
-        "multisampled-passes", draw([&] {
-            averageInFramebuffer(jitters, AveragingSpace::LinearLight,
-                                 [&](Jitter jitter) { multisample.drawResolved(1.0, jitter); });
-        }));
+    const std::shared_ptr<FramebufferMean> mean = framebufferMean(AveragingSpace::LinearLight);
+    const Picture& averaged = keep("multisampled-passes", draw([&] {
+                                       averageInFramebuffer(jitters, *mean, [&](Jitter jitter) {
+                                           multisample.drawResolved(1.0, jitter, mean.get());
+                                       });
+                                   }));
     EXPECT_TRUE(picturesMatch(averaged, passes, kFilteredChannelTolerance))
         << samples << "x, two passes in the framebuffer mean";
 }

@@ -1,15 +1,15 @@
-// The benchmark's framebuffer mean: any number of passes, in either space, is the mean of its
+// The renderer's framebuffer mean: any number of passes, in either space, is the mean of its
 // passes, however the means before it left its buffers.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "antialias/antialias.h"
-#include "bench/measure/framebuffer_mean.h"
 #include "support/image.h"
 #include "support/scene_window.h"
 #include "support/tolerance.h"
@@ -24,8 +24,8 @@ struct GroupedCase {
     double (*decode)(double);
     double (*encode)(double);
     int groupsOfUnits;  // passes: this many times the units, and one more
-    // Means drawn just before, in the other space and of other counts, whose textures (kept
-    // for the next frame in their space) must not show through.
+    // Means drawn just before, by one in the other space and by this one of another count, whose
+    // textures (kept for its next frame) must not show through.
     bool afterOtherMeans = false;
 };
 
@@ -57,27 +57,33 @@ TEST_P(GroupedMeanTest, IsTheMeanOfItsPasses)
     }
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
+    std::string why;
+    const std::unique_ptr<FramebufferMean> mean = makeFramebufferMean(c.space, why);
+    ASSERT_TRUE(mean) << why;
     if (c.afterOtherMeans) {
-        const AveragingSpace other = c.space == AveragingSpace::LinearLight
+        const AveragingSpace space = c.space == AveragingSpace::LinearLight
                                          ? AveragingSpace::StoredValues
                                          : AveragingSpace::LinearLight;
-        for (const auto& [space, count] : {std::pair{other, passes + units}, {c.space, 1}}) {
-            ASSERT_EQ(beginFramebufferAverage(viewport, count, space), "");
+        const std::unique_ptr<FramebufferMean> other = makeFramebufferMean(space, why);
+        ASSERT_TRUE(other) << why;
+        for (const auto& [earlier, count] :
+             {std::pair{other.get(), passes + units}, {mean.get(), 1}}) {
+            ASSERT_EQ(earlier->begin(viewport, count), "");
             for (int pass = 0; pass < count; ++pass) {
-                beginFramebufferPass(pass);
+                earlier->beginPass(pass);
                 glClearColor(1.0f, 0.5f, 0.25f, 1.0f);
                 glClear(GL_COLOR_BUFFER_BIT);
             }
-            endFramebufferAverage();
+            earlier->end();
         }
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     }
-    ASSERT_EQ(beginFramebufferAverage(viewport, passes, c.space), "");
+    ASSERT_EQ(mean->begin(viewport, passes), "");
     for (int pass = 0; pass < passes; ++pass) {
-        beginFramebufferPass(pass);
+        mean->beginPass(pass);
         drawJitteredPass(1.0, offset(pass).first, offset(pass).second);
     }
-    endFramebufferAverage();
+    mean->end();
     // Summed in floating point and rounded once.
     EXPECT_TRUE(picturesMatch(capture("mean-of-" + std::to_string(passes)),
                               keep("expected", meanOf(plain, c.decode, c.encode)),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "antialias/antialias.h"
@@ -16,15 +17,7 @@
 
 namespace {
 
-// The framebuffer mean's objects made, as the framebuffer path makes them.
-class ProgressiveTest : public SceneWindowTest {
-  protected:
-    void SetUp() override
-    {
-        SceneWindowTest::SetUp();
-        ASSERT_EQ(prepareFramebufferAverage(), "");
-    }
-};
+class ProgressiveTest : public SceneWindowTest {};
 
 TEST_F(ProgressiveTest, AfterNFramesIsTheMeanOfNPassesWithinOneStep)
 {
@@ -32,14 +25,25 @@ TEST_F(ProgressiveTest, AfterNFramesIsTheMeanOfNPassesWithinOneStep)
         const char* name;
         JitterPattern pattern;
     } cases[] = {{"program-8", programPattern()}, {"searched-64", searchedPattern(64)}};
+    const std::shared_ptr<FramebufferMean> linear = framebufferMean(AveragingSpace::LinearLight);
+    const std::shared_ptr<FramebufferMean> stored = framebufferMean(AveragingSpace::StoredValues);
+    const std::shared_ptr<RunningFramebufferMean> mean =
+        runningFramebufferMean(AveragingSpace::LinearLight);
+    const std::shared_ptr<RunningFramebufferMean> another =
+        runningFramebufferMean(AveragingSpace::LinearLight);
     for (const auto& c : cases) {
-        averagePassesInFramebuffer(1.0, c.pattern, AveragingSpace::LinearLight);
+        averagePassesInFramebuffer(1.0, c.pattern, *linear);
         const Picture& atOnce = keep(std::string(c.name) + "-at-once", readPicture(kSize, kSize));
-        // Another mean in between, as the sweep draws, must not matter to a fresh start.
-        averagePassesInFramebuffer(1.0, hammersleyPattern(16), AveragingSpace::StoredValues);
+        // Other means between its frames, as the sweep draws them, among them one of more passes
+        // than units (which goes through a float sum) and another running mean: its own sum is
+        // left as it was.
         for (size_t frame = 0; frame < c.pattern.size(); ++frame) {
-            drawProgressiveFrame(1.0, c.pattern, static_cast<int>(frame),
-                                 AveragingSpace::LinearLight);
+            if (frame > 0) {
+                averagePassesInFramebuffer(1.0, hammersleyPattern(16), *stored);
+                drawProgressiveFrame(1.0, hammersleyPattern(16), static_cast<int>(frame % 3),
+                                     *another);
+            }
+            drawProgressiveFrame(1.0, c.pattern, static_cast<int>(frame), *mean);
         }
         const Picture& progressive =
             keep(std::string(c.name) + "-progressive", readPicture(kSize, kSize));
@@ -53,11 +57,14 @@ TEST_F(ProgressiveTest, EachFrameShowsTheMeanOfThePassesSoFar)
     const JitterPattern& pattern = programPattern();
     drawJitteredPass(1.0, pattern[0].x, pattern[0].y);
     const Picture& first = keep("first-pass", readPicture(kSize, kSize));
-    averagePassesInFramebuffer(1.0, {pattern[0], pattern[1]}, AveragingSpace::LinearLight);
+    averagePassesInFramebuffer(1.0, {pattern[0], pattern[1]},
+                               *framebufferMean(AveragingSpace::LinearLight));
     const Picture& two = keep("two-passes", readPicture(kSize, kSize));
-    drawProgressiveFrame(1.0, pattern, 0, AveragingSpace::LinearLight);
+    const std::shared_ptr<RunningFramebufferMean> mean =
+        runningFramebufferMean(AveragingSpace::LinearLight);
+    drawProgressiveFrame(1.0, pattern, 0, *mean);
     EXPECT_TRUE(picturesMatch(keep("frame-1", readPicture(kSize, kSize)), first, 1));
-    drawProgressiveFrame(1.0, pattern, 1, AveragingSpace::LinearLight);
+    drawProgressiveFrame(1.0, pattern, 1, *mean);
     EXPECT_TRUE(picturesMatch(keep("frame-2", readPicture(kSize, kSize)), two, 1));
 }
 

@@ -111,7 +111,7 @@ TEST_P(SupersamplingFactorTest, IsTheLinearMeanOfGridJitteredPassesInTheFloatFra
             grid.push_back({kView.x - ((i + 0.5) / k - 0.5), kView.y - ((j + 0.5) / k - 0.5)});
         }
     }
-    averagePassesInFramebuffer(aspect(), grid, AveragingSpace::LinearLight);
+    averagePassesInFramebuffer(aspect(), grid, *framebufferMean(AveragingSpace::LinearLight));
     const Picture& passes = capture("passes");
     EXPECT_TRUE(nearlyMatch(supersampled, passes));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "antialias/antialias.h"
@@ -54,8 +55,10 @@ TEST_F(TemporalTest, WithAStillCameraComesToTheProgressivePicture)
         temporal.drawFrame(1.0, {});
     }
     const Picture& resolved = keep("temporal", readPicture(kSize, kSize));
+    const std::shared_ptr<RunningFramebufferMean> mean =
+        runningFramebufferMean(AveragingSpace::LinearLight);
     for (size_t frame = 0; frame < pattern.size(); ++frame) {
-        drawProgressiveFrame(1.0, pattern, static_cast<int>(frame), AveragingSpace::LinearLight);
+        drawProgressiveFrame(1.0, pattern, static_cast<int>(frame), *mean);
     }
     const Picture& progressive = keep("progressive", readPicture(kSize, kSize));
     EXPECT_TRUE(picturesMatch(resolved, progressive, 4, 100));

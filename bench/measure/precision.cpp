@@ -64,13 +64,14 @@ std::vector<PrecisionResult> measurePrecision(const SweepGl& gl, const std::vect
 
     PrecisionResult accumulation{"accumulation", gl.noAccumulation, {}};
     PrecisionResult framebuffer{"framebuffer", "", {}};
+    const std::shared_ptr<FramebufferMean> mean = framebufferMean(AveragingSpace::LinearLight);
     for (const int n : passes) {
         const JitterPattern unmoved(static_cast<size_t>(n));
         if (accumulation.unavailable.empty()) {
             accumulate(unmoved, drawCodes);
             accumulation.shifts.push_back(shiftOf(n));
         }
-        averageInFramebuffer(unmoved, AveragingSpace::LinearLight, drawCodes);
+        averageInFramebuffer(unmoved, *mean, drawCodes);
         framebuffer.shifts.push_back(shiftOf(n));
     }
     glClear(GL_COLOR_BUFFER_BIT);

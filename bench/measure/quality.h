@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "antialias/antialias.h"
-#include "bench/measure/framebuffer_mean.h"
 #include "picture/picture.h"
 
 // sRGB's transfer function each way, on values from 0 to 1.

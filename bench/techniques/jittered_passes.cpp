@@ -1,7 +1,8 @@
 // Jittered passes averaged as renderFrame averages them: in the window's accumulation buffer,
-// or by the benchmark's framebuffer mean, in either space.
+// or by the renderer's framebuffer mean, in either space.
 #include <GL/gl.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -31,41 +32,46 @@ void accumulatePasses(double aspect, const JitterPattern& pattern)
     accumulate(pattern, [aspect](Jitter jitter) { drawJitteredPass(aspect, jitter.x, jitter.y); });
 }
 
-void averageInFramebuffer(const JitterPattern& pattern, AveragingSpace space,
-                          const PassDrawing& draw)
+std::shared_ptr<FramebufferMean> framebufferMean(AveragingSpace space)
 {
-    // Made already, this costs a version check.
-    if (const std::string why = prepareFramebufferAverage(); !why.empty()) {
+    std::string why;
+    std::shared_ptr<FramebufferMean> mean = makeFramebufferMean(space, why);
+    if (!mean) {
         throw std::runtime_error(why);
     }
+    return mean;
+}
+
+std::shared_ptr<RunningFramebufferMean> runningFramebufferMean(AveragingSpace space)
+{
+    std::string why;
+    std::shared_ptr<RunningFramebufferMean> mean = makeRunningFramebufferMean(space, why);
+    if (!mean) {
+        throw std::runtime_error(why);
+    }
+    return mean;
+}
+
+void averageInFramebuffer(const JitterPattern& pattern, FramebufferMean& mean,
+                          const PassDrawing& draw)
+{
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
-    if (const std::string why =
-            beginFramebufferAverage(viewport, static_cast<int>(pattern.size()), space);
+    if (const std::string why = mean.begin(viewport, static_cast<int>(pattern.size()));
         !why.empty()) {
         throw std::runtime_error(why);
     }
     for (size_t i = 0; i < pattern.size(); ++i) {
-        beginFramebufferPass(static_cast<int>(i));
+        mean.beginPass(static_cast<int>(i));
         draw(pattern[i]);
     }
-    endFramebufferAverage();
+    mean.end();
 }
 
-void averagePassesInFramebuffer(double aspect, const JitterPattern& pattern, AveragingSpace space)
+void averagePassesInFramebuffer(double aspect, const JitterPattern& pattern, FramebufferMean& mean)
 {
-    averageInFramebuffer(pattern, space,
+    averageInFramebuffer(pattern, mean,
                          [aspect](Jitter jitter) { drawJitteredPass(aspect, jitter.x, jitter.y); });
-}
-
-void readyFramebufferAverage()
-{
-    // More passes than the mean keeps textures for (eight at most): every one of them is
-    // sized, and the float sum.
-    for (const AveragingSpace space : {AveragingSpace::LinearLight, AveragingSpace::StoredValues}) {
-        averageInFramebuffer(JitterPattern(16), space,
-                             [](Jitter) { glClear(GL_COLOR_BUFFER_BIT); });
-    }
 }
 
 void drawFloor(double aspect)
@@ -78,8 +84,5 @@ void drawFloor(double aspect)
 void prepareProgramFrame(FrameAveraging path)
 {
     useFrameAveraging(path);
-    if (path == FrameAveraging::Accumulation) {
-        readyFramebufferAverage();
-    }
     renderFrame();
 }

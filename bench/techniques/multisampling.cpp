@@ -5,7 +5,6 @@
 
 #include <set>
 
-#include "bench/measure/framebuffer_mean.h"
 #include "bench/techniques/techniques.h"
 
 namespace {
@@ -106,14 +105,14 @@ MultisampleFramebuffer::~MultisampleFramebuffer()
     glDeleteFramebuffers(2, framebuffers_);
 }
 
-void MultisampleFramebuffer::drawResolved(double aspect, Jitter jitter)
+void MultisampleFramebuffer::drawResolved(double aspect, Jitter jitter, const FramebufferMean* mean)
 {
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
     // Multisamples lie where they do in the framebuffer, so a pass drawn upside down would
     // sample the scene at the mirror image of this GL's positions. The benchmark keeps
     // OpenGL's default depth range throughout.
-    const bool mirrored = framebufferPassesDrawnUpsideDown();
+    const bool mirrored = mean != nullptr && mean->passesDrawnUpsideDown();
     if (mirrored) {
         glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     }

@@ -29,7 +29,8 @@ std::string seriesOf(const char* own, const std::string& pattern,
 }
 
 void addBoth(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
-             const std::string& pattern, const JitterPattern& offsets)
+             const std::string& pattern, const JitterPattern& offsets,
+             const std::shared_ptr<FramebufferMean>& mean)
 {
     const SweepGl& gl = planning.gl;
     const double aspect = planning.aspect;
@@ -58,17 +59,18 @@ void addBoth(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
     averaged.series = seriesOf(pattern == "hammersley" ? "framebuffer" : pattern.c_str(), pattern,
                                AveragingSpace::LinearLight);
     averaged.role = Role::FramebufferPasses;
-    plan.push_back({averaged, nullptr, [aspect, offsets](Jitter view) {
-                        averagePassesInFramebuffer(aspect, shifted(offsets, view),
-                                                   AveragingSpace::LinearLight);
+    plan.push_back({averaged, nullptr, [aspect, offsets, mean](Jitter view) {
+                        averagePassesInFramebuffer(aspect, shifted(offsets, view), *mean);
                     }});
 }
 
 void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
 {
     const std::vector<int>& passes = planning.passes;
+    // One mean for all of them, as no frame of one needs what another left.
+    const std::shared_ptr<FramebufferMean> mean = framebufferMean(AveragingSpace::LinearLight);
     for (const int n : passes) {
-        addBoth(planning, plan, "hammersley", hammersleyPattern(n));
+        addBoth(planning, plan, "hammersley", hammersleyPattern(n), mean);
     }
     // The searched sets at every count asked for, and at 9 beside 3 x 3 supersampling.
     std::vector<int> searched = passes;
@@ -76,14 +78,14 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     std::sort(searched.begin(), searched.end());
     searched.erase(std::unique(searched.begin(), searched.end()), searched.end());
     for (const int n : searched) {
-        addBoth(planning, plan, "searched", searchedPattern(n));
+        addBoth(planning, plan, "searched", searchedPattern(n), mean);
     }
-    addBoth(planning, plan, "program", programPattern());
+    addBoth(planning, plan, "program", programPattern(), mean);
     // The positions GPUs' multisampling fixes, at the counts asked for: with flat shading and no
     // textures, multisampling at given positions draws what passes at them average to.
     for (const int n : {2, 4, 8, 16}) {
         if (std::find(passes.begin(), passes.end(), n) != passes.end()) {
-            addBoth(planning, plan, "standard", standardPattern(n));
+            addBoth(planning, plan, "standard", standardPattern(n), mean);
         }
     }
 }

@@ -26,6 +26,8 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
         plan.push_back({none, nullptr, nullptr});
     }
     const int mostPasses = *std::max_element(passes.begin(), passes.end());
+    // A mean in each space, made for the first point that takes one and shared by the rest.
+    std::shared_ptr<FramebufferMean> means[2];
     for (const int samples : counts) {
         for (const AveragingSpace space :
              {AveragingSpace::LinearLight, AveragingSpace::StoredValues}) {
@@ -62,11 +64,15 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
                 point.jitterScale = 1.0 / std::sqrt(samples);
                 const JitterPattern offsets = scaled(hammersleyPattern(n), point.jitterScale);
                 // Each pass resolved into the framebuffer the mean binds for it.
-                plan.push_back({point, nullptr, [aspect, buffer, space, offsets](Jitter view) {
-                                    averageInFramebuffer(shifted(offsets, view), space,
-                                                         [&](Jitter jitter) {
-                                                             buffer->drawResolved(aspect, jitter);
-                                                         });
+                std::shared_ptr<FramebufferMean>& mean = means[linear ? 0 : 1];
+                if (!mean) {
+                    mean = framebufferMean(space);
+                }
+                plan.push_back({point, nullptr, [aspect, buffer, mean, offsets](Jitter view) {
+                                    averageInFramebuffer(
+                                        shifted(offsets, view), *mean, [&](Jitter jitter) {
+                                            buffer->drawResolved(aspect, jitter, mean.get());
+                                        });
                                 }});
             }
         }

@@ -23,13 +23,14 @@ void add(const SweepPlanning& planning, std::vector<SweepEntry>& plan, const cha
         " after " + std::to_string(frames) + (frames == 1 ? " frame" : " frames");
     point.series = "progressive";
     point.alternative = true;
+    // Its running sum its own, so whatever is drawn between its frames leaves it as it was.
+    std::shared_ptr<RunningFramebufferMean> mean;
+    point.setupMs = timeOnce([&] { mean = runningFramebufferMean(AveragingSpace::LinearLight); });
     const double aspect = planning.aspect;
-    auto frame = [aspect, offsets](Jitter view, int f) {
-        drawProgressiveFrame(aspect, shifted(offsets, view), f, AveragingSpace::LinearLight);
+    auto frame = [aspect, offsets, mean](Jitter view, int f) {
+        drawProgressiveFrame(aspect, shifted(offsets, view), f, *mean);
     };
-    // Its objects made untimed, should they not be made yet.
-    plan.push_back({point, [] { prepareFramebufferAverage(); },
-                    [frame, frames](Jitter view) { frame(view, frames - 1); },
+    plan.push_back({point, nullptr, [frame, frames](Jitter view) { frame(view, frames - 1); },
                     [frame, frames](Jitter view) {
                         for (int f = 0; f < frames - 1; ++f) {
                             frame(view, f);
@@ -53,15 +54,16 @@ void addRestarting(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
     point.reportFrom = orbit ? kOrbitReportFrom : kPanReportFrom;
     const double aspect = planning.aspect;
     const JitterPattern& offsets = programPattern();
-    plan.push_back(
-        {point, [] { prepareFramebufferAverage(); },
-         [aspect, offsets](Jitter view) {
-             drawProgressiveFrame(aspect, shifted(offsets, view), 0, AveragingSpace::LinearLight);
-         },
-         nullptr,
-         [aspect, offsets](const CameraPose& pose) {
-             drawProgressiveFrame(aspect, offsets, 0, AveragingSpace::LinearLight, &pose);
-         }});
+    std::shared_ptr<RunningFramebufferMean> mean;
+    point.setupMs = timeOnce([&] { mean = runningFramebufferMean(AveragingSpace::LinearLight); });
+    plan.push_back({point, nullptr,
+                    [aspect, offsets, mean](Jitter view) {
+                        drawProgressiveFrame(aspect, shifted(offsets, view), 0, *mean);
+                    },
+                    nullptr,
+                    [aspect, offsets, mean](const CameraPose& pose) {
+                        drawProgressiveFrame(aspect, offsets, 0, *mean, &pose);
+                    }});
 }
 
 void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)

@@ -13,9 +13,9 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     point.series = "blend-stored";
     point.role = Role::StoredPasses;
     const double aspect = planning.aspect;
-    plan.push_back({point, nullptr, [aspect](Jitter view) {
-                        averagePassesInFramebuffer(aspect, shifted(programPattern(), view),
-                                                   AveragingSpace::StoredValues);
+    const std::shared_ptr<FramebufferMean> mean = framebufferMean(AveragingSpace::StoredValues);
+    plan.push_back({point, nullptr, [aspect, mean](Jitter view) {
+                        averagePassesInFramebuffer(aspect, shifted(programPattern(), view), *mean);
                     }});
 }
 

@@ -10,24 +10,22 @@
 #include "bench/techniques/techniques.h"
 
 void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame,
-                          AveragingSpace space, const CameraPose* pose)
+                          RunningFramebufferMean& mean, const CameraPose* pose)
 {
-    // The mean's objects are made once.
+    if (frame == 0) {
+        mean.restart();
+    }
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
-    std::string why = prepareFramebufferAverage();
-    if (why.empty()) {
-        why = beginRunningFramebufferAverage(viewport, 1, space, frame);
-    }
-    if (!why.empty()) {
+    if (const std::string why = mean.begin(viewport, 1); !why.empty()) {
         throw std::runtime_error(why);
     }
     const Jitter jitter = pattern[static_cast<size_t>(frame) % pattern.size()];
-    beginFramebufferPass(0);
+    mean.beginPass(0);
     if (pose != nullptr) {
         drawPosedPass(aspect, *pose, jitter);
     } else {
         drawJitteredPass(aspect, jitter.x, jitter.y);
     }
-    endFramebufferAverage();
+    mean.end();
 }

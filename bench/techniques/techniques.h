@@ -1,5 +1,5 @@
 // The ways the benchmark anti-aliases the scene: jittered passes averaged in the accumulation
-// buffer or by the benchmark's framebuffer mean, multisampling, and the two together. Each
+// buffer or by the renderer's framebuffer mean, multisampling, and the two together. Each
 // averages either in linear light or as the values are stored, and leaves its picture in the
 // framebuffer that was bound for drawing when it began (the window, unless said otherwise).
 #ifndef JITTERSCENE_BENCH_TECHNIQUES_H
@@ -8,11 +8,11 @@
 #include <GL/gl.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "antialias/antialias.h"
 #include "bench/measure/camera.h"
-#include "bench/measure/framebuffer_mean.h"
 #include "bench/measure/quality.h"
 #include "bench/patterns/patterns.h"
 
@@ -30,35 +30,36 @@ void accumulate(const JitterPattern& pattern, const PassDrawing& draw);
 // renderFrame's frame, for any pattern.
 void accumulatePasses(double aspect, const JitterPattern& pattern);
 
-// The passes of `pattern` averaged over the viewport by the benchmark's framebuffer mean in
-// `space` (its objects made first where they are not), each drawn by `draw` into the
+// The renderer's framebuffer mean in `space`, made in the current context, for the points that
+// share it; throws std::runtime_error with the renderer's line where this GL cannot make one.
+std::shared_ptr<FramebufferMean> framebufferMean(AveragingSpace space);
+
+// The same for a running mean, which one progressive point owns.
+std::shared_ptr<RunningFramebufferMean> runningFramebufferMean(AveragingSpace space);
+
+// The passes of `pattern` averaged over the viewport by `mean`, each drawn by `draw` into the
 // framebuffer that is bound when it is called, the mean written to the window. Throws
 // std::runtime_error with the mean's line when it cannot.
-void averageInFramebuffer(const JitterPattern& pattern, AveragingSpace space,
+void averageInFramebuffer(const JitterPattern& pattern, FramebufferMean& mean,
                           const PassDrawing& draw);
 
-// renderFrame's passes, for any pattern, through the framebuffer mean in `space`.
-void averagePassesInFramebuffer(double aspect, const JitterPattern& pattern, AveragingSpace space);
-
-// Makes the framebuffer mean's objects and sizes all of them to the viewport in both spaces,
-// untimed, so that the next mean measures only its passes; leaves the window cleared.
-void readyFramebufferAverage();
+// renderFrame's passes, for any pattern, through `mean`.
+void averagePassesInFramebuffer(double aspect, const JitterPattern& pattern, FramebufferMean& mean);
 
 // progressive.cpp: progressive accumulation, the camera still. Frame `frame` (from 0) draws one
-// pass, jittered by the pattern's offset `frame` (cycling), adds it into the running mean of the
-// frames before it that the benchmark's framebuffer mean keeps in `space`, and writes the mean so
-// far to the window. Throws std::runtime_error with the mean's line when it cannot. Drawn from
-// `pose` where one is given.
+// pass, jittered by the pattern's offset `frame` (cycling), adds it into `mean`, which holds the
+// frames before it (frame 0 restarts it), and writes the mean so far to the window. Throws
+// std::runtime_error with the mean's line when it cannot. Drawn from `pose` where one is given.
 void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame,
-                          AveragingSpace space, const CameraPose* pose = nullptr);
+                          RunningFramebufferMean& mean, const CameraPose* pose = nullptr);
 
 // The floor of the program's frame: its eight passes, each cleared and drawn into the window
 // with its own jitter, and nothing averaged.
 void drawFloor(double aspect);
 
 // What precedes each timed renderFrame on `path`, untimed, wherever the program's frame is
-// measured: choosing the path (which releases the objects of the path it leaves), the
-// benchmark's own means ready on the accumulation path, and one frame that sizes its buffers.
+// measured: choosing the path (which releases the objects of the path it leaves), and one frame
+// that sizes its buffers.
 void prepareProgramFrame(FrameAveraging path);
 
 // multisampling.cpp: null when the window's colour buffer takes sRGB-encoded writes
@@ -84,9 +85,9 @@ class MultisampleFramebuffer {
     MultisampleFramebuffer& operator=(const MultisampleFramebuffer&) = delete;
 
     // One pass, multisampled, with each pixel's samples averaged into the bound framebuffer.
-    // Where the benchmark's framebuffer mean has flipped its clip space, the pass is drawn
-    // upright and mirrored on its way, so the samples lie where they do in any other pass.
-    void drawResolved(double aspect, Jitter jitter);
+    // Where it is a pass of `mean`, which has flipped its clip space, the pass is drawn upright
+    // and mirrored on its way, so the samples lie where they do in any other pass.
+    void drawResolved(double aspect, Jitter jitter, const FramebufferMean* mean = nullptr);
 
   private:
     int width_, height_;

@@ -2,7 +2,7 @@
 #ifndef JITTERSCENE_TESTS_SCENE_TRUTH_H
 #define JITTERSCENE_TESTS_SCENE_TRUTH_H
 
-#include "bench/measure/framebuffer_mean.h"
+#include "antialias/antialias.h"
 #include "picture/picture.h"
 
 // The scene's ground truth in a square window `size` pixels wide, the benchmark's samples a
