@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "bench/measure/cost.h"
-#include "bench/measure/precision.h"
-#include "bench/measure/run.h"
-#include "bench/measure/sweep.h"
-#include "bench/measure/thread_costs.h"
-#include "bench/measure/watchdog.h"
-#include "bench/measure/window.h"
+#include "bench/experiments/cost.h"
+#include "bench/experiments/precision.h"
+#include "bench/experiments/thread_costs.h"
+#include "bench/harness/run.h"
+#include "bench/harness/watchdog.h"
+#include "bench/harness/window.h"
 #include "bench/options.h"
 #include "bench/patterns/pattern_search.h"
 #include "bench/report/output.h"
 #include "bench/report/report.h"
+#include "bench/sweep/sweep.h"
 #include "bench/techniques/registry.h"
 #include "picture/picture.h"
 

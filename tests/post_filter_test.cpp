@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench/measure/quality.h"
+#include "bench/metrics/quality.h"
 #include "bench/techniques/post_filter.h"
 #include "bench/techniques/techniques.h"
 #include "support/image.h"

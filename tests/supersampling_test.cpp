@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/measure/quality.h"
+#include "bench/metrics/quality.h"
 #include "bench/techniques/supersampling.h"
 #include "bench/techniques/techniques.h"
 #include "support/image.h"

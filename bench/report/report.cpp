@@ -1,11 +1,11 @@
 // What both reports start with, and the cells and JSON of the figures they share.
 #include <cstdio>
 
-#include "bench/measure/renderer.h"
-#include "bench/measure/sweep.h"
+#include "bench/harness/renderer.h"
 #include "bench/patterns/pattern_search.h"
 #include "bench/report/report.h"
 #include "bench/report/report_parts.h"
+#include "bench/sweep/sweep.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "antialias/antialias.h"
-#include "bench/measure/precision.h"
-#include "bench/measure/quality.h"
-#include "bench/measure/sweep.h"
-#include "bench/measure/thread_costs.h"
-#include "bench/measure/timing.h"
+#include "bench/experiments/precision.h"
+#include "bench/experiments/thread_costs.h"
+#include "bench/metrics/quality.h"
+#include "bench/metrics/timing.h"
 #include "bench/options.h"
 #include "bench/patterns/pattern_search.h"
+#include "bench/sweep/sweep.h"
 
 // What every report starts with.
 struct RunInfo {

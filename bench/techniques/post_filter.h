@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "bench/measure/quality.h"
+#include "bench/metrics/quality.h"
 #include "bench/techniques/techniques.h"
 
 class FragmentProgram;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "antialias/antialias.h"
-#include "bench/measure/camera.h"
+#include "bench/sweep/camera.h"
 #include "bench/techniques/techniques.h"
 
 void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame,

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/measure/sweep.h"
-#include "bench/measure/timing.h"
+#include "bench/metrics/timing.h"
+#include "bench/sweep/sweep.h"
 
 // What a technique knows when it plans its points at one size.
 struct SweepPlanning {

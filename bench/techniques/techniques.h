@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "antialias/antialias.h"
-#include "bench/measure/camera.h"
 #include "bench/measure/framebuffer_mean.h"
-#include "bench/measure/quality.h"
+#include "bench/metrics/quality.h"
 #include "bench/patterns/patterns.h"
+#include "bench/sweep/camera.h"
 
 // Draws one pass with the jitter it is given into the framebuffer bound for drawing.
 using PassDrawing = std::function<void(Jitter)>;

@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "bench/measure/camera.h"
 #include "bench/patterns/patterns.h"
+#include "bench/sweep/camera.h"
 
 class FragmentProgram;
 

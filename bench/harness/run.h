@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench/measure/watchdog.h"
+#include "bench/harness/watchdog.h"
 #include "bench/options.h"
 #include "bench/report/report.h"
 

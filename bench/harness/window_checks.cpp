@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "bench/measure/window.h"
+#include "bench/harness/window.h"
 #include "bench/techniques/techniques.h"
 #include "picture/picture.h"
 #include "scene/scene.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "antialias/antialias.h"
-#include "bench/measure/quality.h"
+#include "bench/metrics/quality.h"
 #include "bench/options.h"
 
 // The window's size when it opens, and when it is checked.

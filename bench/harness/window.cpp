@@ -1,6 +1,6 @@
 // The benchmark's window: opened as the program's kind, resized for each measurement, and
 // closed before the process ends.
-#include "bench/measure/window.h"
+#include "bench/harness/window.h"
 
 #include <GL/freeglut.h>
 

@@ -1,6 +1,6 @@
 // The frame against the floor at several LP_NUM_THREADS counts, each count (and each first use)
 // measured by this program re-run as a child process, whose JSON the parent reads.
-#include "bench/measure/thread_costs.h"
+#include "bench/experiments/thread_costs.h"
 
 #include <GL/gl.h>
 #include <poll.h>
@@ -15,9 +15,9 @@
 #include <utility>
 
 #include "antialias/antialias.h"
-#include "bench/measure/renderer.h"
-#include "bench/measure/run.h"
-#include "bench/measure/sweep.h"
+#include "bench/harness/renderer.h"
+#include "bench/harness/run.h"
+#include "bench/sweep/sweep.h"
 #include "bench/techniques/techniques.h"
 
 extern char** environ;

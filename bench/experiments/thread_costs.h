@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/measure/timing.h"
+#include "bench/metrics/timing.h"
 #include "bench/options.h"
 
 struct RunInfo;

@@ -4,7 +4,7 @@
 #include <GL/glext.h>
 
 #include "antialias/antialias.h"
-#include "bench/measure/sweep.h"
+#include "bench/sweep/sweep.h"
 #include "bench/techniques/techniques.h"
 
 SweepGl probeSweepGl()

@@ -1,5 +1,5 @@
 // The run's start and what every measurement shares: progress, the GL's errors, the window's size.
-#include "bench/measure/run.h"
+#include "bench/harness/run.h"
 
 #include <GL/gl.h>
 #include <sched.h>
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "antialias/antialias.h"
-#include "bench/measure/quality.h"
-#include "bench/measure/sweep.h"
-#include "bench/measure/timing.h"
-#include "bench/measure/window.h"
+#include "bench/harness/window.h"
+#include "bench/metrics/quality.h"
+#include "bench/metrics/timing.h"
+#include "bench/sweep/sweep.h"
 #include "bench/techniques/techniques.h"
 
 namespace {
