@@ -134,6 +134,7 @@ void measure(int& argc, char** argv, const Options& options)
                                       [&](const std::string& what, const Picture& picture) {
                                           savePicture(options, size, what, picture);
                                       }));
+        progress(costLine(results.back()));
     }
     const ThreadCosts threads = measureThreadCosts(run, options.sizes, options.frames,
                                                    std::min(options.frames, kFirstUseRounds));

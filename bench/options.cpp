@@ -212,3 +212,8 @@ std::string usage()
 {
     return CommandLine().app.help();
 }
+
+std::string sizeName(WindowSize size)
+{
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}

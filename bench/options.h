@@ -11,6 +11,9 @@ struct WindowSize {
     int height = 0;
 };
 
+// "WIDTHxHEIGHT", as --size takes it.
+std::string sizeName(WindowSize size);
+
 // The most passes --passes takes. At 128, the accumulation buffer already brings codes back up
 // to a dozen steps low (the sweep measures it), and a frame costs over a hundred plain passes.
 inline constexpr int kMaxPasses = 128;

@@ -87,6 +87,5 @@ CostResult measureCost(const Options& options, const RunInfo& run, int samples, 
         result.multisampleError = compare(multisampled, truth);
         savePicture("multisample", multisampled);
     }
-    progress(costLine(result));
     return result;
 }

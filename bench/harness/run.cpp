@@ -82,6 +82,11 @@ void checkGl()
     }
 }
 
+const char* pathName(FrameAveraging path)
+{
+    return path == FrameAveraging::Accumulation ? "accumulation" : "framebuffer";
+}
+
 void resizeTo(WindowSize size)
 {
     if (!resizeWindow(size)) {

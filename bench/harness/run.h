@@ -6,10 +6,35 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench/harness/watchdog.h"
+#include "bench/metrics/quality.h"
 #include "bench/options.h"
-#include "bench/report/report.h"
+
+// What the run is measured on, which every report starts with.
+struct RunInfo {
+    std::string renderer;
+    std::string version;
+    std::string threads;   // LP_NUM_THREADS as set, empty when unset
+    int cpus = 0;          // the CPUs this process may run on
+    std::string cpuModel;  // /proc/cpuinfo's "model name"; empty where it has none
+    // /proc/loadavg's 1-, 5- and 15-minute load before the first measurement and after the
+    // last; empty where it cannot be read.
+    std::vector<double> loadBefore, loadAfter;
+    bool timerQueries = false;  // whether gpu_time_ms could be measured
+    bool accumulation = false;  // whether the window has the buffer
+    AveragingSpace averaging = AveragingSpace::StoredValues;  // the accumulation buffer's
+    // The program's frame is measured where JITTERSCENE_AVERAGING=auto would average it: in
+    // the accumulation buffer where the window has one, else in a framebuffer object.
+    FrameAveraging framePath = FrameAveraging::Accumulation;
+    std::string noFramebufferPath;  // why the framebuffer path cannot run too; empty: it can
+    int supersampling = 0;          // of the ground truth, each way, which averages in linear light
+    int frames = 0;
+};
+
+// "accumulation" or "framebuffer".
+const char* pathName(FrameAveraging path);
 
 // A measurement that cannot be made or trusted: one line, and status 1.
 struct Refusal : std::runtime_error {

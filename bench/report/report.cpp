@@ -119,13 +119,3 @@ void printHeader(const RunInfo& run)
             "does here.\n");
     }
 }
-
-const char* pathName(FrameAveraging path)
-{
-    return path == FrameAveraging::Accumulation ? "accumulation" : "framebuffer";
-}
-
-std::string sizeName(WindowSize size)
-{
-    return std::to_string(size.width) + "x" + std::to_string(size.height);
-}
