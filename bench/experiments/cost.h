@@ -24,7 +24,7 @@ struct CostResult {
     // they cannot run.
     std::optional<Timing> accumulationFrame, framebufferFrame, accumulate, accumReturn;
     Timing plainPass;
-    PictureError plainError, frameError;  // the frame on RunInfo::framePath
+    PictureError plainError, frameError;  // the frame averaged RunInfo::frameAveraging's way
     int multisamples = 0;                 // 0: the implementation offers no multisampling
     PictureError multisampleError;
     Timing multisamplePass;

@@ -255,25 +255,25 @@ FirstUse firstUseOf(const std::vector<double>& setup, const std::vector<double>&
 FrameCosts measureFrameCosts(const RunInfo& run, int rounds, WindowSize size)
 {
     const double aspect = static_cast<double>(size.width) / size.height;
-    std::vector<FrameAveraging> paths;
+    std::vector<FrameAveraging> averagings;
     if (run.accumulation) {
-        paths.push_back(FrameAveraging::Accumulation);
+        averagings.push_back(FrameAveraging::Accumulation);
     }
-    if (run.noFramebufferPath.empty()) {
-        paths.push_back(FrameAveraging::Framebuffer);
+    if (run.noFramebufferAveraging.empty()) {
+        averagings.push_back(FrameAveraging::Framebuffer);
     }
     // As the sweep times them: the same preparation before each frame (which sizes that path's
     // buffers with an untimed frame), the same warm-up, and the floor in the same rounds.
     std::vector<Contender> frames;
-    for (const FrameAveraging path : paths) {
-        frames.push_back({[path] { prepareProgramFrame(path); }, renderFrame});
+    for (const FrameAveraging averaging : averagings) {
+        frames.push_back({[averaging] { prepareProgramFrame(averaging); }, renderFrame});
     }
     frames.push_back({nullptr, [aspect] { drawFloor(aspect); }});
     const std::vector<Timing> times = timeInterleaved(rounds, kWarmUpRounds, frames);
     FrameCosts costs;
     costs.floor = times.back();
-    for (size_t i = 0; i < paths.size(); ++i) {
-        if (paths[i] == FrameAveraging::Accumulation) {
+    for (size_t i = 0; i < averagings.size(); ++i) {
+        if (averagings[i] == FrameAveraging::Accumulation) {
             costs.accumulationFrame = times[i];
             costs.accumulationOverFloor = ratiosOf(times[i], costs.floor);
         } else {
@@ -281,7 +281,7 @@ FrameCosts measureFrameCosts(const RunInfo& run, int rounds, WindowSize size)
             costs.framebufferOverFloor = ratiosOf(times[i], costs.floor);
         }
     }
-    useFrameAveraging(run.framePath);
+    useFrameAveraging(run.frameAveraging);
     checkGl();
     return costs;
 }
@@ -299,7 +299,7 @@ ThreadCosts measureThreadCosts(const RunInfo& run, const std::vector<WindowSize>
     if (run.accumulation) {
         contenders.push_back(Part::Accumulation);
     }
-    if (run.noFramebufferPath.empty()) {
+    if (run.noFramebufferAveraging.empty()) {
         contenders.push_back(Part::Framebuffer);
     }
     contenders.push_back(Part::Floor);
@@ -392,14 +392,14 @@ nlohmann::json measurePart(const Options& options)
         out["setup_ms"] = 0.0;
         out["first_frame_ms"] = timeOnce([aspect] { drawFloor(aspect); });
     } else {
-        const FrameAveraging path = options.part == "first-accumulation"
-                                        ? FrameAveraging::Accumulation
-                                        : FrameAveraging::Framebuffer;
-        if (path == FrameAveraging::Accumulation && !hasAccumulationBuffer()) {
+        const FrameAveraging averaging = options.part == "first-accumulation"
+                                             ? FrameAveraging::Accumulation
+                                             : FrameAveraging::Framebuffer;
+        if (averaging == FrameAveraging::Accumulation && !hasAccumulationBuffer()) {
             throw Refusal("this window has no accumulation buffer");
         }
         std::string missing;
-        out["setup_ms"] = timeOnce([&] { missing = useFrameAveraging(path); });
+        out["setup_ms"] = timeOnce([&] { missing = useFrameAveraging(averaging); });
         if (!missing.empty()) {
             throw Refusal(missing);
         }

@@ -82,9 +82,9 @@ void checkGl()
     }
 }
 
-const char* pathName(FrameAveraging path)
+const char* averagingName(FrameAveraging averaging)
 {
-    return path == FrameAveraging::Accumulation ? "accumulation" : "framebuffer";
+    return averaging == FrameAveraging::Accumulation ? "accumulation" : "framebuffer";
 }
 
 void resizeTo(WindowSize size)
@@ -119,31 +119,32 @@ RunInfo startRun(const Options& options)
     // framebuffer path too where this GL can. The accumulation buffer is probed only where
     // there is one.
     run.accumulation = hasAccumulationBuffer();
-    std::vector<FramePath> paths;
+    std::vector<ExpectedFrame> frames;
     if (run.accumulation) {
-        run.framePath = FrameAveraging::Accumulation;
-        run.averaging = accumulationAveraging();
-        paths.push_back({FrameAveraging::Accumulation, run.averaging});
+        run.frameAveraging = FrameAveraging::Accumulation;
+        run.accumulationSpace = accumulationAveraging();
+        frames.push_back({FrameAveraging::Accumulation, run.accumulationSpace});
     } else {
-        run.framePath = FrameAveraging::Framebuffer;
+        run.frameAveraging = FrameAveraging::Framebuffer;
     }
     if (const std::string missing = useFrameAveraging(FrameAveraging::Framebuffer);
         !missing.empty()) {
         if (!run.accumulation) {
             throw Refusal(missing);
         }
-        run.noFramebufferPath = missing;
+        run.noFramebufferAveraging = missing;
     } else {
-        paths.push_back({FrameAveraging::Framebuffer, AveragingSpace::LinearLight});
+        frames.push_back({FrameAveraging::Framebuffer, AveragingSpace::LinearLight});
     }
-    progress(std::string("the program's frame: the ") + pathName(run.framePath) + " path" +
-                 (run.noFramebufferPath.empty() ? "" : "; the framebuffer path is not available"),
-             kStartDeadline);
+    progress(
+        std::string("the program's frame: the ") + averagingName(run.frameAveraging) + " path" +
+            (run.noFramebufferAveraging.empty() ? "" : "; the framebuffer path is not available"),
+        kStartDeadline);
     checkGl();
-    if (const std::optional<std::string> refusal = whyUnmeasurable(paths)) {
+    if (const std::optional<std::string> refusal = whyUnmeasurable(frames)) {
         throw Refusal(*refusal);
     }
-    useFrameAveraging(run.framePath);
+    useFrameAveraging(run.frameAveraging);
     checkGl();
     return run;
 }

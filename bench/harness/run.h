@@ -24,17 +24,17 @@ struct RunInfo {
     std::vector<double> loadBefore, loadAfter;
     bool timerQueries = false;  // whether gpu_time_ms could be measured
     bool accumulation = false;  // whether the window has the buffer
-    AveragingSpace averaging = AveragingSpace::StoredValues;  // the accumulation buffer's
+    AveragingSpace accumulationSpace = AveragingSpace::StoredValues;  // how the buffer averages
     // The program's frame is measured where JITTERSCENE_AVERAGING=auto would average it: in
     // the accumulation buffer where the window has one, else in a framebuffer object.
-    FrameAveraging framePath = FrameAveraging::Accumulation;
-    std::string noFramebufferPath;  // why the framebuffer path cannot run too; empty: it can
-    int supersampling = 0;          // of the ground truth, each way, which averages in linear light
+    FrameAveraging frameAveraging = FrameAveraging::Accumulation;
+    std::string noFramebufferAveraging;  // why the framebuffer path cannot run too; empty: it can
+    int supersampling = 0;  // of the ground truth, each way, which averages in linear light
     int frames = 0;
 };
 
 // "accumulation" or "framebuffer".
-const char* pathName(FrameAveraging path);
+const char* averagingName(FrameAveraging averaging);
 
 // A measurement that cannot be made or trusted: one line, and status 1.
 struct Refusal : std::runtime_error {

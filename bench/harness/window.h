@@ -43,16 +43,16 @@ std::optional<std::string> sizeBeyondLimits(const std::vector<WindowSize>& sizes
 // window of 16 bits a pixel, an X error.
 std::optional<std::string> whyColoursRound();
 
-// One of renderFrame's paths, and the space its mean is expected in.
-struct FramePath {
-    FrameAveraging path;
-    AveragingSpace averaging;
+// The program's frame averaged `averaging`'s way, and the space its mean is expected in.
+struct ExpectedFrame {
+    FrameAveraging averaging;
+    AveragingSpace space;
 };
 
 // Why the window cannot be measured, in one line, or nothing when it can: it must have 8 bits
 // a channel, read back a plain pass as the same pass drawn offscreen, and read back the
-// program's frame on each of `paths` as the mean of its eight passes drawn offscreen,
-// averaged in that path's space. Leaves the last of `paths` in use.
-std::optional<std::string> whyUnmeasurable(const std::vector<FramePath>& paths);
+// program's frame on each of `frames` as the mean of its eight passes drawn offscreen,
+// averaged in that frame's space. Leaves the last of `frames` in use.
+std::optional<std::string> whyUnmeasurable(const std::vector<ExpectedFrame>& frames);
 
 #endif

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bench/harness/run.h"
 #include "bench/harness/window.h"
 #include "bench/techniques/techniques.h"
 #include "picture/picture.h"
@@ -113,7 +114,7 @@ std::optional<std::string> whyColoursRound()
     return std::nullopt;
 }
 
-std::optional<std::string> whyUnmeasurable(const std::vector<FramePath>& paths)
+std::optional<std::string> whyUnmeasurable(const std::vector<ExpectedFrame>& frames)
 {
     if (std::optional<std::string> rounding = whyColoursRound()) {
         return rounding;
@@ -141,13 +142,12 @@ std::optional<std::string> whyUnmeasurable(const std::vector<FramePath>& paths)
     for (const Jitter& jitter : programPattern()) {
         passes.push_back(offscreenPass(aspect, jitter));
     }
-    for (const FramePath& frame : paths) {
-        const char* name =
-            frame.path == FrameAveraging::Accumulation ? "accumulation" : "framebuffer";
-        useFrameAveraging(frame.path);
+    for (const ExpectedFrame& frame : frames) {
+        const char* name = averagingName(frame.averaging);
+        useFrameAveraging(frame.averaging);
         renderFrame();
         const Picture frameSeen = readPicture(width, height);
-        const Picture expected = meanOf(passes, frame.averaging);
+        const Picture expected = meanOf(passes, frame.space);
         if (blackWhereLit(frameSeen, expected) == litPixels(expected)) {
             return std::string("this GL reads back the program's frame on the ") + name +
                    " path as black";

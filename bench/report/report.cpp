@@ -79,9 +79,9 @@ nlohmann::json headerJson(const RunInfo& run)
           {"averaging", "linear light"},
           {"stored_error", "against the same samples averaged as stored values"}}},
         {"accumulation_buffer", run.accumulation},
-        {"frame_averaging", pathName(run.framePath)},
+        {"frame_averaging", averagingName(run.frameAveraging)},
         {"accumulation_averages",
-         run.accumulation ? nlohmann::json(spaceName(run.averaging)) : nlohmann::json()},
+         run.accumulation ? nlohmann::json(spaceName(run.accumulationSpace)) : nlohmann::json()},
         {"supersampling", run.supersampling},
         {"frames", run.frames}};
 }
@@ -111,7 +111,7 @@ void printHeader(const RunInfo& run)
         std::printf(
             "The accumulation buffer averages in %s; the program's frame is averaged "
             "there, as JITTERSCENE_AVERAGING=auto does here.\n",
-            spaceName(run.averaging));
+            spaceName(run.accumulationSpace));
     } else {
         std::printf(
             "This GL's window has no accumulation buffer: the program's frame is averaged "

@@ -75,10 +75,10 @@ void drawFloor(double aspect)
     }
 }
 
-void prepareProgramFrame(FrameAveraging path)
+void prepareProgramFrame(FrameAveraging averaging)
 {
-    useFrameAveraging(path);
-    if (path == FrameAveraging::Accumulation) {
+    useFrameAveraging(averaging);
+    if (averaging == FrameAveraging::Accumulation) {
         readyFramebufferAverage();
     }
     renderFrame();

@@ -56,10 +56,10 @@ void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame
 // with its own jitter, and nothing averaged.
 void drawFloor(double aspect);
 
-// What precedes each timed renderFrame on `path`, untimed, wherever the program's frame is
-// measured: choosing the path (which releases the objects of the path it leaves), the
+// What precedes each timed renderFrame averaged `averaging`'s way, untimed, wherever the program's
+// frame is measured: choosing the path (which releases the objects of the path it leaves), the
 // benchmark's own means ready on the accumulation path, and one frame that sizes its buffers.
-void prepareProgramFrame(FrameAveraging path);
+void prepareProgramFrame(FrameAveraging averaging);
 
 // multisampling.cpp: null when the window's colour buffer takes sRGB-encoded writes
 // (GL_FRAMEBUFFER_SRGB), which a linear-light resolve straight into it needs; else why not.
