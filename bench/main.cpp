@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/error.h"
 #include "bench/experiments/cost.h"
 #include "bench/experiments/precision.h"
 #include "bench/experiments/thread_costs.h"
@@ -27,13 +27,17 @@
 
 namespace {
 
-[[noreturn]] void usageError(const std::string& message)
+// The one line at the top of a failed run, after what it wrote is removed; the usage follows a
+// command line at fault. Returns the status: 2 for the command line, 1 for the run.
+int refuse(const std::string& line, BenchError::Fault fault)
 {
     closeWindow();
     stopWatchdog();
     removeOutput();
-    std::fprintf(stderr, "jitterscene-bench: %s\n%s", message.c_str(), usage().c_str());
-    std::exit(2);
+    const bool commandLine = fault == BenchError::Fault::CommandLine;
+    std::fprintf(stderr, "jitterscene-bench: %s\n%s", line.c_str(),
+                 commandLine ? usage().c_str() : "");
+    return commandLine ? 2 : 1;
 }
 
 void savePicture(const Options& options, WindowSize size, const std::string& what,
@@ -50,7 +54,7 @@ void savePicture(const Options& options, WindowSize size, const std::string& wha
     }
     std::string failure;
     if (!writePng(path, picture, &failure)) {
-        throw OutputError(failure);
+        throw BenchError(failure);
     }
 }
 
@@ -68,17 +72,13 @@ void measure(int& argc, char** argv, const Options& options)
     }
     startWatchdog("jitterscene-bench");
     watchStep("opening the window", kStartDeadline);
-    if (const std::optional<std::string> why = whyNoDisplay()) {
-        throw Refusal(*why);
-    }
+    checkDisplay();
     glutInit(&argc, argv);
     openWindow();
     checkGl();
     // renderFrame is called here directly, never from GLUT, so its failure can end the run.
-    setRenderErrorCallback([](const std::string& why) { throw Refusal(why); });
-    if (const std::optional<std::string> beyond = sizeBeyondLimits(options.sizes)) {
-        throw UsageError("--size: " + *beyond);
-    }
+    setRenderErrorCallback([](const std::string& why) { throw BenchError(why); });
+    checkSizeLimits(options.sizes);
     if (!options.part.empty()) {
         const nlohmann::json part = measurePart(options);
         stopWatchdog();
@@ -154,18 +154,13 @@ int main(int argc, char** argv)
     // Before anything can open a descriptor in place of a closed one.
     try {
         startOutput("jitterscene-bench");
-    } catch (const OutputError& error) {
+    } catch (const std::exception& error) {
         std::fprintf(stderr, "jitterscene-bench: %s\n", error.what());
         return 1;
     }
-    // All of the command line first: help and mistakes need no display.
-    Options options;
     try {
-        options = parseOptions(argc, argv);
-    } catch (const UsageError& error) {
-        usageError(error.what());
-    }
-    try {
+        // All of the command line first: help and mistakes need no display.
+        const Options options = parseOptions(argc, argv);
         if (options.help) {
             writeStandardOutput(usage());
             return 0;
@@ -174,21 +169,14 @@ int main(int argc, char** argv)
         closeWindow();
         finishStandardOutput();
         keepOutput();
-    } catch (const UsageError& error) {
-        usageError(error.what());
+    } catch (const BenchError& error) {
+        return refuse(error.what(), error.fault());
     } catch (const std::bad_alloc&) {
-        closeWindow();
-        stopWatchdog();
-        removeOutput();
-        std::fprintf(stderr, "jitterscene-bench: out of memory at %s\n", currentStep().c_str());
-        return 1;
+        return refuse("out of memory at " + currentStep(), BenchError::Fault::Run);
     } catch (const std::exception& error) {
-        // A refusal, a file that could not be written, or anything else that ends the run.
-        closeWindow();
-        stopWatchdog();
-        removeOutput();
-        std::fprintf(stderr, "jitterscene-bench: %s\n", error.what());
-        return 1;
+        // A file the program's picture library could not write, or anything else that ends
+        // the run.
+        return refuse(error.what(), BenchError::Fault::Run);
     }
     return 0;
 }

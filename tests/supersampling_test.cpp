@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/error.h"
 #include "bench/metrics/quality.h"
 #include "bench/techniques/supersampling.h"
 #include "bench/techniques/techniques.h"
@@ -150,7 +151,7 @@ TEST_F(SupersamplingTest, TooLargeForTheGlIsRefusedNamingTheLimit)
     try {
         OrderedSupersampling refused(wide, 8, 2);
         ADD_FAILURE() << "a " << 2 * wide << "-pixel-wide framebuffer was accepted";
-    } catch (const std::runtime_error& error) {
+    } catch (const BenchError& error) {
         EXPECT_EQ(std::string(error.what()), limit);
     }
 }

@@ -33,7 +33,7 @@ struct CostResult {
 // Called with each picture the measurement makes, to be saved when asked.
 using PictureSaver = std::function<void(const std::string& what, const Picture& picture)>;
 
-// One size's figures, `samples` the multisamples to draw (0: none). Throws Refusal.
+// One size's figures, `samples` the multisamples to draw (0: none). Throws BenchError.
 CostResult measureCost(const Options& options, const RunInfo& run, int samples, WindowSize size,
                        const PictureSaver& savePicture);
 

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "antialias/antialias.h"
+#include "bench/error.h"
 #include "bench/harness/renderer.h"
 #include "bench/harness/run.h"
 #include "bench/sweep/sweep.h"
@@ -87,22 +88,22 @@ ChildRun runChild(const std::vector<std::string>& args, const std::vector<std::s
 
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) {
-        throw Refusal(std::string("cannot start a child of the benchmark: ") +
-                      std::strerror(errno));
+        throw BenchError(std::string("cannot start a child of the benchmark: ") +
+                         std::strerror(errno));
     }
     // By its own path, so that the child's command name is the program's.
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) {
-        throw Refusal(std::string("cannot find the benchmark's own program: ") +
-                      std::strerror(errno));
+        throw BenchError(std::string("cannot find the benchmark's own program: ") +
+                         std::strerror(errno));
     }
     self[length] = '\0';
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
-        throw Refusal(std::string("cannot start a child of the benchmark: ") +
-                      std::strerror(errno));
+        throw BenchError(std::string("cannot start a child of the benchmark: ") +
+                         std::strerror(errno));
     }
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -174,7 +175,7 @@ std::string lastLine(const std::string& err)
     return last.empty() ? "it said nothing" : last;
 }
 
-// The child's JSON, or a Refusal saying what became of it.
+// The child's JSON, or a BenchError saying what became of it.
 nlohmann::json childJson(const std::vector<std::string>& args, const std::string& threads,
                          bool keep)
 {
@@ -182,17 +183,17 @@ nlohmann::json childJson(const std::vector<std::string>& args, const std::string
         (keep ? std::string("as set") : countName(threads)) + " (" + args[1] + ")";
     const ChildRun run = runChild(args, childEnvironment(threads, keep));
     if (WIFSIGNALED(run.status)) {
-        throw Refusal("the measurement at " + at + " in a child process was ended by signal " +
-                      std::to_string(WTERMSIG(run.status)) + " (" +
-                      strsignal(WTERMSIG(run.status)) + ")");
+        throw BenchError("the measurement at " + at + " in a child process was ended by signal " +
+                         std::to_string(WTERMSIG(run.status)) + " (" +
+                         strsignal(WTERMSIG(run.status)) + ")");
     }
     if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
-        throw Refusal("the measurement at " + at + " in a child process failed with status " +
-                      std::to_string(WEXITSTATUS(run.status)) + ": " + lastLine(run.err));
+        throw BenchError("the measurement at " + at + " in a child process failed with status " +
+                         std::to_string(WEXITSTATUS(run.status)) + ": " + lastLine(run.err));
     }
     nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
-        throw Refusal("the measurement at " + at + " in a child process printed no JSON");
+        throw BenchError("the measurement at " + at + " in a child process printed no JSON");
     }
     return json;
 }
@@ -396,12 +397,12 @@ nlohmann::json measurePart(const Options& options)
                                              ? FrameAveraging::Accumulation
                                              : FrameAveraging::Framebuffer;
         if (averaging == FrameAveraging::Accumulation && !hasAccumulationBuffer()) {
-            throw Refusal("this window has no accumulation buffer");
+            throw BenchError("this window has no accumulation buffer");
         }
         std::string missing;
         out["setup_ms"] = timeOnce([&] { missing = useFrameAveraging(averaging); });
         if (!missing.empty()) {
-            throw Refusal(missing);
+            throw BenchError(missing);
         }
         out["first_frame_ms"] = timeOnce(renderFrame);
     }

@@ -62,12 +62,12 @@ struct ThreadCosts {
 };
 
 // The figures at each count, each measured by this program re-run in the same display (DISPLAY)
-// with `--part`. Throws Refusal where a child fails, saying at which count and why.
+// with `--part`. Throws BenchError where a child fails, saying at which count and why.
 ThreadCosts measureThreadCosts(const RunInfo& run, const std::vector<WindowSize>& sizes, int rounds,
                                int firstUseRounds);
 
 // The child's side: the part `options.part` names, measured in this process once its window is
-// open, as the JSON its parent reads. Throws Refusal.
+// open, as the JSON its parent reads. Throws BenchError.
 nlohmann::json measurePart(const Options& options);
 
 #endif

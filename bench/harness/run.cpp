@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <vector>
 
 #include "antialias/antialias.h"
+#include "bench/error.h"
 #include "bench/harness/window.h"
 #include "bench/metrics/quality.h"
 #include "bench/metrics/timing.h"
@@ -73,12 +73,12 @@ void checkGl()
 {
     const GLenum error = glGetError();
     if (error == GL_OUT_OF_MEMORY) {
-        throw Refusal("the GL ran out of memory (GL_OUT_OF_MEMORY) at " + step);
+        throw BenchError("the GL ran out of memory (GL_OUT_OF_MEMORY) at " + step);
     }
     if (error != GL_NO_ERROR) {
         char code[16];
         std::snprintf(code, sizeof code, "0x%04x", error);
-        throw Refusal(std::string("GL error ") + code + " at " + step);
+        throw BenchError(std::string("GL error ") + code + " at " + step);
     }
 }
 
@@ -90,7 +90,7 @@ const char* averagingName(FrameAveraging averaging)
 void resizeTo(WindowSize size)
 {
     if (!resizeWindow(size)) {
-        throw Refusal("the window did not take the size " + sizeName(size) + " within 10 s");
+        throw BenchError("the window did not take the size " + sizeName(size) + " within 10 s");
     }
     checkGl();
 }
@@ -111,9 +111,7 @@ RunInfo startRun(const Options& options)
     run.loadBefore = loadAverage();
     progress("renderer: " + run.renderer + ", OpenGL " + run.version, kStartDeadline);
     // Before the probes below draw in the window.
-    if (const std::optional<std::string> rounding = whyColoursRound()) {
-        throw Refusal(*rounding);
-    }
+    checkColours();
 
     // The program's frame where JITTERSCENE_AVERAGING=auto would average it, and on the
     // framebuffer path too where this GL can. The accumulation buffer is probed only where
@@ -130,7 +128,7 @@ RunInfo startRun(const Options& options)
     if (const std::string missing = useFrameAveraging(FrameAveraging::Framebuffer);
         !missing.empty()) {
         if (!run.accumulation) {
-            throw Refusal(missing);
+            throw BenchError(missing);
         }
         run.noFramebufferAveraging = missing;
     } else {
@@ -141,9 +139,7 @@ RunInfo startRun(const Options& options)
             (run.noFramebufferAveraging.empty() ? "" : "; the framebuffer path is not available"),
         kStartDeadline);
     checkGl();
-    if (const std::optional<std::string> refusal = whyUnmeasurable(frames)) {
-        throw Refusal(*refusal);
-    }
+    checkMeasurable(frames);
     useFrameAveraging(run.frameAveraging);
     checkGl();
     return run;

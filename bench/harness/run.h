@@ -4,10 +4,10 @@
 #define JITTERSCENE_BENCH_MEASURE_RUN_H
 
 #include <chrono>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/error.h"
 #include "bench/harness/watchdog.h"
 #include "bench/metrics/quality.h"
 #include "bench/options.h"
@@ -36,11 +36,6 @@ struct RunInfo {
 // "accumulation" or "framebuffer".
 const char* averagingName(FrameAveraging averaging);
 
-// A measurement that cannot be made or trusted: one line, and status 1.
-struct Refusal : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 // Says on stderr what the benchmark is doing, and remembers it as the current step, which the
 // watchdog ends the run over should it not come back within `deadline`.
 void progress(const std::string& what, std::chrono::seconds deadline = kStepDeadline);
@@ -48,15 +43,15 @@ void progress(const std::string& what, std::chrono::seconds deadline = kStepDead
 // What the benchmark is doing, for the line that says where it ran out of memory.
 const std::string& currentStep();
 
-// Throws Refusal on GL_OUT_OF_MEMORY or any other GL error: either would leave the figures of a
+// Throws BenchError on GL_OUT_OF_MEMORY or any other GL error: either would leave the figures of a
 // picture GL never drew.
 void checkGl();
 
-// Resizes the window; throws Refusal when it never takes the size.
+// Resizes the window; throws BenchError when it never takes the size.
 void resizeTo(WindowSize size);
 
 // What the run is measured on, once the window is open: the GL, the host, and the program's
-// frame on each path it has. Throws Refusal where the window cannot be measured. Leaves the
+// frame on each path it has. Throws BenchError where the window cannot be measured. Leaves the
 // frame on the path JITTERSCENE_AVERAGING=auto would take.
 RunInfo startRun(const Options& options);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "antialias/antialias.h"
+#include "bench/error.h"
 #include "bench/techniques/techniques.h"
 
 bool hasAccumulationBuffer()
@@ -36,14 +37,14 @@ void averageInFramebuffer(const JitterPattern& pattern, AveragingSpace space,
 {
     // Made already, this costs a version check.
     if (const std::string why = prepareFramebufferAverage(); !why.empty()) {
-        throw std::runtime_error(why);
+        throw BenchError(why);
     }
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     if (const std::string why =
             beginFramebufferAverage(viewport, static_cast<int>(pattern.size()), space);
         !why.empty()) {
-        throw std::runtime_error(why);
+        throw BenchError(why);
     }
     for (size_t i = 0; i < pattern.size(); ++i) {
         beginFramebufferPass(static_cast<int>(i));

@@ -4,6 +4,7 @@
 #include <GL/glext.h>
 
 #include <set>
+#include <string>
 
 #include "bench/measure/framebuffer_mean.h"
 #include "bench/techniques/techniques.h"
@@ -20,13 +21,13 @@ GLenum windowColourBuffer()
 
 }  // namespace
 
-const char* srgbWindowUnavailable()
+std::string srgbWindowUnavailable()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     GLint encoding = GL_LINEAR;
     glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, windowColourBuffer(),
                                           GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
-    return encoding == GL_SRGB ? nullptr
+    return encoding == GL_SRGB ? ""
                                : "the window's colour buffer is not sRGB-capable, so a resolve "
                                  "in linear light cannot be encoded into it";
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "antialias/antialias.h"
+#include "bench/error.h"
 #include "bench/sweep/camera.h"
 #include "bench/techniques/techniques.h"
 
@@ -20,7 +21,7 @@ void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame
         why = beginRunningFramebufferAverage(viewport, 1, space, frame);
     }
     if (!why.empty()) {
-        throw std::runtime_error(why);
+        throw BenchError(why);
     }
     const Jitter jitter = pattern[static_cast<size_t>(frame) % pattern.size()];
     beginFramebufferPass(0);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/error.h"
 #include "bench/metrics/timing.h"
 #include "bench/sweep/sweep.h"
 
@@ -52,7 +53,7 @@ std::shared_ptr<Made> madeOrSaidWhy(std::string& why, double& ms, Arguments... a
         std::shared_ptr<Made> made;
         ms = timeOnce([&] { made = std::make_shared<Made>(arguments...); });
         return made;
-    } catch (const std::runtime_error& error) {
+    } catch (const BenchError& error) {
         why = error.what();
         return nullptr;
     }

@@ -8,9 +8,11 @@
 #include <GL/gl.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "antialias/antialias.h"
+#include "bench/error.h"
 #include "bench/measure/framebuffer_mean.h"
 #include "bench/metrics/quality.h"
 #include "bench/patterns/patterns.h"
@@ -33,7 +35,7 @@ void accumulatePasses(double aspect, const JitterPattern& pattern);
 // The passes of `pattern` averaged over the viewport by the benchmark's framebuffer mean in
 // `space` (its objects made first where they are not), each drawn by `draw` into the
 // framebuffer that is bound when it is called, the mean written to the window. Throws
-// std::runtime_error with the mean's line when it cannot.
+// a BenchError with the mean's line when it cannot.
 void averageInFramebuffer(const JitterPattern& pattern, AveragingSpace space,
                           const PassDrawing& draw);
 
@@ -47,7 +49,7 @@ void readyFramebufferAverage();
 // progressive.cpp: progressive accumulation, the camera still. Frame `frame` (from 0) draws one
 // pass, jittered by the pattern's offset `frame` (cycling), adds it into the running mean of the
 // frames before it that the benchmark's framebuffer mean keeps in `space`, and writes the mean so
-// far to the window. Throws std::runtime_error with the mean's line when it cannot. Drawn from
+// far to the window. Throws a BenchError with the mean's line when it cannot. Drawn from
 // `pose` where one is given.
 void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame,
                           AveragingSpace space, const CameraPose* pose = nullptr);
@@ -61,9 +63,10 @@ void drawFloor(double aspect);
 // benchmark's own means ready on the accumulation path, and one frame that sizes its buffers.
 void prepareProgramFrame(FrameAveraging averaging);
 
-// multisampling.cpp: null when the window's colour buffer takes sRGB-encoded writes
-// (GL_FRAMEBUFFER_SRGB), which a linear-light resolve straight into it needs; else why not.
-const char* srgbWindowUnavailable();
+// multisampling.cpp: why the window's colour buffer does not take sRGB-encoded writes
+// (GL_FRAMEBUFFER_SRGB), which a linear-light resolve straight into it needs; empty where it
+// does.
+std::string srgbWindowUnavailable();
 
 // The sample counts from 2 to GL_MAX_SAMPLES this GL grants, each once.
 std::vector<int> multisampleCounts();
