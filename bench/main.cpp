@@ -58,12 +58,10 @@ void savePicture(const Options& options, WindowSize size, const std::string& wha
     }
 }
 
-// The measurements, once the command line is known to be good: their report on stdout.
-void measure(int& argc, char** argv, const Options& options)
+// Opens the window the measurements are made in, on the display the command line names, with
+// the watchdog over it; renderFrame's failures end the run.
+void openMeasuredWindow(int& argc, char** argv, const Options& options)
 {
-    if (!options.imagesDir.empty()) {
-        prepareFolder(options.imagesDir);
-    }
     // The children that measure other thread counts open their windows where this one does.
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "-display") {
@@ -79,53 +77,53 @@ void measure(int& argc, char** argv, const Options& options)
     // renderFrame is called here directly, never from GLUT, so its failure can end the run.
     setRenderErrorCallback([](const std::string& why) { throw BenchError(why); });
     checkSizeLimits(options.sizes);
-    if (!options.part.empty()) {
-        const nlohmann::json part = measurePart(options);
-        stopWatchdog();
-        writeStandardOutput(part.dump() + "\n");
-        return;
-    }
-    RunInfo run = startRun(options);
-    if (options.sweep) {
-        SweepRun sweep;
-        sweep.gl = probeSweepGl();
-        sweep.rounds = options.frames;
-        progress("codes 0-255 through 1 to " + std::to_string(kMaxPasses) + " passes");
-        std::vector<int> allPasses;
-        for (int passes = 1; passes <= kMaxPasses; passes *= 2) {
-            allPasses.push_back(passes);
-        }
-        sweep.precision = measurePrecision(sweep.gl, allPasses);
-        sweep.patterns = judgedPatterns();
-        checkGl();
-        for (size_t i = 0; i < options.sizes.size(); ++i) {
-            const WindowSize size = options.sizes[i];
-            resizeTo(size);
-            const std::string name = sizeName(size) + " (size " + std::to_string(i + 1) + " of " +
-                                     std::to_string(options.sizes.size()) + ")";
-            sweep.sizes.push_back(measureSweep(
-                planSweep(sweep.gl, size, options.passes), size, options.frames,
-                [&name](const std::string& what) { progress(name + ": " + what); },
-                [&](const std::string& what, const Picture& picture) {
-                    savePicture(options, size, what, picture);
-                }));
-            checkGl();
-        }
-        progress("rankings, by Wilcoxon's signed-rank test of the rounds and of the views");
-        rankSweeps(sweep.sizes);
-        // Cheaply beside the sweep: its sizes, few rounds, no first use (the sweep has its own).
-        sweep.threads =
-            measureThreadCosts(run, options.sizes, std::min(options.frames, kSweepThreadRounds), 0);
-        finishRun(run);
-        stopWatchdog();
-        if (options.json) {
-            writeStandardOutput(sweepJson(run, sweep).dump(2) + "\n");
-        } else {
-            printSweepTable(run, sweep);
-        }
-        return;
-    }
+}
 
+// The sweep: every technique's points at each size, ranked, beside the precision of each
+// averaging, the sample sets and the program's frames at each thread count.
+void sweepReport(RunInfo& run, const Options& options)
+{
+    SweepRun sweep;
+    sweep.gl = probeSweepGl();
+    sweep.rounds = options.frames;
+    progress("codes 0-255 through 1 to " + std::to_string(kMaxPasses) + " passes");
+    std::vector<int> allPasses;
+    for (int passes = 1; passes <= kMaxPasses; passes *= 2) {
+        allPasses.push_back(passes);
+    }
+    sweep.precision = measurePrecision(sweep.gl, allPasses);
+    sweep.patterns = judgedPatterns();
+    checkGl();
+    for (size_t i = 0; i < options.sizes.size(); ++i) {
+        const WindowSize size = options.sizes[i];
+        resizeTo(size);
+        const std::string name = sizeName(size) + " (size " + std::to_string(i + 1) + " of " +
+                                 std::to_string(options.sizes.size()) + ")";
+        sweep.sizes.push_back(measureSweep(
+            planSweep(sweep.gl, size, options.passes), size, options.frames,
+            [&name](const std::string& what) { progress(name + ": " + what); },
+            [&](const std::string& what, const Picture& picture) {
+                savePicture(options, size, what, picture);
+            }));
+        checkGl();
+    }
+    progress("rankings, by Wilcoxon's signed-rank test of the rounds and of the views");
+    rankSweeps(sweep.sizes);
+    // Cheaply beside the sweep: its sizes, few rounds, no first use (the sweep has its own).
+    sweep.threads =
+        measureThreadCosts(run, options.sizes, std::min(options.frames, kSweepThreadRounds), 0);
+    finishRun(run);
+    stopWatchdog();
+    if (options.json) {
+        writeStandardOutput(sweepJson(run, sweep).dump(2) + "\n");
+    } else {
+        printSweepTable(run, sweep);
+    }
+}
+
+// The cost report: the program's frame piece by piece at each size, and at each thread count.
+void costReport(RunInfo& run, const Options& options)
+{
     GLint samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &samples);
     std::vector<CostResult> results;
@@ -144,6 +142,27 @@ void measure(int& argc, char** argv, const Options& options)
         writeStandardOutput(costJson(run, results, threads).dump(2) + "\n");
     } else {
         printCostTable(run, results, threads);
+    }
+}
+
+// The measurements, once the command line is known to be good: their report on stdout.
+void measure(int& argc, char** argv, const Options& options)
+{
+    if (!options.imagesDir.empty()) {
+        prepareFolder(options.imagesDir);
+    }
+    openMeasuredWindow(argc, argv, options);
+    if (!options.part.empty()) {
+        const nlohmann::json part = measurePart(options);
+        stopWatchdog();
+        writeStandardOutput(part.dump() + "\n");
+        return;
+    }
+    RunInfo run = startRun(options);
+    if (options.sweep) {
+        sweepReport(run, options);
+    } else {
+        costReport(run, options);
     }
 }
 
