@@ -1,7 +1,7 @@
 // The cost report's measurement: the program's frame piece by piece, on each averaging path
 // there is, and its error beside one plain pass and multisampling.
-#ifndef JITTERSCENE_BENCH_MEASURE_COST_H
-#define JITTERSCENE_BENCH_MEASURE_COST_H
+#ifndef JITTERSCENE_BENCH_COST_H
+#define JITTERSCENE_BENCH_COST_H
 
 #include <functional>
 #include <optional>

@@ -1,8 +1,8 @@
 // The program's frame against the floor at the rasterizer thread counts a reader may have, and the
 // time to its first frame: llvmpipe reads LP_NUM_THREADS once, when its screen is made, so each
 // count is measured by this program re-run as a child with the variable set.
-#ifndef JITTERSCENE_BENCH_MEASURE_THREAD_COSTS_H
-#define JITTERSCENE_BENCH_MEASURE_THREAD_COSTS_H
+#ifndef JITTERSCENE_BENCH_THREAD_COSTS_H
+#define JITTERSCENE_BENCH_THREAD_COSTS_H
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 // What every measurement of the benchmark shares: its progress on stderr, the GL checked after
 // each step, the window resized, and the run's start, which finds what this GL and host are.
-#ifndef JITTERSCENE_BENCH_MEASURE_RUN_H
-#define JITTERSCENE_BENCH_MEASURE_RUN_H
+#ifndef JITTERSCENE_BENCH_RUN_H
+#define JITTERSCENE_BENCH_RUN_H
 
 #include <chrono>
 #include <string>
