@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "antialias/antialias.h"
 #include "bench/error.h"
 #include "bench/harness/watchdog.h"
 #include "bench/metrics/quality.h"
