@@ -8,7 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/error.h"
+
 namespace {
+
+// A command line the benchmark cannot run; the line names the argument at fault.
+BenchError usageError(const std::string& line)
+{
+    return BenchError(line, BenchError::Fault::CommandLine);
+}
 
 // A decimal number from 1 to `limit`, all of `text` and nothing else.
 bool parseCount(const std::string& text, int limit, int& value)
@@ -42,7 +50,7 @@ std::vector<int> parsePasses(const std::vector<std::string>& lists)
     std::vector<int> passes;
     for (const std::string& list : lists) {
         if (list.empty()) {
-            throw UsageError("--passes: the list is empty");
+            throw usageError("--passes: the list is empty");
         }
         size_t start = 0;
         while (true) {
@@ -50,11 +58,11 @@ std::vector<int> parsePasses(const std::vector<std::string>& lists)
             const std::string item = list.substr(start, comma - start);
             int value = 0;
             if (item.empty()) {
-                throw UsageError("--passes: " + list + " has an empty element");
+                throw usageError("--passes: " + list + " has an empty element");
             }
             // The Hammersley set is stratified only for a power of two.
             if (!parseCount(item, kMaxPasses, value) || (value & (value - 1)) != 0) {
-                throw UsageError("--passes: " + item + " is not a power of two from 1 to " +
+                throw usageError("--passes: " + item + " is not a power of two from 1 to " +
                                  std::to_string(kMaxPasses) +
                                  " (1, 2, 4, ...): the Hammersley set is stratified only for "
                                  "those");
@@ -150,7 +158,7 @@ std::vector<const char*> withoutGlutOptions(int argc, const char* const* argv)
         if (i == 0 || glut == std::end(glutOptions)) {
             rest.push_back(argv[i]);
         } else if (glut->valued && ++i == argc) {
-            throw UsageError(std::string(glut->name) + " needs a value");
+            throw usageError(std::string(glut->name) + " needs a value");
         }
     }
     return rest;
@@ -168,7 +176,7 @@ Options parseOptions(int argc, const char* const* argv)
         line.options.help = true;
         return line.options;
     } catch (const CLI::ParseError& error) {
-        throw UsageError(error.what());
+        throw usageError(error.what());
     }
     Options options = line.options;
     try {
@@ -176,20 +184,20 @@ Options parseOptions(int argc, const char* const* argv)
             options.sizes.push_back(parseSize(size));
         }
     } catch (const CLI::ValidationError& error) {
-        throw UsageError(error.what());
+        throw usageError(error.what());
     }
     options.passes = parsePasses(line.passes);
     if (line.app.count("--images") > 0 && options.imagesDir.empty()) {
-        throw UsageError("--images: the folder's name is empty");
+        throw usageError("--images: the folder's name is empty");
     }
     // Most likely an option that lost its way, as in --images --json.
     if (options.imagesDir.rfind('-', 0) == 0) {
-        throw UsageError("--images: " + options.imagesDir +
+        throw usageError("--images: " + options.imagesDir +
                          " is an option, not a folder; a folder of that name is ./" +
                          options.imagesDir);
     }
     if (options.sweep && !options.part.empty()) {
-        throw UsageError("--part: " + options.part +
+        throw usageError("--part: " + options.part +
                          " is one part of the cost report, not of --sweep");
     }
     if (options.sizes.empty()) {
@@ -201,7 +209,7 @@ Options parseOptions(int argc, const char* const* argv)
         options.passes = {1, 2, 4, 8, 16, 32, 64};
     }
     if (options.sweep && options.frames < kMinimumRounds) {
-        throw UsageError("--frames: " + std::to_string(options.frames) +
+        throw usageError("--frames: " + std::to_string(options.frames) +
                          " is too few rounds for --sweep, which needs at least " +
                          std::to_string(kMinimumRounds) + " for its quartiles");
     }
@@ -211,4 +219,9 @@ Options parseOptions(int argc, const char* const* argv)
 std::string usage()
 {
     return CommandLine().app.help();
+}
+
+std::string sizeName(WindowSize size)
+{
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
 }

@@ -2,7 +2,6 @@
 #ifndef JITTERSCENE_BENCH_OPTIONS_H
 #define JITTERSCENE_BENCH_OPTIONS_H
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,9 @@ struct WindowSize {
     int width = 0;
     int height = 0;
 };
+
+// "WIDTHxHEIGHT", as --size takes it.
+std::string sizeName(WindowSize size);
 
 // The most passes --passes takes. At 128, the accumulation buffer already brings codes back up
 // to a dozen steps low (the sweep measures it), and a frame costs over a hundred plain passes.
@@ -33,13 +35,9 @@ struct Options {
     std::string part;
 };
 
-// A bad command line; the message names the argument at fault.
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 // Parses the whole command line, before GLUT has seen it: GLUT's own options (-display,
-// -geometry, ...) are passed over, left for glutInit.
+// -geometry, ...) are passed over, left for glutInit. A bad command line throws a BenchError
+// of the command line's fault, naming the argument at fault.
 Options parseOptions(int argc, const char* const* argv);
 
 // The options, one a line, as --help prints them.

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "antialias/antialias.h"
-#include "bench/measure/quality.h"
-#include "bench/measure/sweep.h"
+#include "bench/metrics/quality.h"
+#include "bench/sweep/sweep.h"
 #include "picture/picture.h"
 #include "support/image.h"
 #include "support/scene_truth.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/error.h"
 #include "bench/options.h"
 
 namespace {
@@ -144,7 +145,8 @@ TEST_P(BadArgumentsTest, AreRefusedNamingTheArgument)
     try {
         parseOptions(static_cast<int>(argv.size()), argv.data());
         ADD_FAILURE() << "accepted";
-    } catch (const UsageError& error) {
+    } catch (const BenchError& error) {
+        EXPECT_EQ(error.fault(), BenchError::Fault::CommandLine) << error.what();
         EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
     }
 }

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "bench/measure/sweep.h"
 #include "bench/patterns/pattern_search.h"
 #include "bench/patterns/patterns.h"
+#include "bench/sweep/sweep.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "bench/measure/renderer.h"
-#include "bench/measure/sweep.h"
+#include "bench/harness/renderer.h"
 #include "bench/options.h"
 #include "bench/stats/statistics.h"
+#include "bench/sweep/sweep.h"
 #include "support/files.h"
 #include "support/private_display.h"
 #include "support/process.h"

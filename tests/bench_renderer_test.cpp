@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "bench/measure/renderer.h"
+#include "bench/harness/renderer.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "antialias/antialias.h"
-#include "bench/measure/precision.h"
-#include "bench/measure/quality.h"
-#include "bench/measure/sweep.h"
+#include "bench/experiments/precision.h"
+#include "bench/metrics/quality.h"
 #include "bench/patterns/patterns.h"
+#include "bench/sweep/sweep.h"
 #include "bench/techniques/registry.h"
 #include "bench/techniques/techniques.h"
 #include "picture/picture.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/measure/renderer.h"
+#include "bench/harness/renderer.h"
 #include "support/files.h"
 #include "support/private_display.h"
 #include "support/process.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/measure/flip.h"
+#include "bench/metrics/flip.h"
 #include "picture/picture.h"
 
 namespace {

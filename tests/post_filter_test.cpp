@@ -10,7 +10,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench/measure/quality.h"
+#include "bench/error.h"
+#include "bench/metrics/quality.h"
 #include "bench/techniques/post_filter.h"
 #include "bench/techniques/techniques.h"
 #include "support/image.h"
@@ -180,7 +181,7 @@ TEST_F(PostFilterLimitTest, MoreSamplesThanTheGlOffersAreRefusedSayingSo)
     try {
         PostFilter refused(kSize, kSize, asked, AveragingSpace::LinearLight);
         ADD_FAILURE() << asked << "x multisampling was accepted";
-    } catch (const std::runtime_error& error) {
+    } catch (const BenchError& error) {
         const std::string said = error.what();
         EXPECT_NE(said.find("the post-process filter: " + std::to_string(asked) +
                             "x multisampling: this GL offers "),

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "bench/measure/shimmer.h"
+#include "bench/metrics/shimmer.h"
 
 namespace {
 

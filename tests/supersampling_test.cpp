@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/measure/quality.h"
+#include "bench/error.h"
+#include "bench/metrics/quality.h"
 #include "bench/techniques/supersampling.h"
 #include "bench/techniques/techniques.h"
 #include "support/image.h"
@@ -150,7 +151,7 @@ TEST_F(SupersamplingTest, TooLargeForTheGlIsRefusedNamingTheLimit)
     try {
         OrderedSupersampling refused(wide, 8, 2);
         ADD_FAILURE() << "a " << 2 * wide << "-pixel-wide framebuffer was accepted";
-    } catch (const std::runtime_error& error) {
+    } catch (const BenchError& error) {
         EXPECT_EQ(std::string(error.what()), limit);
     }
 }

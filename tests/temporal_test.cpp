@@ -9,11 +9,11 @@
 #include <string>
 
 #include "antialias/antialias.h"
-#include "bench/measure/camera.h"
-#include "bench/measure/quality.h"
-#include "bench/measure/sweep.h"
+#include "bench/metrics/quality.h"
 #include "bench/patterns/pattern_search.h"
 #include "bench/patterns/patterns.h"
+#include "bench/sweep/camera.h"
+#include "bench/sweep/sweep.h"
 #include "bench/techniques/techniques.h"
 #include "bench/techniques/temporal.h"
 #include "picture/picture.h"

@@ -165,8 +165,9 @@ void printCostTable(const RunInfo& run, const std::vector<CostResult>& results,
                     const ThreadCosts& threads)
 {
     printHeader(run);
-    if (!run.noFramebufferPath.empty()) {
-        std::printf("The framebuffer path is not available: %s.\n", run.noFramebufferPath.c_str());
+    if (!run.noFramebufferAveraging.empty()) {
+        std::printf("The framebuffer path is not available: %s.\n",
+                    run.noFramebufferAveraging.c_str());
     }
     std::printf(
         "\nCost in ms: median (min-max) over %d rounds after %d warm-up rounds, renderFrame on "
@@ -195,7 +196,7 @@ void printCostTable(const RunInfo& run, const std::vector<CostResult>& results,
     std::printf(
         "\nError against the ground truth, 0-255 per channel: RMSE / worst pixel; the "
         "eight-pass frame on the %s path\n",
-        pathName(run.framePath));
+        averagingName(run.frameAveraging));
     std::printf("%-11s %-14s %-14s %-10s %-16s %s\n", "size", "plain pass", "eight-pass", "ratio",
                 "multisample", "multisample ms");
     for (const CostResult& r : results) {
@@ -215,9 +216,9 @@ nlohmann::json costJson(const RunInfo& run, const std::vector<CostResult>& resul
                         const ThreadCosts& threads)
 {
     nlohmann::json out = headerJson(run);
-    out["framebuffer_unavailable"] = run.noFramebufferPath.empty()
+    out["framebuffer_unavailable"] = run.noFramebufferAveraging.empty()
                                          ? nlohmann::json(nullptr)
-                                         : nlohmann::json(run.noFramebufferPath);
+                                         : nlohmann::json(run.noFramebufferAveraging);
     out["sizes"] = nlohmann::json::array();
     for (const CostResult& r : results) {
         nlohmann::json error = {{"plain_pass", json(r.plainError)},

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "bench/error.h"
+
 void writeStandardOutput(const std::string& text)
 {
     errno = 0;
@@ -18,6 +20,6 @@ void finishStandardOutput()
     // A write that failed earlier is tried again by the flush, which sets errno anew.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         const int error = errno != 0 ? errno : EIO;
-        throw OutputError(std::string("cannot write standard output: ") + std::strerror(error));
+        throw BenchError(std::string("cannot write standard output: ") + std::strerror(error));
     }
 }

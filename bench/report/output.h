@@ -6,11 +6,11 @@
 
 #include "picture/picture.h"
 
-// Writes all of `text` to standard output and flushes it. Throws OutputError.
+// Writes all of `text` to standard output and flushes it. Throws BenchError.
 void writeStandardOutput(const std::string& text);
 
 // Flushes standard output and makes sure that all that was printed to it got there. Throws
-// OutputError.
+// BenchError.
 void finishStandardOutput();
 
 #endif

@@ -1,11 +1,11 @@
 // What both reports start with, and the cells and JSON of the figures they share.
 #include <cstdio>
 
-#include "bench/measure/renderer.h"
-#include "bench/measure/sweep.h"
+#include "bench/harness/renderer.h"
 #include "bench/patterns/pattern_search.h"
 #include "bench/report/report.h"
 #include "bench/report/report_parts.h"
+#include "bench/sweep/sweep.h"
 
 namespace {
 
@@ -79,9 +79,9 @@ nlohmann::json headerJson(const RunInfo& run)
           {"averaging", "linear light"},
           {"stored_error", "against the same samples averaged as stored values"}}},
         {"accumulation_buffer", run.accumulation},
-        {"frame_averaging", pathName(run.framePath)},
+        {"frame_averaging", averagingName(run.frameAveraging)},
         {"accumulation_averages",
-         run.accumulation ? nlohmann::json(spaceName(run.averaging)) : nlohmann::json()},
+         run.accumulation ? nlohmann::json(spaceName(run.accumulationSpace)) : nlohmann::json()},
         {"supersampling", run.supersampling},
         {"frames", run.frames}};
 }
@@ -111,21 +111,11 @@ void printHeader(const RunInfo& run)
         std::printf(
             "The accumulation buffer averages in %s; the program's frame is averaged "
             "there, as JITTERSCENE_AVERAGING=auto does here.\n",
-            spaceName(run.averaging));
+            spaceName(run.accumulationSpace));
     } else {
         std::printf(
             "This GL's window has no accumulation buffer: the program's frame is averaged "
             "in a framebuffer object, in linear light, as JITTERSCENE_AVERAGING=auto "
             "does here.\n");
     }
-}
-
-const char* pathName(FrameAveraging path)
-{
-    return path == FrameAveraging::Accumulation ? "accumulation" : "framebuffer";
-}
-
-std::string sizeName(WindowSize size)
-{
-    return std::to_string(size.width) + "x" + std::to_string(size.height);
 }

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "bench/measure/quality.h"
-#include "bench/measure/timing.h"
+#include "bench/metrics/quality.h"
+#include "bench/metrics/timing.h"
 #include "bench/report/report.h"
 
 // "median (min-max)" in ms, and "RMSE / worst".

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "bench/measure/renderer.h"
+#include "bench/harness/renderer.h"
 #include "bench/patterns/pattern_search.h"
 #include "bench/patterns/patterns.h"
 #include "bench/report/report.h"

@@ -6,9 +6,9 @@
 #include <map>
 #include <set>
 
-#include "bench/measure/sweep.h"
 #include "bench/patterns/patterns.h"
 #include "bench/stats/statistics.h"
+#include "bench/sweep/sweep.h"
 
 namespace {
 

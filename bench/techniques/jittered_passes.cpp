@@ -7,6 +7,7 @@
 #include <string>
 
 #include "antialias/antialias.h"
+#include "bench/error.h"
 #include "bench/techniques/techniques.h"
 
 bool hasAccumulationBuffer()
@@ -37,7 +38,7 @@ std::shared_ptr<FramebufferMean> framebufferMean(AveragingSpace space)
     std::string why;
     std::shared_ptr<FramebufferMean> mean = makeFramebufferMean(space, why);
     if (!mean) {
-        throw std::runtime_error(why);
+        throw BenchError(why);
     }
     return mean;
 }
@@ -47,7 +48,7 @@ std::shared_ptr<RunningFramebufferMean> runningFramebufferMean(AveragingSpace sp
     std::string why;
     std::shared_ptr<RunningFramebufferMean> mean = makeRunningFramebufferMean(space, why);
     if (!mean) {
-        throw std::runtime_error(why);
+        throw BenchError(why);
     }
     return mean;
 }
@@ -59,7 +60,7 @@ void averageInFramebuffer(const JitterPattern& pattern, FramebufferMean& mean,
     glGetIntegerv(GL_VIEWPORT, viewport);
     if (const std::string why = mean.begin(viewport, static_cast<int>(pattern.size()));
         !why.empty()) {
-        throw std::runtime_error(why);
+        throw BenchError(why);
     }
     for (size_t i = 0; i < pattern.size(); ++i) {
         mean.beginPass(static_cast<int>(i));
@@ -81,8 +82,8 @@ void drawFloor(double aspect)
     }
 }
 
-void prepareProgramFrame(FrameAveraging path)
+void prepareProgramFrame(FrameAveraging averaging)
 {
-    useFrameAveraging(path);
+    useFrameAveraging(averaging);
     renderFrame();
 }

@@ -4,6 +4,7 @@
 #include <GL/glext.h>
 
 #include <set>
+#include <string>
 
 #include "bench/techniques/techniques.h"
 
@@ -19,13 +20,13 @@ GLenum windowColourBuffer()
 
 }  // namespace
 
-const char* srgbWindowUnavailable()
+std::string srgbWindowUnavailable()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     GLint encoding = GL_LINEAR;
     glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, windowColourBuffer(),
                                           GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
-    return encoding == GL_SRGB ? nullptr
+    return encoding == GL_SRGB ? ""
                                : "the window's colour buffer is not sRGB-capable, so a resolve "
                                  "in linear light cannot be encoded into it";
 }

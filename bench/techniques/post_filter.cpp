@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/error.h"
 #include "bench/glsl/fxaa_glsl.h"
 #include "bench/glsl/srgb_glsl.h"
 #include "bench/techniques/shader.h"
@@ -28,7 +29,7 @@ PostFilter::PostFilter(int width, int height, int samples, AveragingSpace averag
     GLint most = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &most);
     if (samples > 1 && samples > most) {
-        throw std::runtime_error(
+        throw BenchError(
             refusal(std::to_string(samples) + "x multisampling: this GL offers " +
                     (most > 1 ? "at most " + std::to_string(most) + "x" : std::string("none"))));
     }
@@ -76,7 +77,7 @@ PostFilter::PostFilter(int width, int height, int samples, AveragingSpace averag
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (single != GL_FRAMEBUFFER_COMPLETE || multiple != GL_FRAMEBUFFER_COMPLETE) {
         release();
-        throw std::runtime_error(refusal(
+        throw BenchError(refusal(
             std::string("this GL cannot draw into ") +
             (single != GL_FRAMEBUFFER_COMPLETE ? "a texture" : "a multisampled renderbuffer") +
             " of " + std::to_string(width) + "x" + std::to_string(height)));

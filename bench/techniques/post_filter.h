@@ -9,7 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "bench/measure/quality.h"
+#include "bench/error.h"
+#include "bench/metrics/quality.h"
 #include "bench/techniques/techniques.h"
 
 class FragmentProgram;
@@ -19,7 +20,7 @@ class PostFilter {
     // Filters pictures of width x height drawn with `samples` samples a pixel (1 for a plain
     // pass), resolved and blended `averaging`'s way: as stored, or in linear light through
     // sRGB textures. Needs a current context with framebuffer objects and GLSL 1.30; throws
-    // std::runtime_error naming what the GL refuses.
+    // a BenchError naming what the GL refuses.
     PostFilter(int width, int height, int samples, AveragingSpace averaging);
     ~PostFilter();
     PostFilter(const PostFilter&) = delete;

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "antialias/antialias.h"
-#include "bench/measure/camera.h"
+#include "bench/error.h"
+#include "bench/sweep/camera.h"
 #include "bench/techniques/techniques.h"
 
 void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame,
@@ -18,7 +19,7 @@ void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     if (const std::string why = mean.begin(viewport, 1); !why.empty()) {
-        throw std::runtime_error(why);
+        throw BenchError(why);
     }
     const Jitter jitter = pattern[static_cast<size_t>(frame) % pattern.size()];
     mean.beginPass(0);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/measure/sweep.h"
+#include "bench/sweep/sweep.h"
 
 // Every point at one size, technique by technique in the order of the table in registry.cpp,
 // drawn by the caller's window of that size.

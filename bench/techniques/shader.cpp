@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench/error.h"
 #include "bench/glsl/pass_through_glsl.h"
 
 namespace {
@@ -35,7 +36,7 @@ std::string programLog(GLuint program)
     return log.c_str();
 }
 
-// A compiled shader of `type` from `parts`, or std::runtime_error naming `name` and carrying
+// A compiled shader of `type` from `parts`, or a BenchError naming `name` and carrying
 // the compiler's log.
 GLuint compiled(GLenum type, const std::vector<const char*>& parts, const std::string& name)
 {
@@ -47,7 +48,7 @@ GLuint compiled(GLenum type, const std::vector<const char*>& parts, const std::s
     if (status != GL_TRUE) {
         const std::string log = shaderLog(shader);
         glDeleteShader(shader);
-        throw std::runtime_error(name + ": the GL does not compile its shader: " + log);
+        throw BenchError(name + ": the GL does not compile its shader: " + log);
     }
     return shader;
 }
@@ -63,7 +64,7 @@ FragmentProgram::FragmentProgram(const std::string& name,
     shader_ = compiled(GL_FRAGMENT_SHADER, parts, name);
     try {
         vertexShader_ = compiled(GL_VERTEX_SHADER, {kVersion, kPassThroughGlsl}, name);
-    } catch (const std::runtime_error&) {
+    } catch (const BenchError&) {
         glDeleteShader(shader_);
         throw;
     }
@@ -78,7 +79,7 @@ FragmentProgram::FragmentProgram(const std::string& name,
         glDeleteProgram(program_);
         glDeleteShader(vertexShader_);
         glDeleteShader(shader_);
-        throw std::runtime_error(name + ": the GL does not link its shader: " + log);
+        throw BenchError(name + ": the GL does not link its shader: " + log);
     }
 }
 
@@ -93,7 +94,7 @@ GLint FragmentProgram::uniform(const char* name) const
 {
     const GLint location = glGetUniformLocation(program_, name);
     if (location < 0) {
-        throw std::runtime_error(name_ + ": its shader has no uniform " + name);
+        throw BenchError(name_ + ": its shader has no uniform " + name);
     }
     return location;
 }

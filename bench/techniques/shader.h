@@ -9,7 +9,7 @@
 #include <string>
 
 // A linked program of one fragment shader, compiled from `sources` in order after a version
-// line (GLSL 1.30), and the pass-through vertex shader of its quad. Throws std::runtime_error
+// line (GLSL 1.30), and the pass-through vertex shader of its quad. Throws a BenchError
 // carrying `name` and the compiler's log when the GL refuses it.
 class FragmentProgram {
   public:

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "bench/error.h"
 #include "bench/glsl/box_filter_glsl.h"
 #include "bench/glsl/srgb_glsl.h"
 #include "bench/techniques/shader.h"
@@ -46,7 +47,7 @@ OrderedSupersampling::OrderedSupersampling(int width, int height, int factor)
 {
     const std::string limit = supersamplingLimit(width, height, factor);
     if (!limit.empty()) {
-        throw std::runtime_error(limit);
+        throw BenchError(limit);
     }
     // The shader first: when the GL refuses it, there are no objects to release.
     boxFilter_ = std::make_unique<FragmentProgram>(
@@ -81,9 +82,9 @@ OrderedSupersampling::OrderedSupersampling(int width, int height, int factor)
         glDeleteFramebuffers(1, &framebuffer_);
         glDeleteRenderbuffers(1, &depth_);
         glDeleteTextures(1, &texture_);
-        throw std::runtime_error(std::to_string(factor) + "x" + std::to_string(factor) +
-                                 " supersampling: this GL cannot draw into an sRGB texture of " +
-                                 std::to_string(wide) + "x" + std::to_string(high));
+        throw BenchError(std::to_string(factor) + "x" + std::to_string(factor) +
+                         " supersampling: this GL cannot draw into an sRGB texture of " +
+                         std::to_string(wide) + "x" + std::to_string(high));
     }
 }
 

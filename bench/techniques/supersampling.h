@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/error.h"
 #include "bench/techniques/techniques.h"
 
 class FragmentProgram;
@@ -21,7 +22,7 @@ std::string supersamplingLimit(int width, int height, int factor);
 class OrderedSupersampling {
   public:
     // Needs a current context with framebuffer objects and GLSL 1.30; throws
-    // std::runtime_error with supersamplingLimit's line when the GL cannot.
+    // a BenchError with supersamplingLimit's line when the GL cannot.
     OrderedSupersampling(int width, int height, int factor);
     ~OrderedSupersampling();
     OrderedSupersampling(const OrderedSupersampling&) = delete;

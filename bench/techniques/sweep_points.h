@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/measure/sweep.h"
-#include "bench/measure/timing.h"
+#include "bench/error.h"
+#include "bench/metrics/timing.h"
+#include "bench/sweep/sweep.h"
 
 // What a technique knows when it plans its points at one size.
 struct SweepPlanning {
@@ -52,7 +53,7 @@ std::shared_ptr<Made> madeOrSaidWhy(std::string& why, double& ms, Arguments... a
         std::shared_ptr<Made> made;
         ms = timeOnce([&] { made = std::make_shared<Made>(arguments...); });
         return made;
-    } catch (const std::runtime_error& error) {
+    } catch (const BenchError& error) {
         why = error.what();
         return nullptr;
     }

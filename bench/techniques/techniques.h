@@ -9,12 +9,14 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "antialias/antialias.h"
-#include "bench/measure/camera.h"
-#include "bench/measure/quality.h"
+#include "bench/error.h"
+#include "bench/metrics/quality.h"
 #include "bench/patterns/patterns.h"
+#include "bench/sweep/camera.h"
 
 // Draws one pass with the jitter it is given into the framebuffer bound for drawing.
 using PassDrawing = std::function<void(Jitter)>;
@@ -31,7 +33,7 @@ void accumulate(const JitterPattern& pattern, const PassDrawing& draw);
 void accumulatePasses(double aspect, const JitterPattern& pattern);
 
 // The renderer's framebuffer mean in `space`, made in the current context, for the points that
-// share it; throws std::runtime_error with the renderer's line where this GL cannot make one.
+// share it; throws a BenchError with the renderer's line where this GL cannot make one.
 std::shared_ptr<FramebufferMean> framebufferMean(AveragingSpace space);
 
 // The same for a running mean, which one progressive point owns.
@@ -39,7 +41,7 @@ std::shared_ptr<RunningFramebufferMean> runningFramebufferMean(AveragingSpace sp
 
 // The passes of `pattern` averaged over the viewport by `mean`, each drawn by `draw` into the
 // framebuffer that is bound when it is called, the mean written to the window. Throws
-// std::runtime_error with the mean's line when it cannot.
+// a BenchError with the mean's line when it cannot.
 void averageInFramebuffer(const JitterPattern& pattern, FramebufferMean& mean,
                           const PassDrawing& draw);
 
@@ -49,7 +51,7 @@ void averagePassesInFramebuffer(double aspect, const JitterPattern& pattern, Fra
 // progressive.cpp: progressive accumulation, the camera still. Frame `frame` (from 0) draws one
 // pass, jittered by the pattern's offset `frame` (cycling), adds it into `mean`, which holds the
 // frames before it (frame 0 restarts it), and writes the mean so far to the window. Throws
-// std::runtime_error with the mean's line when it cannot. Drawn from `pose` where one is given.
+// a BenchError with the mean's line when it cannot. Drawn from `pose` where one is given.
 void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame,
                           RunningFramebufferMean& mean, const CameraPose* pose = nullptr);
 
@@ -57,14 +59,15 @@ void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame
 // with its own jitter, and nothing averaged.
 void drawFloor(double aspect);
 
-// What precedes each timed renderFrame on `path`, untimed, wherever the program's frame is
-// measured: choosing the path (which releases the objects of the path it leaves), and one frame
-// that sizes its buffers.
-void prepareProgramFrame(FrameAveraging path);
+// What precedes each timed renderFrame averaged `averaging`'s way, untimed, wherever the program's
+// frame is measured: choosing the path (which releases the objects of the path it leaves), and one
+// frame that sizes its buffers.
+void prepareProgramFrame(FrameAveraging averaging);
 
-// multisampling.cpp: null when the window's colour buffer takes sRGB-encoded writes
-// (GL_FRAMEBUFFER_SRGB), which a linear-light resolve straight into it needs; else why not.
-const char* srgbWindowUnavailable();
+// multisampling.cpp: why the window's colour buffer does not take sRGB-encoded writes
+// (GL_FRAMEBUFFER_SRGB), which a linear-light resolve straight into it needs; empty where it
+// does.
+std::string srgbWindowUnavailable();
 
 // The sample counts from 2 to GL_MAX_SAMPLES this GL grants, each once.
 std::vector<int> multisampleCounts();

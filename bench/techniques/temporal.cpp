@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "antialias/antialias.h"
+#include "bench/error.h"
 #include "bench/glsl/srgb_glsl.h"
 #include "bench/glsl/temporal_glsl.h"
 #include "bench/glsl/temporal_present_glsl.h"
@@ -98,10 +99,10 @@ TemporalAntialiasing::TemporalAntialiasing(int width, int height, JitterPattern 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         release();
-        throw std::runtime_error(std::string("temporal anti-aliasing: this GL cannot draw into ") +
-                                 (choices_.floatHistory ? "a 16-bit float" : "an sRGB") +
-                                 " texture of " + std::to_string(width) + "x" +
-                                 std::to_string(height) + " or a depth texture");
+        throw BenchError(std::string("temporal anti-aliasing: this GL cannot draw into ") +
+                         (choices_.floatHistory ? "a 16-bit float" : "an sRGB") + " texture of " +
+                         std::to_string(width) + "x" + std::to_string(height) +
+                         " or a depth texture");
     }
     upsideDown_ = drawsLikeTheWindowUpsideDown();
 }

@@ -9,8 +9,9 @@
 
 #include <memory>
 
-#include "bench/measure/camera.h"
+#include "bench/error.h"
 #include "bench/patterns/patterns.h"
+#include "bench/sweep/camera.h"
 
 class FragmentProgram;
 
@@ -37,7 +38,7 @@ class TemporalAntialiasing {
     // current pass weighted 1/n in the n-th frame since the start and `weight` from 1/weight
     // frames on (so the first frames are the plain mean of their passes), blended in linear
     // light. Needs a current context with framebuffer objects, float textures and GLSL 1.30;
-    // throws std::runtime_error naming what the GL refuses.
+    // throws a BenchError naming what the GL refuses.
     TemporalAntialiasing(int width, int height, JitterPattern pattern,
                          double weight = kTemporalWeight, TemporalChoices choices = {});
     ~TemporalAntialiasing();

@@ -1,8 +1,8 @@
 // The scene's ground truth, supersampled as the benchmark's sweep takes it.
 #include "support/scene_truth.h"
 
-#include "bench/measure/quality.h"
-#include "bench/measure/sweep.h"
+#include "bench/metrics/quality.h"
+#include "bench/sweep/sweep.h"
 #include "scene/scene.h"
 
 Picture sceneTruth(int size, AveragingSpace averaging)

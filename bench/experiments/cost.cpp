@@ -1,16 +1,16 @@
 // The cost report's measurement, each figure against the one ground truth of its size.
-#include "bench/measure/cost.h"
+#include "bench/experiments/cost.h"
 
 #include <GL/gl.h>
 
 #include <vector>
 
 #include "antialias/antialias.h"
-#include "bench/measure/quality.h"
-#include "bench/measure/run.h"
-#include "bench/measure/sweep.h"
-#include "bench/measure/thread_costs.h"
-#include "bench/measure/timing.h"
+#include "bench/experiments/thread_costs.h"
+#include "bench/harness/run.h"
+#include "bench/metrics/quality.h"
+#include "bench/metrics/timing.h"
+#include "bench/sweep/sweep.h"
 #include "bench/techniques/techniques.h"
 #include "scene/scene.h"
 
@@ -87,6 +87,5 @@ CostResult measureCost(const Options& options, const RunInfo& run, int samples, 
         result.multisampleError = compare(multisampled, truth);
         savePicture("multisample", multisampled);
     }
-    progress(costLine(result));
     return result;
 }

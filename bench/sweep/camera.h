@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "bench/measure/quality.h"
+#include "bench/metrics/quality.h"
 #include "bench/options.h"
 #include "bench/patterns/patterns.h"
 

@@ -1,8 +1,8 @@
 // Which Mesa rasterizer a GL_RENDERER string names. llvmpipe's name also appears inside zink's
 // ("zink Vulkan 1.4(llvmpipe (LLVM ...))" on lavapipe), so finding "llvmpipe" in it is not
 // knowing the renderer is llvmpipe.
-#ifndef JITTERSCENE_BENCH_MEASURE_RENDERER_H
-#define JITTERSCENE_BENCH_MEASURE_RENDERER_H
+#ifndef JITTERSCENE_BENCH_RENDERER_H
+#define JITTERSCENE_BENCH_RENDERER_H
 
 #include <string>
 

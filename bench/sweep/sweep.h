@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "bench/measure/camera.h"
-#include "bench/measure/flip.h"
-#include "bench/measure/quality.h"
-#include "bench/measure/timing.h"
+#include "bench/metrics/flip.h"
+#include "bench/metrics/quality.h"
+#include "bench/metrics/timing.h"
 #include "bench/options.h"
 #include "bench/patterns/patterns.h"
+#include "bench/sweep/camera.h"
 
 // The ground truth: this many samples a pixel each way, box-filtered over the pixel and averaged
 // in linear light. Every error is taken against it; each point's "stored" error is against the

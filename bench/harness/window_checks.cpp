@@ -3,10 +3,13 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
-#include "bench/measure/window.h"
+#include "bench/error.h"
+#include "bench/harness/run.h"
+#include "bench/harness/window.h"
 #include "bench/techniques/techniques.h"
 #include "picture/picture.h"
 #include "scene/scene.h"
@@ -79,9 +82,19 @@ std::string rmseText(const Picture& seen, const Picture& drawn)
     return text;
 }
 
+// The window's bits of red, green and blue.
+std::array<GLint, 3> colourBits()
+{
+    std::array<GLint, 3> bits{0, 0, 0};
+    glGetIntegerv(GL_RED_BITS, &bits[0]);
+    glGetIntegerv(GL_GREEN_BITS, &bits[1]);
+    glGetIntegerv(GL_BLUE_BITS, &bits[2]);
+    return bits;
+}
+
 }  // namespace
 
-std::optional<std::string> sizeBeyondLimits(const std::vector<WindowSize>& sizes)
+void checkSizeLimits(const std::vector<WindowSize>& sizes)
 {
     // The window's viewport, and the framebuffer objects of the window's size that the
     // framebuffer path and multisampling draw into.
@@ -92,71 +105,69 @@ std::optional<std::string> sizeBeyondLimits(const std::vector<WindowSize>& sizes
     const WindowSize most{std::min(viewport[0], renderbuffer), std::min(viewport[1], renderbuffer)};
     for (const WindowSize& size : sizes) {
         if (size.width > most.width || size.height > most.height) {
-            return std::to_string(size.width) + "x" + std::to_string(size.height) +
-                   " is larger than this GL allows (" + std::to_string(most.width) + "x" +
-                   std::to_string(most.height) + ")";
+            throw BenchError("--size: " + sizeName(size) + " is larger than this GL allows (" +
+                                 sizeName(most) + ")",
+                             BenchError::Fault::CommandLine);
         }
     }
-    return std::nullopt;
 }
 
-std::optional<std::string> whyColoursRound()
+bool roundsColours()
 {
-    GLint red = 0, green = 0, blue = 0;
-    glGetIntegerv(GL_RED_BITS, &red);
-    glGetIntegerv(GL_GREEN_BITS, &green);
-    glGetIntegerv(GL_BLUE_BITS, &blue);
-    if (red != 8 || green != 8 || blue != 8) {
-        return "the window has " + std::to_string(red) + "-" + std::to_string(green) + "-" +
-               std::to_string(blue) + " colour; the error would count its rounding";
-    }
-    return std::nullopt;
+    return colourBits() != std::array<GLint, 3>{8, 8, 8};
 }
 
-std::optional<std::string> whyUnmeasurable(const std::vector<FramePath>& paths)
+void checkColours()
 {
-    if (std::optional<std::string> rounding = whyColoursRound()) {
-        return rounding;
+    if (roundsColours()) {
+        const auto [red, green, blue] = colourBits();
+        throw BenchError("the window has " + std::to_string(red) + "-" + std::to_string(green) +
+                         "-" + std::to_string(blue) +
+                         " colour; the error would count its rounding");
     }
+}
+
+void checkMeasurable(const std::vector<ExpectedFrame>& frames)
+{
+    checkColours();
 
     const int width = kFirstWindowSize.width;
     const int height = kFirstWindowSize.height;
     const double aspect = static_cast<double>(width) / height;
     const Picture drawn = offscreenPass(aspect, {});
     if (litPixels(drawn) == 0) {
-        return "a plain pass draws nothing, even offscreen";
+        throw BenchError("a plain pass draws nothing, even offscreen");
     }
     drawJitteredPass(aspect, 0.0, 0.0);
     const Picture seen = readPicture(width, height);
     if (blackWhereLit(seen, drawn) == litPixels(drawn)) {
-        return "this GL reads back its single-buffered window as black";
+        throw BenchError("this GL reads back its single-buffered window as black");
     }
     if (!readsBackAsDrawn(seen, drawn)) {
-        return "this GL reads back a plain pass in its window unlike the same pass drawn "
-               "offscreen (RMSE " +
-               rmseText(seen, drawn) + ")";
+        throw BenchError(
+            "this GL reads back a plain pass in its window unlike the same pass drawn "
+            "offscreen (RMSE " +
+            rmseText(seen, drawn) + ")");
     }
 
     std::vector<Picture> passes;
     for (const Jitter& jitter : programPattern()) {
         passes.push_back(offscreenPass(aspect, jitter));
     }
-    for (const FramePath& frame : paths) {
-        const char* name =
-            frame.path == FrameAveraging::Accumulation ? "accumulation" : "framebuffer";
-        useFrameAveraging(frame.path);
+    for (const ExpectedFrame& frame : frames) {
+        const char* name = averagingName(frame.averaging);
+        useFrameAveraging(frame.averaging);
         renderFrame();
         const Picture frameSeen = readPicture(width, height);
-        const Picture expected = meanOf(passes, frame.averaging);
+        const Picture expected = meanOf(passes, frame.space);
         if (blackWhereLit(frameSeen, expected) == litPixels(expected)) {
-            return std::string("this GL reads back the program's frame on the ") + name +
-                   " path as black";
+            throw BenchError(std::string("this GL reads back the program's frame on the ") + name +
+                             " path as black");
         }
         if (!readsBackAsDrawn(frameSeen, expected)) {
-            return std::string("this GL reads back the program's frame on the ") + name +
-                   " path unlike the mean of its eight passes drawn offscreen (RMSE " +
-                   rmseText(frameSeen, expected) + ")";
+            throw BenchError(std::string("this GL reads back the program's frame on the ") + name +
+                             " path unlike the mean of its eight passes drawn offscreen (RMSE " +
+                             rmseText(frameSeen, expected) + ")");
         }
     }
-    return std::nullopt;
 }

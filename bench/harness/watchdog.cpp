@@ -1,6 +1,6 @@
 // A thread that waits out each step's deadline, and handlers for a driver that aborts (LLVM's
 // "out of memory") or crashes; all end the run the same way.
-#include "bench/measure/watchdog.h"
+#include "bench/harness/watchdog.h"
 
 #include <signal.h>
 #include <unistd.h>

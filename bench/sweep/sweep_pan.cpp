@@ -7,8 +7,8 @@
 #include <cmath>
 #include <deque>
 
-#include "bench/measure/sweep.h"
-#include "bench/measure/timing.h"
+#include "bench/metrics/timing.h"
+#include "bench/sweep/sweep.h"
 
 namespace {
 

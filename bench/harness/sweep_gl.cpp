@@ -4,7 +4,7 @@
 #include <GL/glext.h>
 
 #include "antialias/antialias.h"
-#include "bench/measure/sweep.h"
+#include "bench/sweep/sweep.h"
 #include "bench/techniques/techniques.h"
 
 SweepGl probeSweepGl()
@@ -16,9 +16,7 @@ SweepGl probeSweepGl()
     } else {
         gl.noAccumulation = "needs glAccum, and this GL's window has no accumulation buffer";
     }
-    if (const char* why = srgbWindowUnavailable()) {
-        gl.noSrgbWindow = why;
-    }
+    gl.noSrgbWindow = srgbWindowUnavailable();
     gl.noFramebufferFrame = useFrameAveraging(FrameAveraging::Framebuffer);
     // renderFrame stays on the framebuffer path only where there is no other.
     if (gl.noAccumulation.empty()) {

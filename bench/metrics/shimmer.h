@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "bench/measure/quality.h"
+#include "bench/metrics/quality.h"
 #include "picture/picture.h"
 
 // Pictures of consecutive views, each a neighbouring sub-pixel shift of the last, taken one

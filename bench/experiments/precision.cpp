@@ -1,7 +1,7 @@
 // The precision experiment: how far averaging N passes of the same picture moves its codes, in
 // the accumulation buffer and in the renderer's framebuffer mean.
 #define GL_GLEXT_PROTOTYPES
-#include "bench/measure/precision.h"
+#include "bench/experiments/precision.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

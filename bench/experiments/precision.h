@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/measure/sweep.h"
+#include "bench/sweep/sweep.h"
 
 // How far averaging N passes of the same picture moves its codes: each code 0-255 through N
 // passes of weight 1/N, how many come back lower and by how much at most, and higher.

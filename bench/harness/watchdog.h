@@ -2,8 +2,8 @@
 // can wait for good for a worker that died, and the run would never end. A step that does not
 // come back within its deadline, a driver that aborts or crashes, or an X error, ends the run
 // with one line, the files it wrote removed, and status 1.
-#ifndef JITTERSCENE_BENCH_MEASURE_WATCHDOG_H
-#define JITTERSCENE_BENCH_MEASURE_WATCHDOG_H
+#ifndef JITTERSCENE_BENCH_WATCHDOG_H
+#define JITTERSCENE_BENCH_WATCHDOG_H
 
 #include <chrono>
 #include <string>

@@ -1,12 +1,13 @@
 // The benchmark's window: opened as the program's kind, resized for each measurement, and
 // closed before the process ends.
-#include "bench/measure/window.h"
+#include "bench/harness/window.h"
 
 #include <GL/freeglut.h>
 
 #include <chrono>
 #include <cstdlib>
 
+#include "bench/error.h"
 #include "picture/picture.h"
 #include "scene/scene.h"
 
@@ -63,20 +64,20 @@ bool readsBackWhatIsCleared()
 
 }  // namespace
 
-std::optional<std::string> whyNoDisplay()
+void checkDisplay()
 {
     if (Display* display = XOpenDisplay(nullptr)) {
         XCloseDisplay(display);
-        return std::nullopt;
+        return;
     }
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') {
-        return std::string(
+        throw BenchError(
             "no X display: DISPLAY is not set; run it in an X session, or in a "
             "private one (xvfb-run), or name one with -display");
     }
-    return "cannot open the X display " + std::string(name) +
-           ": start an X server there, or point DISPLAY (or -display) at one that runs";
+    throw BenchError("cannot open the X display " + std::string(name) +
+                     ": start an X server there, or point DISPLAY (or -display) at one that runs");
 }
 
 void openWindow()
@@ -90,7 +91,7 @@ void openWindow()
     createWindow(mode);
     // Nothing is drawn in a window that rounds its colours: startRun refuses it, and zink fails
     // to present to one of 16 bits a pixel, an X error.
-    if (whyColoursRound()) {
+    if (roundsColours()) {
         initRenderState();
         return;
     }

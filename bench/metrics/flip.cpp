@@ -1,5 +1,5 @@
 // FLIP: the colour pipeline and the feature pipeline over two pictures, and their combination.
-#include "bench/measure/flip.h"
+#include "bench/metrics/flip.h"
 
 #include <algorithm>
 #include <array>

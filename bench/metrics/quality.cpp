@@ -1,7 +1,7 @@
 // The ground truth is the scene rendered at many samples per pixel and box-filtered over one
 // pixel: the mean colour of the pixel's square, which is what every technique here estimates.
 #define GL_GLEXT_PROTOTYPES
-#include "bench/measure/quality.h"
+#include "bench/metrics/quality.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

@@ -1,8 +1,8 @@
 // FLIP, the perceptual difference of Andersson et al. (2020) between a reference picture and a
 // test picture: how much a viewer sees them differ when flipping between the two, pixel by
 // pixel in [0, 1], and its mean, for pictures shown on a display of low dynamic range.
-#ifndef JITTERSCENE_BENCH_MEASURE_FLIP_H
-#define JITTERSCENE_BENCH_MEASURE_FLIP_H
+#ifndef JITTERSCENE_BENCH_FLIP_H
+#define JITTERSCENE_BENCH_FLIP_H
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 // The frame against the floor at several LP_NUM_THREADS counts, each count (and each first use)
 // measured by this program re-run as a child process, whose JSON the parent reads.
-#include "bench/measure/thread_costs.h"
+#include "bench/experiments/thread_costs.h"
 
 #include <GL/gl.h>
 #include <poll.h>
@@ -15,9 +15,10 @@
 #include <utility>
 
 #include "antialias/antialias.h"
-#include "bench/measure/renderer.h"
-#include "bench/measure/run.h"
-#include "bench/measure/sweep.h"
+#include "bench/error.h"
+#include "bench/harness/renderer.h"
+#include "bench/harness/run.h"
+#include "bench/sweep/sweep.h"
 #include "bench/techniques/techniques.h"
 
 extern char** environ;
@@ -37,11 +38,6 @@ const char* partName(Part c)
 std::string countName(const std::string& threads)
 {
     return threads.empty() ? "LP_NUM_THREADS unset" : "LP_NUM_THREADS=" + threads;
-}
-
-std::string sizeArgument(WindowSize size)
-{
-    return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
 // This environment with LP_NUM_THREADS as `threads` gives it (unset where empty), or left as it
@@ -66,62 +62,34 @@ struct ChildRun {
     std::string out, err;
 };
 
-// Runs this program with `args` in `env`, collecting both its streams. The child dies with
-// this process, so a run that ends for any reason leaves none behind.
-ChildRun runChild(const std::vector<std::string>& args, const std::vector<std::string>& env)
+// Pointers to `words` and a null after them, as execve takes an argument or environment list.
+std::vector<char*> execList(std::vector<std::string>& words)
 {
-    std::vector<char*> argv;
-    std::string name = "jitterscene-bench";
-    argv.push_back(name.data());
-    std::vector<std::string> words = args;
+    std::vector<char*> list;
     for (std::string& w : words) {
-        argv.push_back(w.data());
+        list.push_back(w.data());
     }
-    argv.push_back(nullptr);
-    std::vector<std::string> envCopy = env;
-    std::vector<char*> envp;
-    for (std::string& e : envCopy) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
+    list.push_back(nullptr);
+    return list;
+}
 
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) {
-        throw Refusal(std::string("cannot start a child of the benchmark: ") +
-                      std::strerror(errno));
-    }
-    // By its own path, so that the child's command name is the program's.
+// This program's own path, by which a child runs it, so that the child's command name is the
+// program's.
+std::string ownProgram()
+{
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) {
-        throw Refusal(std::string("cannot find the benchmark's own program: ") +
-                      std::strerror(errno));
+        throw BenchError(std::string("cannot find the benchmark's own program: ") +
+                         std::strerror(errno));
     }
-    self[length] = '\0';
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0) {
-        throw Refusal(std::string("cannot start a child of the benchmark: ") +
-                      std::strerror(errno));
-    }
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) {
-            _exit(127);
-        }
-        dup2(out[1], STDOUT_FILENO);
-        dup2(err[1], STDERR_FILENO);
-        close(out[0]);
-        close(out[1]);
-        close(err[0]);
-        close(err[1]);
-        execve(self, argv.data(), envp.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    ChildRun run;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    return std::string(self, static_cast<size_t>(length));
+}
+
+// Reads the child's standard output and error, as they come, until it has closed both.
+void readStreams(int out, int err, ChildRun& run)
+{
+    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
     std::string* into[2] = {&run.out, &run.err};
     int open = 2;
     while (open > 0) {
@@ -146,6 +114,48 @@ ChildRun runChild(const std::vector<std::string>& args, const std::vector<std::s
             }
         }
     }
+}
+
+// Runs this program with `args` in `env`, collecting both its streams. The child dies with
+// this process, so a run that ends for any reason leaves none behind.
+ChildRun runChild(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    std::vector<std::string> words = args;
+    words.insert(words.begin(), "jitterscene-bench");
+    const std::vector<char*> argv = execList(words);
+    std::vector<std::string> envCopy = env;
+    const std::vector<char*> envp = execList(envCopy);
+
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) {
+        throw BenchError(std::string("cannot start a child of the benchmark: ") +
+                         std::strerror(errno));
+    }
+    const std::string self = ownProgram();
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw BenchError(std::string("cannot start a child of the benchmark: ") +
+                         std::strerror(errno));
+    }
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) {
+            _exit(127);
+        }
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        close(out[0]);
+        close(out[1]);
+        close(err[0]);
+        close(err[1]);
+        execve(self.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    ChildRun run;
+    readStreams(out[0], err[0], run);
     while (waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
     }
     return run;
@@ -174,7 +184,7 @@ std::string lastLine(const std::string& err)
     return last.empty() ? "it said nothing" : last;
 }
 
-// The child's JSON, or a Refusal saying what became of it.
+// The child's JSON, or a BenchError saying what became of it.
 nlohmann::json childJson(const std::vector<std::string>& args, const std::string& threads,
                          bool keep)
 {
@@ -182,17 +192,17 @@ nlohmann::json childJson(const std::vector<std::string>& args, const std::string
         (keep ? std::string("as set") : countName(threads)) + " (" + args[1] + ")";
     const ChildRun run = runChild(args, childEnvironment(threads, keep));
     if (WIFSIGNALED(run.status)) {
-        throw Refusal("the measurement at " + at + " in a child process was ended by signal " +
-                      std::to_string(WTERMSIG(run.status)) + " (" +
-                      strsignal(WTERMSIG(run.status)) + ")");
+        throw BenchError("the measurement at " + at + " in a child process was ended by signal " +
+                         std::to_string(WTERMSIG(run.status)) + " (" +
+                         strsignal(WTERMSIG(run.status)) + ")");
     }
     if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
-        throw Refusal("the measurement at " + at + " in a child process failed with status " +
-                      std::to_string(WEXITSTATUS(run.status)) + ": " + lastLine(run.err));
+        throw BenchError("the measurement at " + at + " in a child process failed with status " +
+                         std::to_string(WEXITSTATUS(run.status)) + ": " + lastLine(run.err));
     }
     nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
-        throw Refusal("the measurement at " + at + " in a child process printed no JSON");
+        throw BenchError("the measurement at " + at + " in a child process printed no JSON");
     }
     return json;
 }
@@ -255,25 +265,25 @@ FirstUse firstUseOf(const std::vector<double>& setup, const std::vector<double>&
 FrameCosts measureFrameCosts(const RunInfo& run, int rounds, WindowSize size)
 {
     const double aspect = static_cast<double>(size.width) / size.height;
-    std::vector<FrameAveraging> paths;
+    std::vector<FrameAveraging> averagings;
     if (run.accumulation) {
-        paths.push_back(FrameAveraging::Accumulation);
+        averagings.push_back(FrameAveraging::Accumulation);
     }
-    if (run.noFramebufferPath.empty()) {
-        paths.push_back(FrameAveraging::Framebuffer);
+    if (run.noFramebufferAveraging.empty()) {
+        averagings.push_back(FrameAveraging::Framebuffer);
     }
     // As the sweep times them: the same preparation before each frame (which sizes that path's
     // buffers with an untimed frame), the same warm-up, and the floor in the same rounds.
     std::vector<Contender> frames;
-    for (const FrameAveraging path : paths) {
-        frames.push_back({[path] { prepareProgramFrame(path); }, renderFrame});
+    for (const FrameAveraging averaging : averagings) {
+        frames.push_back({[averaging] { prepareProgramFrame(averaging); }, renderFrame});
     }
     frames.push_back({nullptr, [aspect] { drawFloor(aspect); }});
     const std::vector<Timing> times = timeInterleaved(rounds, kWarmUpRounds, frames);
     FrameCosts costs;
     costs.floor = times.back();
-    for (size_t i = 0; i < paths.size(); ++i) {
-        if (paths[i] == FrameAveraging::Accumulation) {
+    for (size_t i = 0; i < averagings.size(); ++i) {
+        if (averagings[i] == FrameAveraging::Accumulation) {
             costs.accumulationFrame = times[i];
             costs.accumulationOverFloor = ratiosOf(times[i], costs.floor);
         } else {
@@ -281,10 +291,80 @@ FrameCosts measureFrameCosts(const RunInfo& run, int rounds, WindowSize size)
             costs.framebufferOverFloor = ratiosOf(times[i], costs.floor);
         }
     }
-    useFrameAveraging(run.framePath);
+    useFrameAveraging(run.frameAveraging);
     checkGl();
     return costs;
 }
+
+namespace {
+
+// One count's frames against the floor at each of `sizes`, all measured in one child.
+std::vector<ThreadSizeCosts> framesAtCount(const std::vector<WindowSize>& sizes, int rounds,
+                                           const std::string& threads, bool keep,
+                                           const std::string& name)
+{
+    std::vector<std::string> args{"--part", "rounds", "--frames", std::to_string(rounds)};
+    for (const WindowSize size : sizes) {
+        args.push_back("--size");
+        args.push_back(sizeName(size));
+    }
+    progress(name + ": the frames against the floor, in a child process");
+    const nlohmann::json measured = childJson(args, threads, keep);
+    std::vector<ThreadSizeCosts> costs;
+    for (size_t s = 0; s < sizes.size(); ++s) {
+        const nlohmann::json& at = measured.at("sizes").at(s);
+        ThreadSizeCosts size;
+        size.size = sizes[s];
+        size.frames.floor = summarize(numbers(at.at("floor")));
+        size.frames.accumulationFrame = timingOf(at.at("accumulation"));
+        size.frames.framebufferFrame = timingOf(at.at("framebuffer"));
+        size.frames.accumulationOverFloor =
+            ratiosOf(size.frames.accumulationFrame, size.frames.floor);
+        size.frames.framebufferOverFloor =
+            ratiosOf(size.frames.framebufferFrame, size.frames.floor);
+        costs.push_back(size);
+    }
+    return costs;
+}
+
+// One count's first use at each size of `costs`: each contender in a fresh process, in rounds
+// shuffled the same every run.
+void addFirstUse(std::vector<ThreadSizeCosts>& costs, const std::vector<Part>& contenders,
+                 int firstUseRounds, const std::string& threads, bool keep, const std::string& name)
+{
+    std::mt19937 random(27);
+    for (size_t s = 0; s < costs.size() && firstUseRounds > 0; ++s) {
+        ThreadSizeCosts& size = costs[s];
+        std::vector<double> setup[2], frame[2], floor;
+        for (int round = 0; round < firstUseRounds; ++round) {
+            progress(name + ": " + sizeName(size.size) + ": first use, round " +
+                     std::to_string(round + 1) + " of " + std::to_string(firstUseRounds) +
+                     ", each in a process of its own");
+            std::vector<Part> order = contenders;
+            shuffle(order, random);
+            for (const Part c : order) {
+                const nlohmann::json first = childJson(
+                    {"--part", partName(c), "--size", sizeName(size.size)}, threads, keep);
+                if (c == Part::Floor) {
+                    floor.push_back(first.at("first_frame_ms").get<double>());
+                } else {
+                    const int p = c == Part::Accumulation ? 0 : 1;
+                    setup[p].push_back(first.at("setup_ms").get<double>());
+                    frame[p].push_back(first.at("first_frame_ms").get<double>());
+                }
+            }
+        }
+        size.floorFirstMs = summarize(floor);
+        if (!setup[0].empty()) {
+            size.accumulationFirst = firstUseOf(setup[0], frame[0], floor);
+        }
+        if (!setup[1].empty()) {
+            size.framebufferFirst = firstUseOf(setup[1], frame[1], floor);
+        }
+    }
+}
+
+}  // namespace
 
 ThreadCosts measureThreadCosts(const RunInfo& run, const std::vector<WindowSize>& sizes, int rounds,
                                int firstUseRounds)
@@ -299,7 +379,7 @@ ThreadCosts measureThreadCosts(const RunInfo& run, const std::vector<WindowSize>
     if (run.accumulation) {
         contenders.push_back(Part::Accumulation);
     }
-    if (run.noFramebufferPath.empty()) {
+    if (run.noFramebufferAveraging.empty()) {
         contenders.push_back(Part::Framebuffer);
     }
     contenders.push_back(Part::Floor);
@@ -310,58 +390,8 @@ ThreadCosts measureThreadCosts(const RunInfo& run, const std::vector<WindowSize>
             keep ? std::string("the environment's thread count") : countName(threads);
         ThreadCount count;
         count.threads = keep ? run.threads : threads;
-        std::vector<std::string> args{"--part", "rounds", "--frames", std::to_string(rounds)};
-        for (const WindowSize size : sizes) {
-            args.push_back("--size");
-            args.push_back(sizeArgument(size));
-        }
-        progress(name + ": the frames against the floor, in a child process");
-        const nlohmann::json measured = childJson(args, threads, keep);
-        for (size_t s = 0; s < sizes.size(); ++s) {
-            const nlohmann::json& at = measured.at("sizes").at(s);
-            ThreadSizeCosts size;
-            size.size = sizes[s];
-            size.frames.floor = summarize(numbers(at.at("floor")));
-            size.frames.accumulationFrame = timingOf(at.at("accumulation"));
-            size.frames.framebufferFrame = timingOf(at.at("framebuffer"));
-            size.frames.accumulationOverFloor =
-                ratiosOf(size.frames.accumulationFrame, size.frames.floor);
-            size.frames.framebufferOverFloor =
-                ratiosOf(size.frames.framebufferFrame, size.frames.floor);
-            count.sizes.push_back(size);
-        }
-
-        // First use, each contender in a fresh process, in rounds shuffled the same every run.
-        std::mt19937 random(27);
-        for (size_t s = 0; s < sizes.size() && firstUseRounds > 0; ++s) {
-            std::vector<double> setup[2], frame[2], floor;
-            for (int round = 0; round < firstUseRounds; ++round) {
-                progress(name + ": " + sizeName(sizes[s]) + ": first use, round " +
-                         std::to_string(round + 1) + " of " + std::to_string(firstUseRounds) +
-                         ", each in a process of its own");
-                std::vector<Part> order = contenders;
-                shuffle(order, random);
-                for (const Part c : order) {
-                    const nlohmann::json first = childJson(
-                        {"--part", partName(c), "--size", sizeArgument(sizes[s])}, threads, keep);
-                    if (c == Part::Floor) {
-                        floor.push_back(first.at("first_frame_ms").get<double>());
-                    } else {
-                        const int p = c == Part::Accumulation ? 0 : 1;
-                        setup[p].push_back(first.at("setup_ms").get<double>());
-                        frame[p].push_back(first.at("first_frame_ms").get<double>());
-                    }
-                }
-            }
-            ThreadSizeCosts& size = count.sizes[s];
-            size.floorFirstMs = summarize(floor);
-            if (!setup[0].empty()) {
-                size.accumulationFirst = firstUseOf(setup[0], frame[0], floor);
-            }
-            if (!setup[1].empty()) {
-                size.framebufferFirst = firstUseOf(setup[1], frame[1], floor);
-            }
-        }
+        count.sizes = framesAtCount(sizes, rounds, threads, keep, name);
+        addFirstUse(count.sizes, contenders, firstUseRounds, threads, keep, name);
         costs.counts.push_back(count);
     }
     return costs;
@@ -392,16 +422,16 @@ nlohmann::json measurePart(const Options& options)
         out["setup_ms"] = 0.0;
         out["first_frame_ms"] = timeOnce([aspect] { drawFloor(aspect); });
     } else {
-        const FrameAveraging path = options.part == "first-accumulation"
-                                        ? FrameAveraging::Accumulation
-                                        : FrameAveraging::Framebuffer;
-        if (path == FrameAveraging::Accumulation && !hasAccumulationBuffer()) {
-            throw Refusal("this window has no accumulation buffer");
+        const FrameAveraging averaging = options.part == "first-accumulation"
+                                             ? FrameAveraging::Accumulation
+                                             : FrameAveraging::Framebuffer;
+        if (averaging == FrameAveraging::Accumulation && !hasAccumulationBuffer()) {
+            throw BenchError("this window has no accumulation buffer");
         }
         std::string missing;
-        out["setup_ms"] = timeOnce([&] { missing = useFrameAveraging(path); });
+        out["setup_ms"] = timeOnce([&] { missing = useFrameAveraging(averaging); });
         if (!missing.empty()) {
-            throw Refusal(missing);
+            throw BenchError(missing);
         }
         out["first_frame_ms"] = timeOnce(renderFrame);
     }

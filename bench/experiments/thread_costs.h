@@ -1,8 +1,8 @@
 // The program's frame against the floor at the rasterizer thread counts a reader may have, and the
 // time to its first frame: llvmpipe reads LP_NUM_THREADS once, when its screen is made, so each
 // count is measured by this program re-run as a child with the variable set.
-#ifndef JITTERSCENE_BENCH_MEASURE_THREAD_COSTS_H
-#define JITTERSCENE_BENCH_MEASURE_THREAD_COSTS_H
+#ifndef JITTERSCENE_BENCH_THREAD_COSTS_H
+#define JITTERSCENE_BENCH_THREAD_COSTS_H
 
 #include <nlohmann/json.hpp>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/measure/timing.h"
+#include "bench/metrics/timing.h"
 #include "bench/options.h"
 
 struct RunInfo;
@@ -62,12 +62,12 @@ struct ThreadCosts {
 };
 
 // The figures at each count, each measured by this program re-run in the same display (DISPLAY)
-// with `--part`. Throws Refusal where a child fails, saying at which count and why.
+// with `--part`. Throws BenchError where a child fails, saying at which count and why.
 ThreadCosts measureThreadCosts(const RunInfo& run, const std::vector<WindowSize>& sizes, int rounds,
                                int firstUseRounds);
 
 // The child's side: the part `options.part` names, measured in this process once its window is
-// open, as the JSON its parent reads. Throws Refusal.
+// open, as the JSON its parent reads. Throws BenchError.
 nlohmann::json measurePart(const Options& options);
 
 #endif

@@ -1,5 +1,5 @@
 // The sweep's camera: the passes' perspective, shifted for a pan and turned for an orbit.
-#include "bench/measure/camera.h"
+#include "bench/sweep/camera.h"
 
 #include <GL/gl.h>
 

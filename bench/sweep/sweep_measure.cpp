@@ -17,8 +17,8 @@
 #include <thread>
 #include <utility>
 
-#include "bench/measure/shimmer.h"
-#include "bench/measure/sweep.h"
+#include "bench/metrics/shimmer.h"
+#include "bench/sweep/sweep.h"
 
 namespace {
 

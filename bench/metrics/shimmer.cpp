@@ -1,5 +1,5 @@
 // Shimmer: the change from view to view that the truth does not have.
-#include "bench/measure/shimmer.h"
+#include "bench/metrics/shimmer.h"
 
 #include <algorithm>
 #include <cmath>

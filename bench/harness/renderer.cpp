@@ -1,5 +1,5 @@
 // Telling Mesa's rasterizers apart by their GL_RENDERER strings.
-#include "bench/measure/renderer.h"
+#include "bench/harness/renderer.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // A software renderer's first frames build code and caches, so they are not counted.
-#include "bench/measure/timing.h"
+#include "bench/metrics/timing.h"
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>

@@ -1,5 +1,5 @@
 // The run's start and what every measurement shares: progress, the GL's errors, the window's size.
-#include "bench/measure/run.h"
+#include "bench/harness/run.h"
 
 #include <GL/gl.h>
 #include <sched.h>
@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <vector>
 
 #include "antialias/antialias.h"
-#include "bench/measure/quality.h"
-#include "bench/measure/sweep.h"
-#include "bench/measure/timing.h"
-#include "bench/measure/window.h"
+#include "bench/error.h"
+#include "bench/harness/window.h"
+#include "bench/metrics/quality.h"
+#include "bench/metrics/timing.h"
+#include "bench/sweep/sweep.h"
 #include "bench/techniques/techniques.h"
 
 namespace {
@@ -73,19 +73,24 @@ void checkGl()
 {
     const GLenum error = glGetError();
     if (error == GL_OUT_OF_MEMORY) {
-        throw Refusal("the GL ran out of memory (GL_OUT_OF_MEMORY) at " + step);
+        throw BenchError("the GL ran out of memory (GL_OUT_OF_MEMORY) at " + step);
     }
     if (error != GL_NO_ERROR) {
         char code[16];
         std::snprintf(code, sizeof code, "0x%04x", error);
-        throw Refusal(std::string("GL error ") + code + " at " + step);
+        throw BenchError(std::string("GL error ") + code + " at " + step);
     }
+}
+
+const char* averagingName(FrameAveraging averaging)
+{
+    return averaging == FrameAveraging::Accumulation ? "accumulation" : "framebuffer";
 }
 
 void resizeTo(WindowSize size)
 {
     if (!resizeWindow(size)) {
-        throw Refusal("the window did not take the size " + sizeName(size) + " within 10 s");
+        throw BenchError("the window did not take the size " + sizeName(size) + " within 10 s");
     }
     checkGl();
 }
@@ -106,39 +111,36 @@ RunInfo startRun(const Options& options)
     run.loadBefore = loadAverage();
     progress("renderer: " + run.renderer + ", OpenGL " + run.version, kStartDeadline);
     // Before the probes below draw in the window.
-    if (const std::optional<std::string> rounding = whyColoursRound()) {
-        throw Refusal(*rounding);
-    }
+    checkColours();
 
     // The program's frame where JITTERSCENE_AVERAGING=auto would average it, and on the
     // framebuffer path too where this GL can. The accumulation buffer is probed only where
     // there is one.
     run.accumulation = hasAccumulationBuffer();
-    std::vector<FramePath> paths;
+    std::vector<ExpectedFrame> frames;
     if (run.accumulation) {
-        run.framePath = FrameAveraging::Accumulation;
-        run.averaging = accumulationAveraging();
-        paths.push_back({FrameAveraging::Accumulation, run.averaging});
+        run.frameAveraging = FrameAveraging::Accumulation;
+        run.accumulationSpace = accumulationAveraging();
+        frames.push_back({FrameAveraging::Accumulation, run.accumulationSpace});
     } else {
-        run.framePath = FrameAveraging::Framebuffer;
+        run.frameAveraging = FrameAveraging::Framebuffer;
     }
     if (const std::string missing = useFrameAveraging(FrameAveraging::Framebuffer);
         !missing.empty()) {
         if (!run.accumulation) {
-            throw Refusal(missing);
+            throw BenchError(missing);
         }
-        run.noFramebufferPath = missing;
+        run.noFramebufferAveraging = missing;
     } else {
-        paths.push_back({FrameAveraging::Framebuffer, AveragingSpace::LinearLight});
+        frames.push_back({FrameAveraging::Framebuffer, AveragingSpace::LinearLight});
     }
-    progress(std::string("the program's frame: the ") + pathName(run.framePath) + " path" +
-                 (run.noFramebufferPath.empty() ? "" : "; the framebuffer path is not available"),
-             kStartDeadline);
+    progress(
+        std::string("the program's frame: the ") + averagingName(run.frameAveraging) + " path" +
+            (run.noFramebufferAveraging.empty() ? "" : "; the framebuffer path is not available"),
+        kStartDeadline);
     checkGl();
-    if (const std::optional<std::string> refusal = whyUnmeasurable(paths)) {
-        throw Refusal(*refusal);
-    }
-    useFrameAveraging(run.framePath);
+    checkMeasurable(frames);
+    useFrameAveraging(run.frameAveraging);
     checkGl();
     return run;
 }
