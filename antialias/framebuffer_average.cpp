@@ -194,10 +194,19 @@ PassAverager::PassAverager(int textureUnits, const MeanWay& way)
     if (way_.shader && units_ == kPasses) {
         meanProgram_ = makeTextureMeanProgram();
     }
-    // A renderbuffer is attached only once it has been bound, so it has a size first: one the
-    // orientation probe can draw in. renderFrame's passes all have their textures from the
-    // start; any other mean, the first pass's, which the probe draws in.
-    resize(kMostOrientationProbeSize, kMostOrientationProbeSize);
+    // A renderbuffer is attached only once it has been bound, so it has a size first: the
+    // size the first frame will have (the viewport's far corner), which the orientation probe
+    // can draw in too, so that nothing is made twice. renderFrame's passes all have their
+    // textures from the start; any other mean, the first pass's, which the probe draws in.
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const GLsizei width = viewport[0] + viewport[2];
+    const GLsizei height = viewport[1] + viewport[3];
+    if (width > 0 && height > 0) {
+        resize(width, height);
+    } else {
+        resize(kMostOrientationProbeSize, kMostOrientationProbeSize);
+    }
     grow(way_.anyCount ? 1 : units_);
     for (int i = 0; i < units_; ++i) {
         makeTextureFramebuffer(passTextures_[i], passFramebuffers_[i], depth_);
@@ -264,26 +273,20 @@ std::string PassAverager::checkSize()
 
 std::string PassAverager::check()
 {
+    // The probe draws in the pass textures at the size the first frame will have, so that they
+    // are alike to the shaders it makes (llvmpipe's differ for textures of power-of-two sizes);
+    // a size they cannot take is left to the first frame to report, and the probe's own taken.
+    if (!checkSize().empty() &&
+        (width_ != kMostOrientationProbeSize || height_ != kMostOrientationProbeSize)) {
+        resize(kMostOrientationProbeSize, kMostOrientationProbeSize);
+        glGetError();
+    }
     if (!checkSize().empty()) {
         return std::string(
                    "this OpenGL cannot average the passes in a framebuffer: it cannot "
                    "draw into ") +
                (way_.space == AveragingSpace::LinearLight ? "sRGB" : "8-bit") +
                (sumTexture_ != 0 ? " and 32-bit floating-point" : "") + " colour attachments";
-    }
-    // The probe draws in the pass textures at the size the first frame will have, so that they
-    // are alike to the shaders it makes (llvmpipe's differ for textures of power-of-two sizes);
-    // a size they cannot take is left to the first frame to report.
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const GLsizei width = viewport[0] + viewport[2];
-    const GLsizei height = viewport[1] + viewport[3];
-    if (width > 0 && height > 0 && (width != width_ || height != height_)) {
-        resize(width, height);
-        if (!checkSize().empty()) {
-            resize(kMostOrientationProbeSize, kMostOrientationProbeSize);
-            glGetError();
-        }
     }
     flipped_ = probedOrientation(probeDrawing());
     return {};
