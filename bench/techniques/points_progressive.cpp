@@ -11,9 +11,10 @@ void add(const SweepPlanning& planning, std::vector<SweepEntry>& plan, const cha
          const JitterPattern& offsets, int frames)
 {
     const bool program = pattern == std::string("program");
-    SweepPoint point = sweepPoint(std::string("progressive-") + pattern + "-" +
-                                      std::to_string(frames) + (frames == 1 ? "-frame" : "-frames"),
-                                  "progressive", AveragingSpace::LinearLight, pattern, frames, 1);
+    DeclaredPoint point =
+        sweepPoint(std::string("progressive-") + pattern + "-" + std::to_string(frames) +
+                       (frames == 1 ? "-frame" : "-frames"),
+                   "progressive", AveragingSpace::LinearLight, pattern, frames, 1);
     point.frames = frames;
     point.summary = "progressive, " + std::to_string(frames) + " frames, " +
                     (program ? "the program's table" : patternWords(pattern));
@@ -42,8 +43,8 @@ void addRestarting(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
 {
     const bool orbit = motion == Motion::Orbit;
     const char* words = orbit ? "orbit" : "pan";
-    SweepPoint point = sweepPoint(std::string("progressive-restarting-") + words, "progressive",
-                                  AveragingSpace::LinearLight, "program", 1, 1);
+    DeclaredPoint point = sweepPoint(std::string("progressive-restarting-") + words, "progressive",
+                                     AveragingSpace::LinearLight, "program", 1, 1);
     point.summary = std::string("progressive, restarting along the ") + words;
     point.label = std::string("progressive accumulation along the ") + words +
                   ", restarting as the camera moves";
