@@ -364,13 +364,8 @@ def load(path):
     return data
 
 
-def validate(data):
-    """Raises Invalid, naming the first field that is not what its format says."""
-    if not isinstance(data, dict):
-        raise Invalid(f"the results are {shown(data)}, not an object")
-    version = format_of(data)
-    if version not in range(OLDEST, CURRENT + 1):
-        raise Invalid(f"results format {shown(version)}, this reader reads formats {OLDEST} to {CURRENT}")
+def host(data):
+    """What the results say of the machine and the run: the renderer, threads, rounds, load."""
     for key in ("renderer", "version"):
         text(field(data, key, ""), key)
     for key in ("cpu_model", "ranked_by_reason"):
@@ -393,6 +388,11 @@ def validate(data):
         obj(load, "load")
         for key in ("before", "after"):
             each(load, key, "load", lambda v, p: number(v, p, low=0))
+
+
+def ranking_tests(data):
+    """Which test ranks each kind of claim, and the least differences; older results had a
+    bootstrap instead."""
     tests = data.get("ranking_tests")
     if tests is not None:
         obj(tests, "ranking_tests")
@@ -419,6 +419,9 @@ def validate(data):
         integer(field(boot, "seed", "bootstrap"), "bootstrap.seed")
         number(field(boot, "alpha", "bootstrap"), "bootstrap.alpha", low=0, high=1)
         text(field(boot, "correction", "bootstrap"), "bootstrap.correction")
+
+
+def ground_truth(data):
     truth = obj(field(data, "ground_truth", ""), "ground_truth")
     grid = text(field(truth, "grid", "ground_truth"), "ground_truth.grid")
     if not re.fullmatch(r"[1-9][0-9]{0,2}x[1-9][0-9]{0,2}", grid):
@@ -429,11 +432,9 @@ def validate(data):
             number(field(truth, key, "ground_truth"), f"ground_truth.{key}", low=0)
         integer(field(truth, "judges_up_to_samples_per_pixel", "ground_truth"),
                 "ground_truth.judges_up_to_samples_per_pixel", 1)
-    pairs(field(data, "views", ""), "views")
-    pairs(field(data, "program_offsets", ""), "program_offsets")
-    if data.get("shimmer_views") is not None:
-        pairs(data["shimmer_views"], "shimmer_views")
-    sets(data, version)
+
+
+def precision(data):
     for i, record in enumerate(array(data.get("precision") or [], "precision")):
         where = f"precision[{i}]"
         obj(record, where)
@@ -445,6 +446,24 @@ def validate(data):
                 for key in ("codes_lower", "codes_higher", "most_lower", "most_higher"):
                     integer(field(c, key, q), f"{q}.{key}")
             each(record, "codes", where, code, nonempty=True)
+
+
+def validate(data):
+    """Raises Invalid, naming the first field that is not what its format says."""
+    if not isinstance(data, dict):
+        raise Invalid(f"the results are {shown(data)}, not an object")
+    version = format_of(data)
+    if version not in range(OLDEST, CURRENT + 1):
+        raise Invalid(f"results format {shown(version)}, this reader reads formats {OLDEST} to {CURRENT}")
+    host(data)
+    ranking_tests(data)
+    ground_truth(data)
+    pairs(field(data, "views", ""), "views")
+    pairs(field(data, "program_offsets", ""), "program_offsets")
+    if data.get("shimmer_views") is not None:
+        pairs(data["shimmer_views"], "shimmer_views")
+    sets(data, version)
+    precision(data)
     each(data, "series", "", series)
     ids = {v["id"] for v in data["series"]}
     if len(ids) != len(data["series"]):
