@@ -187,10 +187,40 @@ std::vector<double> logRatios(const nlohmann::json& a, const nlohmann::json& b,
     return d;
 }
 
-// What a size may claim: the floor and each frame against it, and rankings only where the
-// rounds (or views) support them, each of a pair in its family, each figure recomputable
-// from the per-round times and per-view errors.
-void checkClaims(const nlohmann::json& json)
+using Points = std::map<std::string, nlohmann::json>;
+
+// A measured point's rounds and views, each figure as its parts make it.
+void checkFigures(const nlohmann::json& point, size_t rounds)
+{
+    const nlohmann::json& time = point["time_ms"];
+    ASSERT_EQ(time["rounds_ms"].size(), rounds) << point;
+    EXPECT_EQ(time["min"], *std::min_element(time["rounds_ms"].begin(), time["rounds_ms"].end()));
+    const nlohmann::json& gpu = point["gpu_time_ms"];
+    EXPECT_TRUE(gpu.is_null() || gpu["rounds_ms"].size() == time["rounds_ms"].size()) << point;
+    const nlohmann::json& views = point["error"]["rmse_views"];
+    ASSERT_EQ(views.size(), point["error"]["views"].get<size_t>()) << point;
+    double sum = 0.0;
+    for (const nlohmann::json& v : views) {
+        sum += v.get<double>();
+    }
+    EXPECT_NEAR(sum / views.size(), point["error"]["rmse_mean"].get<double>(), 1e-9) << point;
+}
+
+// Each pair of a family, both ways round.
+std::set<std::pair<std::string, std::string>> familyOf(const nlohmann::json& pairs)
+{
+    std::set<std::pair<std::string, std::string>> both;
+    for (const nlohmann::json& pair : pairs) {
+        const std::string a = pair.at(0).get<std::string>();
+        const std::string b = pair.at(1).get<std::string>();
+        both.insert({a, b});
+        both.insert({b, a});
+    }
+    return both;
+}
+
+// The families of claims and what the results say of the run.
+void checkFamilies(const nlohmann::json& json)
 {
     // One family for each kind of claim over every size, each of an exact test whose smallest
     // p the report can state.
@@ -209,9 +239,8 @@ void checkClaims(const nlohmann::json& json)
                          smallestSignedRankP(tests[kind]["pairs"].get<size_t>()))
             << kind;
     }
-    // The rankings below are recomputed from the figure it names; a CPU rasterizer's timer
-    // queries time the same work as the wall clock, and the reason says so.
-    const std::string rankedBy = json["ranked_by"].get<std::string>();
+    // The rankings are recomputed from the figure it names; a CPU rasterizer's timer queries
+    // time the same work as the wall clock, and the reason says so.
     const bool onCpu = drawsOnCpu(rasterizerOf(json["renderer"].get<std::string>()));
     EXPECT_EQ(
         json["ranked_by_reason"].get<std::string>().find("draws on the CPU") != std::string::npos,
@@ -227,27 +256,11 @@ void checkClaims(const nlohmann::json& json)
         EXPECT_GT(set["near_axis_coverage_error"].get<double>(), 0.0) << set;
         EXPECT_EQ(set["sample_positions"].size(), set["passes"].get<size_t>()) << set;
     }
-    const nlohmann::json& size = json["sizes"][0];
-    std::map<std::string, nlohmann::json> points;
-    for (const nlohmann::json& point : size["points"]) {
-        if (!point["available"].get<bool>()) {
-            continue;
-        }
-        points[point["name"]] = point;
-        const nlohmann::json& time = point["time_ms"];
-        ASSERT_EQ(time["rounds_ms"].size(), json["rounds"].get<size_t>()) << point;
-        EXPECT_EQ(time["min"],
-                  *std::min_element(time["rounds_ms"].begin(), time["rounds_ms"].end()));
-        const nlohmann::json& gpu = point["gpu_time_ms"];
-        EXPECT_TRUE(gpu.is_null() || gpu["rounds_ms"].size() == time["rounds_ms"].size()) << point;
-        const nlohmann::json& views = point["error"]["rmse_views"];
-        ASSERT_EQ(views.size(), point["error"]["views"].get<size_t>()) << point;
-        double sum = 0.0;
-        for (const nlohmann::json& v : views) {
-            sum += v.get<double>();
-        }
-        EXPECT_NEAR(sum / views.size(), point["error"]["rmse_mean"].get<double>(), 1e-9) << point;
-    }
+}
+
+// The floor, and each frame over it round by round.
+void checkFloor(const nlohmann::json& size, Points& points)
+{
     const std::string floor = nameOf(size, {{"role", "floor"}});
     ASSERT_TRUE(points.count(floor)) << size;
     EXPECT_EQ(size["floor"], points[floor]["time_ms"]);
@@ -262,17 +275,12 @@ void checkClaims(const nlohmann::json& json)
             EXPECT_LE(ratio["median"].get<double>(), ratio["q3"].get<double>());
         }
     }
-    auto family = [](const nlohmann::json& pairs) {
-        std::set<std::pair<std::string, std::string>> both;
-        for (const nlohmann::json& pair : pairs) {
-            const std::string a = pair.at(0).get<std::string>();
-            const std::string b = pair.at(1).get<std::string>();
-            both.insert({a, b});
-            both.insert({b, a});
-        }
-        return both;
-    };
-    const auto cost = family(size["cost_comparisons"]);
+}
+
+// The cost comparisons, and the rankings and alike pairs the rounds support.
+void checkCosts(const nlohmann::json& size, Points& points, const std::string& rankedBy)
+{
+    const auto cost = familyOf(size["cost_comparisons"]);
     for (const auto& [a, b] : cost) {
         EXPECT_TRUE(points.count(a) && points.count(b)) << a << " against " << b;
     }
@@ -306,6 +314,11 @@ void checkClaims(const nlohmann::json& json)
             << k;
         EXPECT_LT(1.0 / k["ratio"].get<double>(), 1.0 + kLeastCostDifference) << k;
     }
+}
+
+// The error comparisons, and the rankings and alike pairs the views support.
+void checkErrors(const nlohmann::json& size, Points& points)
+{
     EXPECT_GT(size["truth_error"].get<double>(), 0.0) << "the truth has no error of its own";
     for (const nlohmann::json& k : size["alike_errors"]) {
         const double by = -k["difference"].get<double>();
@@ -314,7 +327,7 @@ void checkClaims(const nlohmann::json& json)
                              points[k["worse"]]["error"]["rmse_mean"].get<double>())
             << k;
     }
-    const auto errors = family(size["error_comparisons"]);
+    const auto errors = familyOf(size["error_comparisons"]);
     for (const auto& [a, b] : errors) {
         // A point drawn frame by frame along a motion pairs only with the same frames of it: no
         // static view pairs with one of its frames.
@@ -351,6 +364,25 @@ void checkClaims(const nlohmann::json& json)
                   kLeastErrorDifference * points[k["worse"]]["error"]["rmse_mean"].get<double>())
             << k;
     }
+}
+
+// What a size may claim: the floor and each frame against it, and rankings only where the
+// rounds (or views) support them, each of a pair in its family, each figure recomputable
+// from the per-round times and per-view errors.
+void checkClaims(const nlohmann::json& json)
+{
+    checkFamilies(json);
+    const nlohmann::json& size = json["sizes"][0];
+    std::map<std::string, nlohmann::json> points;
+    for (const nlohmann::json& point : size["points"]) {
+        if (point["available"].get<bool>()) {
+            points[point["name"]] = point;
+            checkFigures(point, json["rounds"].get<size_t>());
+        }
+    }
+    checkFloor(size, points);
+    checkCosts(size, points, json["ranked_by"].get<std::string>());
+    checkErrors(size, points);
 }
 
 // The small sweep the cases below look at, in the test's display, with its stderr.
@@ -581,6 +613,87 @@ TEST(BenchProgramTest, SweepClaimsOnlyWhatItsRoundsAndViewsSupport)
 // What the readers under docs/ read: the format's number first, the plot's lines, and each
 // point whole as its technique declared it: its label, line, role, scene, motion, what it
 // needs of the GL, and whether it is an alternative.
+// Along the orbit, the pixels just uncovered are judged on the same frames for every point
+// drawn there: the temporal points' ghosting beside a plain pass's on the same pixels.
+void checkGhosting(const nlohmann::json& size, Points& points)
+{
+    ASSERT_TRUE(points.count(nameOf(size, {{"role", "plain-pass"}, {"motion", "orbit"}})));
+    const nlohmann::json& plainOrbit =
+        points[nameOf(size, {{"role", "plain-pass"}, {"motion", "orbit"}})];
+    ASSERT_TRUE(plainOrbit.contains("ghosting")) << plainOrbit;
+    for (const auto& [name, point] : points) {
+        if (point["motion"] == "orbit" && point["available"].get<bool>()) {
+            ASSERT_TRUE(point.contains("ghosting")) << point;
+            EXPECT_GE(point["ghosting"]["rmse"].get<double>(), 0.0) << point;
+            EXPECT_EQ(point["ghosting"]["pixels"], plainOrbit["ghosting"]["pixels"]) << point;
+        }
+    }
+}
+
+// Each alternative is set beside jittered passes of as many samples a pixel, where the sweep
+// drew them; along a motion, beside a plain pass along the same motion, on the same frames, and
+// beside nothing drawn in the still views.
+void checkPairings(const nlohmann::json& size, Points& points)
+{
+    std::set<std::pair<std::string, std::string>> compared;
+    for (const nlohmann::json& pair : size["cost_comparisons"]) {
+        compared.insert({pair[0].get<std::string>(), pair[1].get<std::string>()});
+    }
+    for (const auto& [name, point] : points) {
+        const bool moving = !point["motion"].is_null();
+        const std::string passes =
+            moving ? nameOf(size, {{"role", "plain-pass"}, {"motion", point["motion"]}})
+                   : nameOf(size, {{"role", "framebuffer-passes"},
+                                   {"pattern", "hammersley"},
+                                   {"passes", point["samples_per_pixel"]}});
+        if (moving) {
+            const std::string still = nameOf(
+                size, {{"role", "framebuffer-passes"}, {"pattern", "hammersley"}, {"passes", 1}});
+            EXPECT_FALSE(compared.count({name, still}) || compared.count({still, name}))
+                << name << " is set beside still views";
+        }
+        if (!point["alternative"].get<bool>() || !point["available"].get<bool>() ||
+            !points.count(passes)) {
+            continue;
+        }
+        EXPECT_TRUE(compared.count({name, passes}) || compared.count({passes, name}))
+            << name << " is not set beside " << passes;
+    }
+}
+
+// FLIP beside every measured point's RMSE, over the same views, and ranked on the RMSE's pairs
+// alone.
+void checkFlip(const nlohmann::json& json, Points& points)
+{
+    const nlohmann::json& size = json["sizes"][0];
+    EXPECT_NEAR(json["flip_viewing"]["pixels_per_degree"].get<double>(), 67.0, 0.05);
+    for (const auto& [name, point] : points) {
+        if (!point["available"].get<bool>()) {
+            continue;
+        }
+        const nlohmann::json& flip = point["flip"];
+        EXPECT_EQ(flip["per_view"].size(), point["error"]["views"].get<size_t>()) << name;
+        for (const nlohmann::json& view : flip["per_view"]) {
+            EXPECT_TRUE(view.get<double>() > 0.0 && view.get<double>() <= 1.0) << name << flip;
+        }
+    }
+    EXPECT_GT(
+        points[nameOf(size, {{"role", "plain-pass"}, {"motion", nullptr}})]["flip"]["mean"]
+            .get<double>(),
+        2.0 * points[nameOf(size, {{"role", "framebuffer-frame"}})]["flip"]["mean"].get<double>());
+    std::set<std::set<std::string>> errorPairs;
+    for (const nlohmann::json& pair : json["sizes"][0]["error_comparisons"]) {
+        errorPairs.insert({pair[0].get<std::string>(), pair[1].get<std::string>()});
+    }
+    EXPECT_FALSE(json["sizes"][0]["flip_rankings"].empty());
+    for (const char* kind : {"flip_rankings", "alike_flips"}) {
+        for (const nlohmann::json& ranking : json["sizes"][0][kind]) {
+            EXPECT_TRUE(errorPairs.count({ranking["better"], ranking["worse"]})) << ranking;
+            EXPECT_LT(ranking["difference"].get<double>(), 0.0) << ranking;
+        }
+    }
+}
+
 TEST(BenchProgramTest, SweepJsonIsResultsFormatThree)
 {
     usePrivateDisplay();
@@ -639,74 +752,9 @@ TEST(BenchProgramTest, SweepJsonIsResultsFormatThree)
     for (const std::string& id : ids) {
         EXPECT_TRUE(plotted.count(id)) << "no point on the plot line " << id;
     }
-    // Along the orbit, the pixels just uncovered are judged on the same frames for every point
-    // drawn there: the temporal points' ghosting beside a plain pass's on the same pixels.
-    ASSERT_TRUE(points.count(nameOf(size, {{"role", "plain-pass"}, {"motion", "orbit"}})));
-    const nlohmann::json& plainOrbit =
-        points[nameOf(size, {{"role", "plain-pass"}, {"motion", "orbit"}})];
-    ASSERT_TRUE(plainOrbit.contains("ghosting")) << plainOrbit;
-    for (const auto& [name, point] : points) {
-        if (point["motion"] == "orbit" && point["available"].get<bool>()) {
-            ASSERT_TRUE(point.contains("ghosting")) << point;
-            EXPECT_GE(point["ghosting"]["rmse"].get<double>(), 0.0) << point;
-            EXPECT_EQ(point["ghosting"]["pixels"], plainOrbit["ghosting"]["pixels"]) << point;
-        }
-    }
-    // Each alternative is set beside jittered passes of as many samples a pixel, where the
-    // sweep drew them; along a motion, beside a plain pass along the same motion, on the same
-    // frames, and beside nothing drawn in the still views.
-    std::set<std::pair<std::string, std::string>> compared;
-    for (const nlohmann::json& pair : json["sizes"][0]["cost_comparisons"]) {
-        compared.insert({pair[0].get<std::string>(), pair[1].get<std::string>()});
-    }
-    for (const auto& [name, point] : points) {
-        const bool moving = !point["motion"].is_null();
-        const std::string passes =
-            moving ? nameOf(size, {{"role", "plain-pass"}, {"motion", point["motion"]}})
-                   : nameOf(size, {{"role", "framebuffer-passes"},
-                                   {"pattern", "hammersley"},
-                                   {"passes", point["samples_per_pixel"]}});
-        if (moving) {
-            const std::string still = nameOf(
-                size, {{"role", "framebuffer-passes"}, {"pattern", "hammersley"}, {"passes", 1}});
-            EXPECT_FALSE(compared.count({name, still}) || compared.count({still, name}))
-                << name << " is set beside still views";
-        }
-        if (!point["alternative"].get<bool>() || !point["available"].get<bool>() ||
-            !points.count(passes)) {
-            continue;
-        }
-        EXPECT_TRUE(compared.count({name, passes}) || compared.count({passes, name}))
-            << name << " is not set beside " << passes;
-    }
-    // FLIP beside every measured point's RMSE, over the same views, and ranked on the RMSE's
-    // pairs alone.
-    EXPECT_NEAR(json["flip_viewing"]["pixels_per_degree"].get<double>(), 67.0, 0.05);
-    for (const auto& [name, point] : points) {
-        if (!point["available"].get<bool>()) {
-            continue;
-        }
-        const nlohmann::json& flip = point["flip"];
-        EXPECT_EQ(flip["per_view"].size(), point["error"]["views"].get<size_t>()) << name;
-        for (const nlohmann::json& view : flip["per_view"]) {
-            EXPECT_TRUE(view.get<double>() > 0.0 && view.get<double>() <= 1.0) << name << flip;
-        }
-    }
-    EXPECT_GT(
-        points[nameOf(size, {{"role", "plain-pass"}, {"motion", nullptr}})]["flip"]["mean"]
-            .get<double>(),
-        2.0 * points[nameOf(size, {{"role", "framebuffer-frame"}})]["flip"]["mean"].get<double>());
-    std::set<std::set<std::string>> errorPairs;
-    for (const nlohmann::json& pair : json["sizes"][0]["error_comparisons"]) {
-        errorPairs.insert({pair[0].get<std::string>(), pair[1].get<std::string>()});
-    }
-    EXPECT_FALSE(json["sizes"][0]["flip_rankings"].empty());
-    for (const char* kind : {"flip_rankings", "alike_flips"}) {
-        for (const nlohmann::json& ranking : json["sizes"][0][kind]) {
-            EXPECT_TRUE(errorPairs.count({ranking["better"], ranking["worse"]})) << ranking;
-            EXPECT_LT(ranking["difference"].get<double>(), 0.0) << ranking;
-        }
-    }
+    checkGhosting(size, points);
+    checkPairings(size, points);
+    checkFlip(json, points);
 }
 
 // A label as the report writes it: plain text, markdown's own characters escaped.
