@@ -73,7 +73,7 @@ const BadResults kBadResults[] = {
     {"NotAnObject", "[1, 2]", nullptr, "the results are [1, 2], not an object"},
     {"NestedTooDeeply", kNestedTooDeeply.c_str(), nullptr,
      "nested too deeply to be results of jitterscene-bench"},
-    {"FormatOne", nullptr, "del(.format)", "results format 1, this reader reads format 2"},
+    {"FormatOne", nullptr, "del(.format)", "results format 1, this reader reads formats 2 to 3"},
     {"NoSizes", nullptr, ".sizes = []", "sizes is [], not a non-empty array"},
     {"NoPoints", nullptr, ".sizes[0].points = []", "sizes[0].points is [], not a non-empty array"},
     {"NegativeWidth", nullptr, ".sizes[0].width = -5",

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,10 +26,12 @@
 #include "support/private_display.h"
 #include "support/process.h"
 #include "support/renderer.h"
+#include "support/scripts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 // A small run takes 10 to 25 s here; a loaded 2-core machine, or zink under load, takes
 // several times that (past 300 s for zink on two cores whose neighbours are all busy).
@@ -115,21 +118,48 @@ nlohmann::json smallSweep(const std::vector<std::string>& extra, std::string& er
     return json;
 }
 
-// The points that average in the accumulation buffer.
-bool needsAccumulation(const std::string& name)
+// Whether a point needs `what` of the GL, as it says.
+bool needs(const nlohmann::json& point, const std::string& what)
 {
-    return name.rfind("accumulation-", 0) == 0 || name == "program-frame-accumulation";
+    const nlohmann::json& all = point["needs"];
+    return std::find(all.begin(), all.end(), what) != all.end();
 }
 
-// Names of the points at the first size, the available and the rest.
-std::pair<std::set<std::string>, std::set<std::string>> pointNames(const nlohmann::json& json)
+// The first point at a size whose fields are those given, or null.
+const nlohmann::json* findPoint(const nlohmann::json& size,
+                                const std::map<std::string, nlohmann::json>& fields)
 {
-    std::set<std::string> available, missing;
-    for (const nlohmann::json& point : json["sizes"][0]["points"]) {
-        (point["available"].get<bool>() ? available : missing).insert(point["name"]);
+    for (const nlohmann::json& point : size["points"]) {
+        if (std::all_of(fields.begin(), fields.end(), [&point](const auto& field) {
+                return point.value(field.first, nlohmann::json()) == field.second;
+            })) {
+            return &point;
+        }
     }
-    return {available, missing};
+    return nullptr;
 }
+
+// The name of the point at a size whose fields are those given; empty where there is none.
+std::string nameOf(const nlohmann::json& size, const std::map<std::string, nlohmann::json>& fields)
+{
+    const nlohmann::json* point = findPoint(size, fields);
+    return point ? (*point)["name"].get<std::string>() : "";
+}
+
+// The set of `passes` jitters of a pattern the results judge; empty where there is none.
+nlohmann::json judgedSet(const nlohmann::json& json, const std::string& pattern, int passes)
+{
+    for (const nlohmann::json& set : json["patterns"]) {
+        if (set["pattern"] == pattern && set["passes"] == passes) {
+            return set;
+        }
+    }
+    return nlohmann::json::object();
+}
+
+// The program's frame on each path, by role.
+const std::map<std::string, std::string> kFrameRoles = {{"accumulation", "accumulation-frame"},
+                                                        {"framebuffer", "framebuffer-frame"}};
 
 // The median of the within-round ratios of two points' rounds, interpolated as the sweep does.
 double medianRatio(const nlohmann::json& a, const nlohmann::json& b,
@@ -157,10 +187,40 @@ std::vector<double> logRatios(const nlohmann::json& a, const nlohmann::json& b,
     return d;
 }
 
-// What a size may claim: the floor and each frame against it, and rankings only where the
-// rounds (or views) support them, each of a pair in its family, each figure recomputable
-// from the per-round times and per-view errors.
-void checkClaims(const nlohmann::json& json)
+using Points = std::map<std::string, nlohmann::json>;
+
+// A measured point's rounds and views, each figure as its parts make it.
+void checkFigures(const nlohmann::json& point, size_t rounds)
+{
+    const nlohmann::json& time = point["time_ms"];
+    ASSERT_EQ(time["rounds_ms"].size(), rounds) << point;
+    EXPECT_EQ(time["min"], *std::min_element(time["rounds_ms"].begin(), time["rounds_ms"].end()));
+    const nlohmann::json& gpu = point["gpu_time_ms"];
+    EXPECT_TRUE(gpu.is_null() || gpu["rounds_ms"].size() == time["rounds_ms"].size()) << point;
+    const nlohmann::json& views = point["error"]["rmse_views"];
+    ASSERT_EQ(views.size(), point["error"]["views"].get<size_t>()) << point;
+    double sum = 0.0;
+    for (const nlohmann::json& v : views) {
+        sum += v.get<double>();
+    }
+    EXPECT_NEAR(sum / views.size(), point["error"]["rmse_mean"].get<double>(), 1e-9) << point;
+}
+
+// Each pair of a family, both ways round.
+std::set<std::pair<std::string, std::string>> familyOf(const nlohmann::json& pairs)
+{
+    std::set<std::pair<std::string, std::string>> both;
+    for (const nlohmann::json& pair : pairs) {
+        const std::string a = pair.at(0).get<std::string>();
+        const std::string b = pair.at(1).get<std::string>();
+        both.insert({a, b});
+        both.insert({b, a});
+    }
+    return both;
+}
+
+// The families of claims and what the results say of the run.
+void checkFamilies(const nlohmann::json& json)
 {
     // One family for each kind of claim over every size, each of an exact test whose smallest
     // p the report can state.
@@ -179,9 +239,8 @@ void checkClaims(const nlohmann::json& json)
                          smallestSignedRankP(tests[kind]["pairs"].get<size_t>()))
             << kind;
     }
-    // The rankings below are recomputed from the figure it names; a CPU rasterizer's timer
-    // queries time the same work as the wall clock, and the reason says so.
-    const std::string rankedBy = json["ranked_by"].get<std::string>();
+    // The rankings are recomputed from the figure it names; a CPU rasterizer's timer queries
+    // time the same work as the wall clock, and the reason says so.
     const bool onCpu = drawsOnCpu(rasterizerOf(json["renderer"].get<std::string>()));
     EXPECT_EQ(
         json["ranked_by_reason"].get<std::string>().find("draws on the CPU") != std::string::npos,
@@ -192,61 +251,43 @@ void checkClaims(const nlohmann::json& json)
     for (const char* when : {"before", "after"}) {
         EXPECT_EQ(json["load"][when].size(), 3u) << json["load"];
     }
-    for (const auto& [name, error] : json["coverage_error"].items()) {
-        EXPECT_GT(json["near_axis_coverage_error"][name].get<double>(), 0.0) << name;
+    for (const nlohmann::json& set : json["patterns"]) {
+        EXPECT_GT(set["coverage_error"].get<double>(), 0.0) << set;
+        EXPECT_GT(set["near_axis_coverage_error"].get<double>(), 0.0) << set;
+        EXPECT_EQ(set["sample_positions"].size(), set["passes"].get<size_t>()) << set;
     }
-    EXPECT_EQ(json["near_axis_coverage_error"].size(), json["coverage_error"].size());
-    const nlohmann::json& size = json["sizes"][0];
-    std::map<std::string, nlohmann::json> points;
-    for (const nlohmann::json& point : size["points"]) {
-        if (!point["available"].get<bool>()) {
-            continue;
-        }
-        points[point["name"]] = point;
-        const nlohmann::json& time = point["time_ms"];
-        ASSERT_EQ(time["rounds_ms"].size(), json["rounds"].get<size_t>()) << point;
-        EXPECT_EQ(time["min"],
-                  *std::min_element(time["rounds_ms"].begin(), time["rounds_ms"].end()));
-        const nlohmann::json& gpu = point["gpu_time_ms"];
-        EXPECT_TRUE(gpu.is_null() || gpu["rounds_ms"].size() == time["rounds_ms"].size()) << point;
-        const nlohmann::json& views = point["error"]["rmse_views"];
-        ASSERT_EQ(views.size(), point["error"]["views"].get<size_t>()) << point;
-        double sum = 0.0;
-        for (const nlohmann::json& v : views) {
-            sum += v.get<double>();
-        }
-        EXPECT_NEAR(sum / views.size(), point["error"]["rmse_mean"].get<double>(), 1e-9) << point;
-    }
-    ASSERT_TRUE(points.count("floor")) << size;
-    EXPECT_EQ(size["floor"], points["floor"]["time_ms"]);
-    for (const char* path : {"accumulation", "framebuffer"}) {
-        const std::string frame = std::string("program-frame-") + path;
+}
+
+// The floor, and each frame over it round by round.
+void checkFloor(const nlohmann::json& size, Points& points)
+{
+    const std::string floor = nameOf(size, {{"role", "floor"}});
+    ASSERT_TRUE(points.count(floor)) << size;
+    EXPECT_EQ(size["floor"], points[floor]["time_ms"]);
+    for (const auto& [path, role] : kFrameRoles) {
+        const std::string frame = nameOf(size, {{"role", role}});
         const nlohmann::json& ratio = size["frame_over_floor"][path];
         ASSERT_EQ(ratio.is_null(), !points.count(frame)) << path;
         if (!ratio.is_null()) {
             EXPECT_DOUBLE_EQ(ratio["median"].get<double>(),
-                             medianRatio(points[frame], points["floor"]));
+                             medianRatio(points[frame], points[floor]));
             EXPECT_LE(ratio["q1"].get<double>(), ratio["median"].get<double>());
             EXPECT_LE(ratio["median"].get<double>(), ratio["q3"].get<double>());
         }
     }
-    auto family = [](const nlohmann::json& pairs) {
-        std::set<std::pair<std::string, std::string>> both;
-        for (const nlohmann::json& pair : pairs) {
-            const std::string a = pair.at(0).get<std::string>();
-            const std::string b = pair.at(1).get<std::string>();
-            both.insert({a, b});
-            both.insert({b, a});
-        }
-        return both;
-    };
-    const auto cost = family(size["cost_comparisons"]);
+}
+
+// The cost comparisons, and the rankings and alike pairs the rounds support.
+void checkCosts(const nlohmann::json& size, Points& points, const std::string& rankedBy)
+{
+    const auto cost = familyOf(size["cost_comparisons"]);
     for (const auto& [a, b] : cost) {
         EXPECT_TRUE(points.count(a) && points.count(b)) << a << " against " << b;
     }
+    const std::string framebufferFrame = nameOf(size, {{"role", "framebuffer-frame"}});
     for (const auto& [name, point] : points) {
-        if (name != "program-frame-framebuffer") {
-            EXPECT_TRUE(cost.count({name, "program-frame-framebuffer"})) << name;
+        if (name != framebufferFrame) {
+            EXPECT_TRUE(cost.count({name, framebufferFrame})) << name;
         }
     }
     for (const nlohmann::json& k : size["rankings"]) {
@@ -273,6 +314,11 @@ void checkClaims(const nlohmann::json& json)
             << k;
         EXPECT_LT(1.0 / k["ratio"].get<double>(), 1.0 + kLeastCostDifference) << k;
     }
+}
+
+// The error comparisons, and the rankings and alike pairs the views support.
+void checkErrors(const nlohmann::json& size, Points& points)
+{
     EXPECT_GT(size["truth_error"].get<double>(), 0.0) << "the truth has no error of its own";
     for (const nlohmann::json& k : size["alike_errors"]) {
         const double by = -k["difference"].get<double>();
@@ -281,7 +327,7 @@ void checkClaims(const nlohmann::json& json)
                              points[k["worse"]]["error"]["rmse_mean"].get<double>())
             << k;
     }
-    const auto errors = family(size["error_comparisons"]);
+    const auto errors = familyOf(size["error_comparisons"]);
     for (const auto& [a, b] : errors) {
         // A point drawn frame by frame along a motion pairs only with the same frames of it: no
         // static view pairs with one of its frames.
@@ -318,6 +364,25 @@ void checkClaims(const nlohmann::json& json)
                   kLeastErrorDifference * points[k["worse"]]["error"]["rmse_mean"].get<double>())
             << k;
     }
+}
+
+// What a size may claim: the floor and each frame against it, and rankings only where the
+// rounds (or views) support them, each of a pair in its family, each figure recomputable
+// from the per-round times and per-view errors.
+void checkClaims(const nlohmann::json& json)
+{
+    checkFamilies(json);
+    const nlohmann::json& size = json["sizes"][0];
+    std::map<std::string, nlohmann::json> points;
+    for (const nlohmann::json& point : size["points"]) {
+        if (point["available"].get<bool>()) {
+            points[point["name"]] = point;
+            checkFigures(point, json["rounds"].get<size_t>());
+        }
+    }
+    checkFloor(size, points);
+    checkCosts(size, points, json["ranked_by"].get<std::string>());
+    checkErrors(size, points);
 }
 
 // The small sweep the cases below look at, in the test's display, with its stderr.
@@ -371,7 +436,7 @@ TEST(SmallSweepFixture, Measures)
 // else has all of them.
 bool drawnInOneView(const nlohmann::json& point)
 {
-    return point["technique"] == "program-frame" || point["technique"] == "floor";
+    return !point["many_views"].get<bool>();
 }
 
 TEST(BenchProgramTest, SweepListsEveryPointOnceAndSaysEachAsSoonAsItIsMeasured)
@@ -382,7 +447,7 @@ TEST(BenchProgramTest, SweepListsEveryPointOnceAndSaysEachAsSoonAsItIsMeasured)
     EXPECT_EQ(json["ground_truth"]["samples_per_pixel"], 1024);
     EXPECT_GT(json["ground_truth"]["coverage_error"].get<double>(), 0.0);
     EXPECT_LT(json["ground_truth"]["coverage_error"].get<double>(),
-              json["coverage_error"]["hammersley-16"].get<double>());
+              judgedSet(json, "hammersley", 16).value("coverage_error", 0.0));
     EXPECT_EQ(json["rounds"], 5);
     EXPECT_TRUE(json.contains("lp_num_threads"));
     ASSERT_EQ(json["program_offsets"].size(), 8u);
@@ -403,32 +468,34 @@ TEST(BenchProgramTest, SweepListsEveryPointOnceAndSaysEachAsSoonAsItIsMeasured)
                   point["passes"].get<int>() * point["samples"].get<int>())
             << point;
     }
-    // A plain pass, the program's frame on both paths, both spaces for multisampling and
-    // blending, and float and accumulation passes at every count: the program's eight too,
-    // though 8 is not among the passes.
     // Where the window has no accumulation buffer, the points that need one are missing (a
     // case below looks at them); everything else is there.
     const bool accumulation = !json["accumulation_averages"].is_null();
-    const auto [available, missing] = pointNames(json);
-    for (const std::string& name : missing) {
-        EXPECT_TRUE(!accumulation && needsAccumulation(name)) << name << " was not measured";
+    const nlohmann::json& size = json["sizes"][0];
+    for (const nlohmann::json& point : size["points"]) {
+        EXPECT_TRUE(point["available"].get<bool>() ||
+                    (!accumulation && needs(point, "accumulation-buffer")))
+            << point["name"] << " was not measured";
     }
-    for (const char* name :
-         {"plain-pass", "program-frame-accumulation", "program-frame-framebuffer",
-          "accumulation-hammersley-1-pass", "accumulation-hammersley-2-passes",
-          "framebuffer-linear-hammersley-1-pass", "framebuffer-linear-hammersley-2-passes",
-          "accumulation-program-8-passes", "framebuffer-linear-program-8-passes",
-          "framebuffer-stored-program-8-passes", "multisampling-4x-linear",
-          "multisampling-4x-stored",
-          // What a user would choose instead: ordered-grid supersampling beside 4, 9 and 16
-          // jittered passes, the post-process filter alone and after multisampling, and the
-          // searched patterns at every count and at 9.
-          "supersampling-2x2", "supersampling-3x3", "supersampling-4x4", "post-filter-linear",
-          "post-filter-stored", "multisampling-4x-post-filter-linear",
-          "multisampling-4x-post-filter-stored", "accumulation-searched-1-pass",
-          "framebuffer-linear-searched-2-passes", "framebuffer-linear-searched-9-passes"}) {
-        EXPECT_EQ(available.count(name) + missing.count(name), 1u) << name << " missing from\n"
-                                                                   << json.dump(1);
+    // A plain pass, the program's frame on both paths and its floor, the program's eight passes
+    // blended as stored values, and jittered passes of the Hammersley and searched sets by each
+    // averaging at every count: the program's eight too, though 8 is not among the passes, and
+    // the searched 9 beside 3 x 3 supersampling.
+    for (const char* role : {"plain-pass", "floor", "accumulation-frame", "framebuffer-frame"}) {
+        EXPECT_NE(findPoint(size, {{"role", role}, {"motion", nullptr}}), nullptr) << role;
+    }
+    EXPECT_NE(findPoint(size, {{"role", "stored-passes"}, {"pattern", "program"}}), nullptr);
+    for (const char* role : {"accumulated-passes", "framebuffer-passes"}) {
+        for (const auto& [pattern, counts] : {std::pair{"hammersley", std::vector<int>{1, 2}},
+                                              std::pair{"searched", std::vector<int>{1, 2, 9}},
+                                              std::pair{"program", std::vector<int>{8}}}) {
+            for (const int n : counts) {
+                EXPECT_NE(findPoint(size, {{"role", role}, {"pattern", pattern}, {"passes", n}}),
+                          nullptr)
+                    << role << ", " << n << " " << pattern << " missing from\n"
+                    << json.dump(1);
+            }
+        }
     }
     EXPECT_NE(err.find("view 1 of 16"), std::string::npos) << err;
     EXPECT_NE(err.find("round 5 of 5"), std::string::npos) << err;
@@ -438,15 +505,6 @@ TEST(BenchProgramTest, SweepTimesEveryPointOverItsRoundsAndSetsApartWhatItsFirst
 {
     const nlohmann::json json = smallSweepHere().json;
     ASSERT_TRUE(json.is_object());
-    // The techniques that make buffers or shaders of their own, or prepare each frame untimed;
-    // the others draw into what the window and the first frame already have.
-    const std::set<std::string> makeSomething = {"program-frame",
-                                                 "progressive",
-                                                 "temporal",
-                                                 "supersampling",
-                                                 "multisampling",
-                                                 "post-filter",
-                                                 "multisampling+post-filter"};
     for (const nlohmann::json& point : json["sizes"][0]["points"]) {
         if (!point["available"].get<bool>()) {
             continue;
@@ -459,7 +517,9 @@ TEST(BenchProgramTest, SweepTimesEveryPointOverItsRoundsAndSetsApartWhatItsFirst
         EXPECT_LE(time["median"].get<double>(), time["q3"].get<double>()) << point;
         EXPECT_LE(time["q3"].get<double>(), time["max"].get<double>()) << point;
         const double setup = point["first_use_ms"]["setup"].get<double>();
-        if (makeSomething.count(point["technique"].get<std::string>())) {
+        // A point that makes buffers or shaders of its own, or prepares each frame untimed, says
+        // so; the others draw into what the window and the first frame already have.
+        if (point["makes_objects"].get<bool>()) {
             EXPECT_GT(setup, 0.0) << point["name"] << " made its objects in no time";
         } else {
             EXPECT_EQ(setup, 0.0) << point["name"] << " has nothing of its own to make";
@@ -513,26 +573,23 @@ TEST(BenchProgramTest, SweepMeasuresShimmerForEveryPointThatCanBeMoved)
         EXPECT_GE(point["shimmer"]["worst"].get<double>(), rmse) << point["name"];
     }
     // One plain pass crawls more than 4x4 supersampling does.
-    const auto shimmerOf = [&json](const std::string& name) {
-        for (const nlohmann::json& point : json["sizes"][0]["points"]) {
-            if (point["name"] == name) {
-                return point["shimmer"]["rmse"].get<double>();
-            }
-        }
-        return -1.0;
+    const nlohmann::json& size = json["sizes"][0];
+    const auto shimmerOf = [](const nlohmann::json* point) {
+        return point ? (*point)["shimmer"].value("rmse", -1.0) : -1.0;
     };
-    EXPECT_GT(shimmerOf("plain-pass"), 1.5 * shimmerOf("supersampling-4x4"));
+    EXPECT_GT(shimmerOf(findPoint(size, {{"role", "plain-pass"}, {"motion", nullptr}})),
+              1.5 * shimmerOf(findPoint(size, {{"technique", "supersampling"}, {"samples", 16}})));
 }
 
 TEST(BenchProgramTest, SweepJudgesTheSampleSetsAndThePrecisionOfEachAveraging)
 {
     const nlohmann::json json = smallSweepHere().json;
     ASSERT_TRUE(json.is_object());
-    for (const char* pattern : {"program", "hammersley-8", "searched-8"}) {
-        EXPECT_GT(json["coverage_error"][pattern].get<double>(), 0.0) << pattern;
+    for (const char* pattern : {"program", "hammersley", "searched"}) {
+        EXPECT_GT(judgedSet(json, pattern, 8).value("coverage_error", 0.0), 0.0) << pattern;
     }
-    EXPECT_LT(json["coverage_error"]["searched-8"].get<double>(),
-              json["coverage_error"]["hammersley-8"].get<double>());
+    EXPECT_LT(judgedSet(json, "searched", 8).value("coverage_error", 1.0),
+              judgedSet(json, "hammersley", 8).value("coverage_error", 0.0));
     ASSERT_EQ(json["precision"].size(), 2u);
     const bool accumulation = !json["accumulation_averages"].is_null();
     // Every count --passes may take, whichever the sweep was given.
@@ -554,60 +611,15 @@ TEST(BenchProgramTest, SweepClaimsOnlyWhatItsRoundsAndViewsSupport)
 }
 
 // What the readers under docs/ read: the format's number first, the plot's lines, and each
-// point's label, line, whether it is an alternative and whether it moves.
-TEST(BenchProgramTest, SweepJsonIsResultsFormatTwo)
+// point whole as its technique declared it: its label, line, role, scene, motion, what it
+// needs of the GL, and whether it is an alternative.
+// Along the orbit, the pixels just uncovered are judged on the same frames for every point
+// drawn there: the temporal points' ghosting beside a plain pass's on the same pixels.
+void checkGhosting(const nlohmann::json& size, Points& points)
 {
-    usePrivateDisplay();
-    const Finished run = runToEnd({JITTERSCENE_BENCH, "--sweep", "--passes", "1,2,4,8", "--size",
-                                   "40x30", "--frames", "5", "--json"},
-                                  kSmallRunDeadline);
-    ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
-    const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(run.out, nullptr, false);
-    ASSERT_FALSE(ordered.is_discarded()) << run.out;
-    EXPECT_EQ(ordered.begin().key(), "format");
-    EXPECT_EQ(ordered["format"], 2);
-    const nlohmann::json json = nlohmann::json::parse(run.out);
-
-    std::set<std::string> ids;
-    for (const nlohmann::json& series : json["series"]) {
-        EXPECT_TRUE(ids.insert(series["id"].get<std::string>()).second) << series;
-        for (const char* text : {"title", "style", "colour"}) {
-            EXPECT_TRUE(series[text].is_string()) << series;
-        }
-        EXPECT_TRUE(series["label_offset"].is_null() || series["label_offset"].is_number())
-            << series;
-        EXPECT_TRUE(series["shimmer_title"].is_null() || series["shimmer_title"].is_string())
-            << series;
-    }
-    std::set<std::string> plotted, labels, paths;
-    std::map<std::string, nlohmann::json> points;
-    for (const nlohmann::json& point : json["sizes"][0]["points"]) {
-        points[point["name"]] = point;
-        EXPECT_TRUE(labels.insert(point["label"].get<std::string>()).second) << point;
-        EXPECT_EQ(point["label"].get<std::string>().find('`'), std::string::npos) << point;
-        EXPECT_TRUE(point["alternative"].is_boolean()) << point;
-        if (!point["series"].is_null()) {
-            EXPECT_TRUE(ids.count(point["series"].get<std::string>())) << point;
-            plotted.insert(point["series"].get<std::string>());
-        }
-        // Only a point drawn frame by frame along a motion reports from a frame of it.
-        EXPECT_EQ(!point["motion"].is_null(), point.contains("report_from")) << point;
-        EXPECT_TRUE(point["motion"].is_null() || point["motion"] == "pan" ||
-                    point["motion"] == "orbit")
-            << point;
-        if (point["technique"] == "program-frame") {
-            paths.insert(point.value("averaging", "none"));
-        }
-    }
-    // Each of the program's frames says its path, so a reader never parses a name.
-    EXPECT_EQ(paths, (std::set<std::string>{"accumulation", "framebuffer"}));
-    for (const std::string& id : ids) {
-        EXPECT_TRUE(plotted.count(id)) << "no point on the plot line " << id;
-    }
-    // Along the orbit, the pixels just uncovered are judged on the same frames for every point
-    // drawn there: the temporal points' ghosting beside a plain pass's on the same pixels.
-    ASSERT_TRUE(points.count("plain-pass-orbit"));
-    const nlohmann::json& plainOrbit = points["plain-pass-orbit"];
+    ASSERT_TRUE(points.count(nameOf(size, {{"role", "plain-pass"}, {"motion", "orbit"}})));
+    const nlohmann::json& plainOrbit =
+        points[nameOf(size, {{"role", "plain-pass"}, {"motion", "orbit"}})];
     ASSERT_TRUE(plainOrbit.contains("ghosting")) << plainOrbit;
     for (const auto& [name, point] : points) {
         if (point["motion"] == "orbit" && point["available"].get<bool>()) {
@@ -616,23 +628,28 @@ TEST(BenchProgramTest, SweepJsonIsResultsFormatTwo)
             EXPECT_EQ(point["ghosting"]["pixels"], plainOrbit["ghosting"]["pixels"]) << point;
         }
     }
-    // Each alternative is set beside jittered passes of as many samples a pixel, where the
-    // sweep drew them; along a motion, beside a plain pass along the same motion, on the same
-    // frames, and beside nothing drawn in the still views.
+}
+
+// Each alternative is set beside jittered passes of as many samples a pixel, where the sweep
+// drew them; along a motion, beside a plain pass along the same motion, on the same frames, and
+// beside nothing drawn in the still views.
+void checkPairings(const nlohmann::json& size, Points& points)
+{
     std::set<std::pair<std::string, std::string>> compared;
-    for (const nlohmann::json& pair : json["sizes"][0]["cost_comparisons"]) {
+    for (const nlohmann::json& pair : size["cost_comparisons"]) {
         compared.insert({pair[0].get<std::string>(), pair[1].get<std::string>()});
     }
     for (const auto& [name, point] : points) {
         const bool moving = !point["motion"].is_null();
         const std::string passes =
-            moving ? "plain-pass-" + point["motion"].get<std::string>()
-                   : "framebuffer-linear-hammersley-" +
-                         std::to_string(point["samples_per_pixel"].get<int>()) +
-                         (point["samples_per_pixel"] == 1 ? "-pass" : "-passes");
+            moving ? nameOf(size, {{"role", "plain-pass"}, {"motion", point["motion"]}})
+                   : nameOf(size, {{"role", "framebuffer-passes"},
+                                   {"pattern", "hammersley"},
+                                   {"passes", point["samples_per_pixel"]}});
         if (moving) {
-            EXPECT_FALSE(compared.count({name, "framebuffer-linear-hammersley-1-pass"}) ||
-                         compared.count({"framebuffer-linear-hammersley-1-pass", name}))
+            const std::string still = nameOf(
+                size, {{"role", "framebuffer-passes"}, {"pattern", "hammersley"}, {"passes", 1}});
+            EXPECT_FALSE(compared.count({name, still}) || compared.count({still, name}))
                 << name << " is set beside still views";
         }
         if (!point["alternative"].get<bool>() || !point["available"].get<bool>() ||
@@ -642,8 +659,13 @@ TEST(BenchProgramTest, SweepJsonIsResultsFormatTwo)
         EXPECT_TRUE(compared.count({name, passes}) || compared.count({passes, name}))
             << name << " is not set beside " << passes;
     }
-    // FLIP beside every measured point's RMSE, over the same views, and ranked on the RMSE's
-    // pairs alone.
+}
+
+// FLIP beside every measured point's RMSE, over the same views, and ranked on the RMSE's pairs
+// alone.
+void checkFlip(const nlohmann::json& json, Points& points)
+{
+    const nlohmann::json& size = json["sizes"][0];
     EXPECT_NEAR(json["flip_viewing"]["pixels_per_degree"].get<double>(), 67.0, 0.05);
     for (const auto& [name, point] : points) {
         if (!point["available"].get<bool>()) {
@@ -655,8 +677,10 @@ TEST(BenchProgramTest, SweepJsonIsResultsFormatTwo)
             EXPECT_TRUE(view.get<double>() > 0.0 && view.get<double>() <= 1.0) << name << flip;
         }
     }
-    EXPECT_GT(points["plain-pass"]["flip"]["mean"].get<double>(),
-              2.0 * points["program-frame-framebuffer"]["flip"]["mean"].get<double>());
+    EXPECT_GT(
+        points[nameOf(size, {{"role", "plain-pass"}, {"motion", nullptr}})]["flip"]["mean"]
+            .get<double>(),
+        2.0 * points[nameOf(size, {{"role", "framebuffer-frame"}})]["flip"]["mean"].get<double>());
     std::set<std::set<std::string>> errorPairs;
     for (const nlohmann::json& pair : json["sizes"][0]["error_comparisons"]) {
         errorPairs.insert({pair[0].get<std::string>(), pair[1].get<std::string>()});
@@ -670,6 +694,146 @@ TEST(BenchProgramTest, SweepJsonIsResultsFormatTwo)
     }
 }
 
+TEST(BenchProgramTest, SweepJsonIsResultsFormatThree)
+{
+    usePrivateDisplay();
+    const Finished run = runToEnd({JITTERSCENE_BENCH, "--sweep", "--passes", "1,2,4,8", "--size",
+                                   "40x30", "--frames", "5", "--json"},
+                                  kSmallRunDeadline);
+    ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
+    const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(ordered.is_discarded()) << run.out;
+    EXPECT_EQ(ordered.begin().key(), "format");
+    EXPECT_EQ(ordered["format"], 3);
+    const nlohmann::json json = nlohmann::json::parse(run.out);
+
+    std::set<std::string> ids;
+    for (const nlohmann::json& series : json["series"]) {
+        EXPECT_TRUE(ids.insert(series["id"].get<std::string>()).second) << series;
+        for (const char* text : {"title", "style", "colour"}) {
+            EXPECT_TRUE(series[text].is_string()) << series;
+        }
+        EXPECT_TRUE(series["label_offset"].is_null() || series["label_offset"].is_number())
+            << series;
+        EXPECT_TRUE(series["shimmer_title"].is_null() || series["shimmer_title"].is_string())
+            << series;
+    }
+    std::set<std::string> plotted, labels, roles;
+    std::map<std::string, nlohmann::json> points;
+    for (const nlohmann::json& point : json["sizes"][0]["points"]) {
+        points[point["name"]] = point;
+        EXPECT_TRUE(labels.insert(point["label"].get<std::string>()).second) << point;
+        EXPECT_EQ(point["label"].get<std::string>().find('`'), std::string::npos) << point;
+        EXPECT_TRUE(point["alternative"].is_boolean()) << point;
+        if (!point["series"].is_null()) {
+            EXPECT_TRUE(ids.count(point["series"].get<std::string>())) << point;
+            plotted.insert(point["series"].get<std::string>());
+        }
+        // Only a point drawn frame by frame along a motion reports from a frame of it.
+        EXPECT_EQ(!point["motion"].is_null(), !point["report_from"].is_null()) << point;
+        // Every declared field is there, null where the point has none.
+        for (const char* field : {"frames", "blend_weight", "variant_of"}) {
+            EXPECT_TRUE(point.contains(field)) << field << " missing from " << point;
+        }
+        EXPECT_EQ(point["scene"], "program") << point;
+        EXPECT_TRUE(point["needs"].is_array()) << point;
+        EXPECT_TRUE(point["makes_objects"].is_boolean() && point["many_views"].is_boolean())
+            << point;
+        roles.insert(point["role"].get<std::string>());
+        EXPECT_TRUE(point["motion"].is_null() || point["motion"] == "pan" ||
+                    point["motion"] == "orbit")
+            << point;
+    }
+    // Each point says what the comparisons take it for, so a reader never parses a name.
+    EXPECT_EQ(roles, (std::set<std::string>{"other", "plain-pass", "floor", "accumulation-frame",
+                                            "framebuffer-frame", "accumulated-passes",
+                                            "framebuffer-passes", "stored-passes"}));
+    const nlohmann::json& size = json["sizes"][0];
+    for (const std::string& id : ids) {
+        EXPECT_TRUE(plotted.count(id)) << "no point on the plot line " << id;
+    }
+    checkGhosting(size, points);
+    checkPairings(size, points);
+    checkFlip(json, points);
+}
+
+// A label as the report writes it: plain text, markdown's own characters escaped.
+std::string asMarkdown(const std::string& label)
+{
+    std::string out;
+    for (const char c : label) {
+        if (std::string("\\`*_[]#|~").find(c) != std::string::npos) {
+            out += '\\';
+        }
+        out += c == '&'   ? std::string("&amp;")
+               : c == '<' ? std::string("&lt;")
+               : c == '>' ? std::string("&gt;")
+                          : std::string(1, c);
+    }
+    return out;
+}
+
+// Whatever the technique, what it planned reaches every reader: each of its points is in the
+// JSON, measured or saying why not; a line of the plot it is on is drawn; and the report's
+// tables name one of its measured points. No technique is named here, so one added to the
+// table in bench/techniques/registry.cpp is held to the same.
+TEST(BenchProgramTest, EveryTechniqueWithPointsIsInTheJsonThePlotAndTheReportsTables)
+{
+    const nlohmann::json json = smallSweepHere().json;
+    ASSERT_TRUE(json.is_object());
+    const fs::path folder = freshFolder("-every-technique");
+    const std::string results = (folder / "sweep.json").string();
+    std::ofstream(results) << json.dump();
+    const Finished report = runToEnd({sourceDir() + "/docs/write-benchmark", results}, 120s);
+    ASSERT_EQ(report.status, std::optional<int>(0)) << report.err;
+    std::string tables;
+    std::istringstream lines(report.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("|", 0) == 0) {
+            tables += line + "\n";
+        }
+    }
+    const Finished plot =
+        runToEnd({"env", "PYTHONDONTWRITEBYTECODE=1", "PYTHONPATH=" + sourceDir() + "/docs",
+                  "python3", "-m", "benchmark.plot", results, folder.string()},
+                 120s);
+    ASSERT_EQ(plot.status, std::optional<int>(0)) << plot.err;
+    // The error against time, sweep.png: the commands before the shimmer's plot, which takes
+    // the same titles for some lines.
+    std::string commands = readFile((folder / "plot.gp").string());
+    commands = commands.substr(0, commands.find("/shimmer.png'"));
+    std::map<std::string, std::string> titles;
+    for (const nlohmann::json& series : json["series"]) {
+        titles[series["id"].get<std::string>()] = series["title"].get<std::string>();
+    }
+
+    std::map<std::string, std::vector<nlohmann::json>> byTechnique;
+    for (const nlohmann::json& point : json["sizes"][0]["points"]) {
+        byTechnique[point["technique"].get<std::string>()].push_back(point);
+    }
+    EXPECT_GT(byTechnique.size(), 1u);
+    for (const auto& [technique, points] : byTechnique) {
+        bool measured = false, tabled = false;
+        for (const nlohmann::json& point : points) {
+            if (!point["available"].get<bool>()) {
+                EXPECT_FALSE(point.value("unavailable", "").empty()) << point;
+                continue;
+            }
+            measured = true;
+            tabled = tabled || tables.find(asMarkdown(point["label"])) != std::string::npos;
+            // Every line its measured points are on is drawn.
+            if (!point["series"].is_null()) {
+                const std::string& line = point["series"].get<std::string>();
+                EXPECT_NE(commands.find("title \"" + titles[line] + "\""), std::string::npos)
+                    << technique << ": " << point["name"] << " is on the line " << line
+                    << ", which the plot does not draw";
+            }
+        }
+        EXPECT_TRUE(tabled || !measured)
+            << technique << ": no table of the report names a point of it";
+    }
+}
+
 TEST(BenchProgramTest, SweepWithoutAnAccumulationBufferListsWhatNeedsItAndMeasuresTheRest)
 {
     // Where the GL offers no accumulation buffer to a window of 8 bits a channel (Mesa 25). A
@@ -680,22 +844,30 @@ TEST(BenchProgramTest, SweepWithoutAnAccumulationBufferListsWhatNeedsItAndMeasur
     const nlohmann::json json = smallSweepHere().json;
     ASSERT_TRUE(json.is_object());
     EXPECT_TRUE(json["accumulation_averages"].is_null());
-    const auto [available, missing] = pointNames(json);
-    for (const char* name : {"program-frame-accumulation", "accumulation-hammersley-1-pass",
-                             "accumulation-hammersley-2-passes", "accumulation-program-8-passes"}) {
-        EXPECT_EQ(missing.count(name), 1u) << name << " should be missing in\n" << json.dump(1);
-    }
-    for (const char* name :
-         {"plain-pass", "program-frame-framebuffer", "framebuffer-linear-hammersley-2-passes",
-          "framebuffer-stored-program-8-passes", "multisampling-4x-stored"}) {
-        EXPECT_EQ(available.count(name), 1u) << name << " should be measured in\n" << json.dump(1);
-    }
+    // What needs the accumulation buffer says so, and why it was not measured; the rest of
+    // the program's frames and passes were.
+    std::vector<std::string> needing, inTheTable;
     for (const nlohmann::json& point : json["sizes"][0]["points"]) {
-        if (!point["available"].get<bool>() && point["technique"] != "multisampling") {
-            EXPECT_NE(point["unavailable"].get<std::string>().find("accumulation buffer"),
-                      std::string::npos)
+        if (needs(point, "accumulation-buffer")) {
+            needing.push_back(point["name"]);
+            // The table's run below plans these too: one pass, and the program's own eight.
+            if (point["passes"] == 1 || point["pattern"] == "program") {
+                inTheTable.push_back(point["name"]);
+            }
+            EXPECT_FALSE(point["available"].get<bool>()) << point;
+            EXPECT_NE(point.value("unavailable", "").find("accumulation buffer"), std::string::npos)
                 << point;
+        } else if (point["role"] != "other") {
+            EXPECT_TRUE(point["available"].get<bool>()) << point;
         }
+    }
+    for (const char* role : {"accumulation-frame", "accumulated-passes"}) {
+        EXPECT_TRUE(std::any_of(
+            needing.begin(), needing.end(),
+            [&](const std::string& name) {
+                return nameOf(json["sizes"][0], {{"name", name}, {"role", role}}) == name;
+            }))
+            << "no point of role " << role << " needs the accumulation buffer";
     }
     EXPECT_FALSE(json["precision"][0]["available"].get<bool>());
     EXPECT_TRUE(json["precision"][1]["available"].get<bool>());
@@ -706,9 +878,9 @@ TEST(BenchProgramTest, SweepWithoutAnAccumulationBufferListsWhatNeedsItAndMeasur
         kSmallRunDeadline);
     ASSERT_EQ(table.status, std::optional<int>(0)) << table.err;
     // Each on a line of its own that says it is not available here.
-    for (const char* name : {"(program-frame-accumulation): needs glAccum",
-                             "(accumulation-hammersley-1-pass): needs glAccum",
-                             "(accumulation-program-8-passes): needs glAccum"}) {
+    EXPECT_FALSE(inTheTable.empty());
+    for (const std::string& planned : inTheTable) {
+        const std::string name = "(" + planned + "): needs glAccum";
         const size_t at = table.out.find(name);
         ASSERT_NE(at, std::string::npos) << name << " not in\n" << table.out;
         const size_t lineStart = table.out.rfind('\n', at) + 1;

@@ -225,7 +225,7 @@ TEST_F(SweepTest, EveryPlannedPointSaysWhatItIsWhereItIsPlottedAndWhatItIsSetBes
     std::set<std::string> names, labels, plotted;
     std::map<Role, int> roles;
     for (const SweepEntry& entry : plan) {
-        const SweepPoint& p = entry.point;
+        const DeclaredPoint& p = entry.point;
         EXPECT_TRUE(names.insert(p.name).second) << p.name << " planned twice";
         EXPECT_TRUE(labels.insert(p.label).second) << "\"" << p.label << "\" names two points";
         EXPECT_FALSE(p.technique.empty() || p.summary.empty() || p.label.empty()) << p.name;
@@ -242,11 +242,11 @@ TEST_F(SweepTest, EveryPlannedPointSaysWhatItIsWhereItIsPlottedAndWhatItIsSetBes
         // restarts before it.
         if (p.motion != Motion::Still) {
             EXPECT_LT(p.reportFrom, p.frames) << p.name;
-            EXPECT_TRUE(entry.lead || p.technique != "temporal") << p.name;
+            EXPECT_TRUE(entry.lead || p.blendWeight == 0.0) << p.name;
         }
     }
     for (const Role role : {Role::Floor, Role::AccumulationFrame, Role::FramebufferFrame}) {
-        EXPECT_EQ(roles[role], 1) << "role " << static_cast<int>(role);
+        EXPECT_EQ(roles[role], 1) << "role " << roleName(role);
     }
     EXPECT_GT(roles[Role::None], 0);
     // Every line of the plot joins points; multisampling's where the GL has it.

@@ -229,10 +229,23 @@ TEST_P(MakePicturesRunTest, MakesEveryFileThisGlCanMeasureAndKeepsTheSweepWhenAP
                 runToEnd({"identify", "-format", "%m %w", (into / name).string()}, 60s);
             EXPECT_EQ(identify.out.rfind("PNG ", 0), 0u)
                 << name << " is not a PNG: " << identify.err;
-            // The error maps: five pictures side by side, each a 250-pixel frame in its border.
+            // The error maps: five pictures side by side, each a 250-pixel frame in its border,
+            // and the report's caption under them names five.
             if (name == "error-maps.png") {
                 EXPECT_EQ(identify.out, "PNG " + std::to_string(5 * (250 + 2 * 4)))
                     << "not five maps side by side";
+                const std::string report = readFile((into / "benchmark.md").string());
+                const size_t caption = report.find("Each pixel's largest channel error");
+                ASSERT_NE(caption, std::string::npos) << report;
+                const std::string line =
+                    report.substr(caption, report.find('\n', caption) - caption);
+                size_t named = 0;
+                for (size_t at = line.find("(RMSE "); at != std::string::npos;
+                     at = line.find("(RMSE ", at + 1)) {
+                    ++named;
+                }
+                EXPECT_EQ(named, 5u)
+                    << "the caption names other maps than the five drawn: " << line;
             }
             // The FLIP maps: one plain pass, the program's frame, the best alternative and
             // temporal anti-aliasing.
@@ -285,7 +298,7 @@ void PrintTo(const Untrusted& c, std::ostream* out)
 const Untrusted kUntrusted[] = {
     {"NotJson", nullptr, "not JSON"},
     {"NegativeWidth", ".sizes[0].width = -5", "sizes[0].width is -5, not a positive integer"},
-    {"FormatOne", "del(.format)", "results format 1, this reader reads format 2"},
+    {"FormatOne", "del(.format)", "results format 1, this reader reads formats 2 to 3"},
     {"TextForViews", ".views = \"abc\"", "views is \"abc\", not an array"},
 };
 

@@ -2,7 +2,7 @@
 """docs/write-benchmark on the small sweep in tests/data: the report it writes, byte for byte,
 and its judging sentences, each of which must turn neutral when the results stop supporting it.
 
-    tests/report_test.py expected|cost-ranking|error-ranking|flip-ranking|new-fields|docs|refused|hostile|files|stdout
+    tests/report_test.py expected|cost-ranking|error-ranking|flip-ranking|new-fields|docs|refused|hostile|files|stdout|plot-axes|maps
 
 The expected report is renewed only deliberately, never by this test:
     docs/write-benchmark tests/data/sweep.json --output tests/data/benchmark.md
@@ -18,6 +18,10 @@ import tempfile
 
 TESTS = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(TESTS)
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(SOURCE, "docs"))
+from benchmark.upgrade import upgrade  # noqa: E402
+from benchmark.validate import load  # noqa: E402
 WRITE = os.path.join(SOURCE, "docs", "write-benchmark")
 FIXTURE = os.path.join(TESTS, "data", "sweep.json")
 EXPECTED = os.path.join(TESTS, "data", "benchmark.md")
@@ -288,9 +292,30 @@ REFUSED = [
      "sizes[0].points[1].flip is missing"),
     ("a viewing of no pixels", lambda d: d["flip_viewing"].update(monitor_pixels=0),
      "flip_viewing.monitor_pixels is 0, not a positive integer"),
-    ("no format", lambda d: d.pop("format"), "results format 1, this reader reads format 2"),
-    ("a later format", lambda d: d.update(format=3), "results format 3, this reader reads format 2"),
+    ("no format", lambda d: d.pop("format"), "results format 1, this reader reads formats 2 to 3"),
+    ("a later format", lambda d: d.update(format=4), "results format 4, this reader reads formats 2 to 3"),
+    # The fixture upgraded, and what the current format adds checked as the rest is.
+    ("a role the sweep has not", lambda d: upgraded(d)["sizes"][0]["points"][0].update(role="baseline"),
+     'sizes[0].points[0].role is "baseline", not one of "other", "plain-pass", "floor", "accumulation-frame", '
+     '"framebuffer-frame", "accumulated-passes", "framebuffer-passes", "stored-passes"'),
+    ("a point of no scene", lambda d: upgraded(d)["sizes"][0]["points"][1].pop("scene"),
+     "sizes[0].points[1].scene is missing"),
+    ("a need the GL cannot be asked", lambda d: upgraded(d)["sizes"][0]["points"][2]["needs"].append("glAccum"),
+     'sizes[0].points[2].needs[1] is "glAccum", not one of "accumulation-buffer", "framebuffer-frame", '
+     '"srgb-window", "multisampling"'),
+    ("a set short of its passes", lambda d: upgraded(d)["patterns"][1]["sample_positions"].pop(),
+     "patterns[1].sample_positions is [[-0.4375, -0.4375], [-0.3125, 0.0625..., not 8 positions"),
+    ("no program's table among the sets", lambda d: upgraded(d)["patterns"].pop(0),
+     "patterns has no set of pattern 'program' and 8 passes"),
 ]
+
+
+def upgraded(data):
+    """The data given, upgraded in place to the current format."""
+    new = upgrade(copy.deepcopy(data))
+    data.clear()
+    data.update(new)
+    return data
 
 
 # Text that is not results, refused in one line as results are.
@@ -430,6 +455,69 @@ def stdout():
            f"a reader gone after {len(first)} bytes: status {status}, {said!r}")
 
 
+# A point's figures, which a point the GL cannot draw has none of.
+FIGURES = ("time_ms", "gpu_time_ms", "first_use_ms", "error", "stored_error", "flip", "shimmer", "ghosting")
+
+
+def without_accumulation(data):
+    """The results as a GL without an accumulation buffer gives them: every point that needs one
+    unmeasured, and nothing compared with it."""
+    data = upgrade(copy.deepcopy(data))
+    data["accumulation_buffer"] = False
+    for size in data["sizes"]:
+        gone = set()
+        for p in size["points"]:
+            if "accumulation-buffer" in p["needs"]:
+                gone.add(p["name"])
+                for key in FIGURES:
+                    p.pop(key, None)
+                p.update(available=False, unavailable="needs glAccum, and this GL's window has no accumulation buffer")
+        for key in ("cost_comparisons", "error_comparisons"):
+            size[key] = [pair for pair in size[key] if not gone & set(pair)]
+        for key, names in (("rankings", ("cheaper", "dearer")), ("alike_costs", ("cheaper", "dearer")),
+                           ("error_rankings", ("better", "worse")), ("alike_errors", ("better", "worse")),
+                           ("flip_rankings", ("better", "worse")), ("alike_flips", ("better", "worse"))):
+            size[key] = [x for x in size.get(key, []) if not gone & {x[n] for n in names}]
+        size["comparisons"] = [c for c in size.get("comparisons", []) if not gone & {c["picture"], c["against"]}]
+        size["frame_over_floor"]["accumulation"] = None
+    return data
+
+
+def captioned(report, opening, after):
+    """The labels a caption names, in order: the caption is the line that opens so, its list of
+    "label (figure)" after the text given."""
+    import re
+    line = next(x for x in report.splitlines() if x.startswith(opening))
+    listed = line[line.index(after) + len(after):]
+    return re.findall(r"(.+?) \((?:RMSE )?[0-9.]+\)(?:, |\.(?: |$))", listed)
+
+
+def maps():
+    # The maps docs/make-pictures draws are the points their captions name, one for one and in
+    # order, on a GL with an accumulation buffer and on one without: the program's eight passes
+    # are the framebuffer's on both, and its frame the accumulation buffer's where there is one.
+    sys.path.insert(0, os.path.join(SOURCE, "docs"))
+    from benchmark.figures import label
+    for gl, data in (("with an accumulation buffer", upgrade(fixture())),
+                     ("without one", without_accumulation(fixture()))):
+        with tempfile.TemporaryDirectory() as folder:
+            results = os.path.join(folder, "sweep.json")
+            with open(results, "w", encoding="utf-8") as f:
+                json.dump(data, f)
+            report = subprocess.run([WRITE, results], check=True, capture_output=True, text=True).stdout
+            points = {p["name"]: p for p in data["sizes"][0]["points"]}
+            for kind, opening, after, count in (
+                    ("error", "Each pixel's largest channel error", "amplified: ", 5),
+                    ("flip", "Each pixel's FLIP against the ground truth", "program's frame): ", 4)):
+                drawn = subprocess.run([WRITE, "--maps", kind, results], check=True, capture_output=True,
+                                       text=True).stdout.splitlines()
+                named = captioned(report, opening, after)
+                expect(len(drawn) == count, f"{gl}: {len(drawn)} {kind} maps drawn, not {count}: {drawn}")
+                expect(all(points[n]["available"] for n in drawn), f"{gl}: a {kind} map of a point not measured")
+                expect(named == [label(points[n]) for n in drawn],
+                       f"{gl}: the {kind} maps' caption names {named}, the maps drawn are {drawn}")
+
+
 def plot_axes():
     # Each panel's ranges hold every point and its bars, and each axis has at least three
     # labelled ticks inside its range, on the fixture, the committed sweep, and both scaled by
@@ -439,8 +527,7 @@ def plot_axes():
     from benchmark import plot
     for name, results in (("the fixture", FIXTURE), ("docs/sweep.json", SWEEP)):
         for scale in (1, 100):
-            with open(results, encoding="utf-8") as f:
-                data = json.load(f)
+            data = load(results)
             with tempfile.TemporaryDirectory() as folder:
                 for size in data["sizes"]:
                     for p in size["points"]:
@@ -472,7 +559,7 @@ def plot_axes():
                                        f"{name} x{scale}: {dat} point {line.strip()} outside [{x0}:{x1}]x[{y0}:{y1}]")
 
 
-cases = {"expected": expected, "cost-ranking": cost_ranking, "error-ranking": error_ranking, "flip-ranking": flip_ranking,
+cases = {"maps": maps, "expected": expected, "cost-ranking": cost_ranking, "error-ranking": error_ranking, "flip-ranking": flip_ranking,
          "new-fields": new_fields, "docs": front_page, "refused": refused, "hostile": hostile, "files": files,
          "stdout": stdout, "plot-axes": plot_axes}
 if len(sys.argv) != 2 or sys.argv[1] not in cases:

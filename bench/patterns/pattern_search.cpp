@@ -345,13 +345,11 @@ const JitterPattern& searchedPattern(int n)
 
 std::vector<JudgedPattern> judgedPatterns()
 {
-    std::vector<JudgedPattern> judged = {{"program", programPattern()},
-                                         {"hammersley-8", hammersleyPattern(8)},
-                                         {"hammersley-16", hammersleyPattern(16)},
-                                         {"searched-8", searchedPattern(8)},
-                                         {"searched-16", searchedPattern(16)},
-                                         {"standard-8", standardPattern(8)},
-                                         {"standard-16", standardPattern(16)}};
+    std::vector<JudgedPattern> judged = {
+        {"program", programPattern()},         {"hammersley", hammersleyPattern(8)},
+        {"hammersley", hammersleyPattern(16)}, {"searched", searchedPattern(8)},
+        {"searched", searchedPattern(16)},     {"standard", standardPattern(8)},
+        {"standard", standardPattern(16)}};
     for (JudgedPattern& set : judged) {
         set.coverageError = coverageError(set.pattern);
         set.nearAxisCoverageError = nearAxisCoverageError(set.pattern);

@@ -54,8 +54,7 @@ JitterPattern searchPattern(int n);
 
 // A set the sweep's report shows, with its coverageError.
 struct JudgedPattern {
-    std::string name;  // "program", "hammersley-8", "hammersley-16", "searched-8", "searched-16",
-                       // "standard-8", "standard-16"
+    std::string set;  // "program", "hammersley", "searched", "standard"; its passes are its size
     JitterPattern pattern;
     double coverageError = 0.0;
     double nearAxisCoverageError = 0.0;

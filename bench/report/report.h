@@ -43,7 +43,6 @@ nlohmann::json threadCostsJson(const ThreadCosts& threads);
 
 void printSweepTable(const RunInfo& run, const SweepRun& sweep);
 // The results of --sweep --json: format kResultsFormat, its number the first key.
-inline constexpr int kResultsFormat = 2;
 nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep);
 
 #endif

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -12,12 +11,13 @@
 #include "bench/patterns/patterns.h"
 #include "bench/report/report.h"
 #include "bench/report/report_parts.h"
+#include "bench/results/results.h"
 #include "bench/stats/statistics.h"
 #include "bench/techniques/registry.h"
 
 namespace {
 
-std::string spaceCell(const SweepPoint& p)
+std::string spaceCell(const DeclaredPoint& p)
 {
     if (!p.space) {
         return "-";
@@ -36,65 +36,16 @@ std::string cell(const ErrorSpread& e)
     return text;
 }
 
-nlohmann::json json(const ErrorSpread& e)
-{
-    return {{"rmse_mean", e.mean}, {"rmse_sd", e.sd},  {"rmse_min", e.min},
-            {"rmse_max", e.max},   {"worst", e.worst}, {"views", e.views}};
-}
-
-// The mean FLIP of each view, gathered: mean, sample standard deviation and range.
-struct FlipSpread {
-    double mean = 0.0, sd = 0.0, min = 0.0, max = 0.0;
-};
-
-FlipSpread flipSpread(const std::vector<double>& views)
-{
-    FlipSpread f;
-    if (views.empty()) {
-        return f;
-    }
-    const double n = static_cast<double>(views.size());
-    f.mean = std::accumulate(views.begin(), views.end(), 0.0) / n;
-    const auto [low, high] = std::minmax_element(views.begin(), views.end());
-    f.min = *low;
-    f.max = *high;
-    double squares = 0.0;
-    for (double v : views) {
-        squares += (v - f.mean) * (v - f.mean);
-    }
-    f.sd = views.size() > 1 ? std::sqrt(squares / (n - 1.0)) : 0.0;
-    return f;
-}
-
-nlohmann::json flipJson(const std::vector<double>& views)
-{
-    const FlipSpread f = flipSpread(views);
-    return {{"mean", f.mean},        {"sd", f.sd},       {"min", f.min}, {"max", f.max},
-            {"views", views.size()}, {"per_view", views}};
-}
-
-nlohmann::json sweepJson(const Timing& t)
-{
-    return {{"median", t.median},    {"q1", t.q1},   {"q3", t.q3},
-            {"min", t.min},          {"max", t.max}, {"rounds", t.runs},
-            {"rounds_ms", t.inOrder}};
-}
-
-nlohmann::json sweepJson(const std::optional<Timing>& t)
-{
-    return t ? sweepJson(*t) : nlohmann::json(nullptr);
-}
-
 nlohmann::json ratioJson(const std::optional<Timing>& t)
 {
     return t ? nlohmann::json{{"median", t->median}, {"q1", t->q1}, {"q3", t->q3}}
              : nlohmann::json(nullptr);
 }
 
-const SweepPoint* measuredPoint(const SweepResult& r, Role role)
+const MeasuredPoint* measuredPoint(const SweepResult& r, Role role)
 {
-    for (const SweepPoint& p : r.points) {
-        if (p.role == role && p.unavailable.empty()) {
+    for (const MeasuredPoint& p : r.points) {
+        if (p.declared.role == role && p.measured()) {
             return &p;
         }
     }
@@ -192,8 +143,8 @@ nlohmann::json rankingTestsJson(const SweepRun& sweep)
 // families and the rankings they support.
 void addRankings(nlohmann::json& size, const SweepResult& r)
 {
-    const SweepPoint* floor = measuredPoint(r, Role::Floor);
-    size["floor"] = floor ? sweepJson(floor->time) : nlohmann::json(nullptr);
+    const MeasuredPoint* floor = measuredPoint(r, Role::Floor);
+    size["floor"] = floor ? timingJson(floor->figures.time) : nlohmann::json(nullptr);
     size["frame_over_floor"] = {{"accumulation", ratioJson(r.accumulationOverFloor)},
                                 {"framebuffer", ratioJson(r.framebufferOverFloor)}};
     size["cost_comparisons"] = pairsJson(r.costComparisons);
@@ -208,13 +159,8 @@ void addRankings(nlohmann::json& size, const SweepResult& r)
     size["truth_flip"] = r.truthFlip;
 }
 
-}  // namespace
-
-void printSweepTable(const RunInfo& run, const SweepRun& sweep)
+void printLegend(const RunInfo& run, const SweepRun& sweep)
 {
-    printHeader(run);
-    printThreadTable(sweep.threads);
-    std::printf("\n");
     std::printf(
         "Errors: RMSE against the ground truth, 0-255 a channel: mean ± standard deviation "
         "(min-max) over %d views of the scene shifted by fixed sub-pixel offsets; worst: the "
@@ -227,7 +173,11 @@ void printSweepTable(const RunInfo& run, const SweepRun& sweep)
         "rounds; first use: ms to set the point up + its first frame, before any warm-up.\n",
         kSweepViews, flipPixelsPerDegree(kFlipViewing), rasterizerName(rasterizerOf(run.renderer)),
         sweep.rounds, kWarmUpRounds);
+}
 
+// How many codes each averaging brings back lower, and by how much, at each count of passes.
+void printPrecision(const SweepRun& sweep)
+{
     std::printf(
         "\nCodes 0-255 averaged over N passes of the same picture, weight 1/N: how many "
         "come back lower, and by at most how many steps\n");
@@ -254,82 +204,96 @@ void printSweepTable(const RunInfo& run, const SweepRun& sweep)
         }
         std::printf("\n");
     }
+}
 
-    for (const SweepResult& r : sweep.sizes) {
-        std::printf("\n%s\n", sizeName(r.size).c_str());
-        std::printf("%-40s %-6s %-7s %-24s %-14s %-30s %-6s %-7s %-8s %s\n", "technique", "space",
-                    "samples", "ms a frame", "first use ms", "RMSE", "worst", "stored", "shimmer",
-                    "FLIP");
-        std::vector<const SweepPoint*> missing;
-        for (const SweepPoint& p : r.points) {
-            if (!p.unavailable.empty()) {
-                missing.push_back(&p);
-                continue;
-            }
-            char ms[64];
-            std::snprintf(ms, sizeof ms, "%.2f (%.2f-%.2f)", p.time.median, p.time.q1, p.time.q3);
-            char stored[16];
-            std::snprintf(stored, sizeof stored, "%.2f", p.storedError.mean);
-            char shimmer[16] = "-";
-            if (p.manyViews) {
-                std::snprintf(shimmer, sizeof shimmer, "%.2f", p.shimmer.rmse);
-            }
-            char firstUse[32];
-            std::snprintf(firstUse, sizeof firstUse, "%.1f + %.1f", p.setupMs, p.firstFrameMs);
-            std::printf("%-40s %-6s %-7d %-24s %-14s %-30s %-6d %-7s %-8s %.4f\n",
-                        p.summary.c_str(), spaceCell(p).c_str(), p.passes * p.samples, ms, firstUse,
-                        cell(p.error).c_str(), p.error.worst, stored, shimmer,
-                        flipSpread(p.flipViews).mean);
+// A measured point's row of its size's table.
+void printPointRow(const MeasuredPoint& point)
+{
+    const DeclaredPoint& p = point.declared;
+    const PointFigures& f = point.figures;
+    char ms[64];
+    std::snprintf(ms, sizeof ms, "%.2f (%.2f-%.2f)", f.time.median, f.time.q1, f.time.q3);
+    char stored[16];
+    std::snprintf(stored, sizeof stored, "%.2f", f.storedError.mean);
+    char shimmer[16] = "-";
+    if (f.shimmer) {
+        std::snprintf(shimmer, sizeof shimmer, "%.2f", f.shimmer->rmse);
+    }
+    char firstUse[32];
+    std::snprintf(firstUse, sizeof firstUse, "%.1f + %.1f", f.setupMs, f.firstFrameMs);
+    std::printf("%-40s %-6s %-7d %-24s %-14s %-30s %-6d %-7s %-8s %.4f\n", p.summary.c_str(),
+                spaceCell(p).c_str(), p.passes * p.samples, ms, firstUse, cell(f.error).c_str(),
+                f.error.worst, stored, shimmer, flipSpread(f.flipViews).mean);
+}
+
+// The rankings of one size, each kind with the test and the family it was corrected over.
+void printRankings(const SweepRun& sweep, const SweepResult& r)
+{
+    std::printf(
+        "Cost rankings (Wilcoxon's signed-rank test of the within-round ratios, Holm "
+        "over %zu comparisons of every size; Hodges-Lehmann ratio and its interval at "
+        "Holm's level): %zu of this size's %zu\n",
+        comparisons(sweep, true), r.rankings.size(), r.costComparisons.size());
+    for (const CostRanking& k : r.rankings) {
+        std::printf("  %s / %s: %.3f [%.3f-%.3f], adjusted p %.2g\n", k.cheaper.c_str(),
+                    k.dearer.c_str(), k.ratio, k.ciLow, k.ciHigh, k.p);
+    }
+    std::printf(
+        "Error rankings (Wilcoxon's signed-rank test of the views, Holm over %zu "
+        "comparisons of every size): %zu of this size's %zu\n",
+        comparisons(sweep, false), r.errorRankings.size(), r.errorComparisons.size());
+    for (const ErrorRanking& k : r.errorRankings) {
+        std::printf("  %s better than %s by %.3f, adjusted p %.2g\n", k.better.c_str(),
+                    k.worse.c_str(), -k.difference, k.p);
+    }
+    std::printf(
+        "FLIP rankings (the same test of the views' mean FLIP, Holm over its own %zu "
+        "comparisons): %zu of this size's %zu\n",
+        comparisons(sweep, false), r.flipRankings.size(), r.errorComparisons.size());
+    for (const ErrorRanking& k : r.flipRankings) {
+        std::printf("  %s better than %s by %.4f, adjusted p %.2g\n", k.better.c_str(),
+                    k.worse.c_str(), -k.difference, k.p);
+    }
+}
+
+// One size's table: every measured point, the pictures compared, each frame against the floor,
+// the rankings, and the points this GL could not draw.
+void printSize(const SweepRun& sweep, const SweepResult& r)
+{
+    std::printf("\n%s\n", sizeName(r.size).c_str());
+    std::printf("%-40s %-6s %-7s %-24s %-14s %-30s %-6s %-7s %-8s %s\n", "technique", "space",
+                "samples", "ms a frame", "first use ms", "RMSE", "worst", "stored", "shimmer",
+                "FLIP");
+    for (const MeasuredPoint& p : r.points) {
+        if (p.measured()) {
+            printPointRow(p);
         }
-        for (const SweepComparison& c : r.comparisons) {
-            std::printf("%s against %s, unshifted: %s\n", c.picture.c_str(), c.against.c_str(),
-                        cell(c.error).c_str());
+    }
+    for (const SweepComparison& c : r.comparisons) {
+        std::printf("%s against %s, unshifted: %s\n", c.picture.c_str(), c.against.c_str(),
+                    cell(c.error).c_str());
+    }
+    for (const auto& [path, ratio] : {std::pair{"accumulation", r.accumulationOverFloor},
+                                      std::pair{"framebuffer", r.framebufferOverFloor}}) {
+        if (ratio) {
+            std::printf("renderFrame, %s / floor, within each round: %.2f (%.2f-%.2f)\n", path,
+                        ratio->median, ratio->q1, ratio->q3);
         }
-        for (const auto& [path, ratio] : {std::pair{"accumulation", r.accumulationOverFloor},
-                                          std::pair{"framebuffer", r.framebufferOverFloor}}) {
-            if (ratio) {
-                std::printf("renderFrame, %s / floor, within each round: %.2f (%.2f-%.2f)\n", path,
-                            ratio->median, ratio->q1, ratio->q3);
-            }
-        }
-        std::printf(
-            "Cost rankings (Wilcoxon's signed-rank test of the within-round ratios, Holm "
-            "over %zu comparisons of every size; Hodges-Lehmann ratio and its interval at "
-            "Holm's level): %zu of this size's %zu\n",
-            comparisons(sweep, true), r.rankings.size(), r.costComparisons.size());
-        for (const CostRanking& k : r.rankings) {
-            std::printf("  %s / %s: %.3f [%.3f-%.3f], adjusted p %.2g\n", k.cheaper.c_str(),
-                        k.dearer.c_str(), k.ratio, k.ciLow, k.ciHigh, k.p);
-        }
-        std::printf(
-            "Error rankings (Wilcoxon's signed-rank test of the views, Holm over %zu "
-            "comparisons of every size): %zu of this size's %zu\n",
-            comparisons(sweep, false), r.errorRankings.size(), r.errorComparisons.size());
-        for (const ErrorRanking& k : r.errorRankings) {
-            std::printf("  %s better than %s by %.3f, adjusted p %.2g\n", k.better.c_str(),
-                        k.worse.c_str(), -k.difference, k.p);
-        }
-        std::printf(
-            "FLIP rankings (the same test of the views' mean FLIP, Holm over its own %zu "
-            "comparisons): %zu of this size's %zu\n",
-            comparisons(sweep, false), r.flipRankings.size(), r.errorComparisons.size());
-        for (const ErrorRanking& k : r.flipRankings) {
-            std::printf("  %s better than %s by %.4f, adjusted p %.2g\n", k.better.c_str(),
-                        k.worse.c_str(), -k.difference, k.p);
-        }
-        for (const SweepPoint* p : missing) {
-            std::printf("not available here: %s (%s): %s\n", p->summary.c_str(), p->name.c_str(),
-                        p->unavailable.c_str());
+    }
+    printRankings(sweep, r);
+    for (const MeasuredPoint& p : r.points) {
+        if (!p.measured()) {
+            std::printf("not available here: %s (%s): %s\n", p.declared.summary.c_str(),
+                        p.declared.name.c_str(), p.declared.unavailable.c_str());
         }
     }
 }
 
-nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep)
+nlohmann::json seriesJson()
 {
-    nlohmann::json out = headerJson(run);
-    out["series"] = nlohmann::json::array();
+    nlohmann::json out = nlohmann::json::array();
     for (const PlotSeries& s : plotSeries()) {
-        out["series"].push_back(
+        out.push_back(
             {{"id", s.id},
              {"title", s.title},
              {"style", s.style},
@@ -338,47 +302,42 @@ nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep)
              {"shimmer_title",
               s.shimmerTitle ? nlohmann::json(*s.shimmerTitle) : nlohmann::json()}});
     }
-    out["views"] = nlohmann::json::array();
-    for (const Jitter& view : sweepViews(kSweepViews)) {
-        out["views"].push_back({view.x, view.y});
+    return out;
+}
+
+nlohmann::json viewsJson(const JitterPattern& views)
+{
+    nlohmann::json out = nlohmann::json::array();
+    for (const Jitter& view : views) {
+        out.push_back({view.x, view.y});
     }
-    out["flip_viewing"] = {{"distance_m", kFlipViewing.distanceMetres},
-                           {"monitor_width_m", kFlipViewing.monitorWidthMetres},
-                           {"monitor_pixels", kFlipViewing.monitorPixels},
-                           {"pixels_per_degree", flipPixelsPerDegree(kFlipViewing)}};
-    out["rounds"] = sweep.rounds;
-    out["ranking_tests"] = rankingTestsJson(sweep);
-    out["warm_up_rounds"] = kWarmUpRounds;
-    out["program_offsets"] = nlohmann::json::array();
-    for (const Jitter& jitter : programPattern()) {
-        out["program_offsets"].push_back({jitter.x, jitter.y});
-    }
-    // Where each pass samples, from the pixel's centre: the jitter's opposite.
-    out["sample_positions"] = nlohmann::json::object();
+    return out;
+}
+
+// Each set the report shows, by its pattern and passes: where each pass samples, from the
+// pixel's centre (the jitter's opposite), and its RMS coverage error over random straight
+// edges, all of them and those near an axis. The scene plays no part.
+nlohmann::json patternsJson(const SweepRun& sweep)
+{
+    nlohmann::json out = nlohmann::json::array();
     for (const JudgedPattern& judged : sweep.patterns) {
         nlohmann::json positions = nlohmann::json::array();
         for (const Jitter& jitter : judged.pattern) {
             const Jitter at = samplePosition(jitter);
             positions.push_back({at.x, at.y});
         }
-        out["sample_positions"][judged.name] = positions;
+        out.push_back({{"pattern", judged.set},
+                       {"passes", judged.pattern.size()},
+                       {"sample_positions", positions},
+                       {"coverage_error", judged.coverageError},
+                       {"near_axis_coverage_error", judged.nearAxisCoverageError}});
     }
-    // Each set's RMS coverage error over random straight edges: the scene plays no part.
-    out["coverage_edges"] = kCoverageEdges;
-    out["coverage_error"] = nlohmann::json::object();
-    for (const JudgedPattern& judged : sweep.patterns) {
-        out["coverage_error"][judged.name] = judged.coverageError;
-    }
-    out["near_axis_degrees"] = kNearAxisDegrees;
-    out["near_axis_coverage_error"] = nlohmann::json::object();
-    for (const JudgedPattern& judged : sweep.patterns) {
-        out["near_axis_coverage_error"][judged.name] = judged.nearAxisCoverageError;
-    }
-    out["shimmer_views"] = nlohmann::json::array();
-    for (const Jitter& view : shimmerViews(kShimmerViews)) {
-        out["shimmer_views"].push_back({view.x, view.y});
-    }
-    out["precision"] = nlohmann::json::array();
+    return out;
+}
+
+nlohmann::json precisionJson(const SweepRun& sweep)
+{
+    nlohmann::json out = nlohmann::json::array();
     for (const PrecisionResult& p : sweep.precision) {
         nlohmann::json rows = nlohmann::json::array();
         for (const CodeShift& s : p.shifts) {
@@ -388,82 +347,72 @@ nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep)
                             {"codes_higher", s.rose},
                             {"most_higher", s.mostRose}});
         }
-        out["precision"].push_back(
-            {{"averaging", p.averaging},
-             {"available", p.unavailable.empty()},
-             {"unavailable",
-              p.unavailable.empty() ? nlohmann::json() : nlohmann::json(p.unavailable)},
-             {"codes", rows}});
+        out.push_back({{"averaging", p.averaging},
+                       {"available", p.unavailable.empty()},
+                       {"unavailable",
+                        p.unavailable.empty() ? nlohmann::json() : nlohmann::json(p.unavailable)},
+                       {"codes", rows}});
     }
+    return out;
+}
+
+// One size: its points, the pictures compared, and what the sweep may claim there.
+nlohmann::json sizeJson(const SweepResult& r)
+{
+    nlohmann::json points = nlohmann::json::array();
+    for (const MeasuredPoint& p : r.points) {
+        points.push_back(pointJson(p));
+    }
+    nlohmann::json comparisons = nlohmann::json::array();
+    for (const SweepComparison& c : r.comparisons) {
+        comparisons.push_back({{"picture", c.picture},
+                               {"against", c.against},
+                               {"rmse", c.error.rmse},
+                               {"worst", c.error.worst}});
+    }
+    nlohmann::json size = {{"width", r.size.width},
+                           {"height", r.size.height},
+                           {"points", points},
+                           {"comparisons", comparisons}};
+    addRankings(size, r);
+    return size;
+}
+
+}  // namespace
+
+void printSweepTable(const RunInfo& run, const SweepRun& sweep)
+{
+    printHeader(run);
+    printThreadTable(sweep.threads);
+    std::printf("\n");
+    printLegend(run, sweep);
+    printPrecision(sweep);
+    for (const SweepResult& r : sweep.sizes) {
+        printSize(sweep, r);
+    }
+}
+
+nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep)
+{
+    nlohmann::json out = headerJson(run);
+    out["series"] = seriesJson();
+    out["views"] = viewsJson(sweepViews(kSweepViews));
+    out["flip_viewing"] = {{"distance_m", kFlipViewing.distanceMetres},
+                           {"monitor_width_m", kFlipViewing.monitorWidthMetres},
+                           {"monitor_pixels", kFlipViewing.monitorPixels},
+                           {"pixels_per_degree", flipPixelsPerDegree(kFlipViewing)}};
+    out["rounds"] = sweep.rounds;
+    out["ranking_tests"] = rankingTestsJson(sweep);
+    out["warm_up_rounds"] = kWarmUpRounds;
+    out["program_offsets"] = viewsJson(programPattern());
+    out["patterns"] = patternsJson(sweep);
+    out["coverage_edges"] = kCoverageEdges;
+    out["near_axis_degrees"] = kNearAxisDegrees;
+    out["shimmer_views"] = viewsJson(shimmerViews(kShimmerViews));
+    out["precision"] = precisionJson(sweep);
     out["sizes"] = nlohmann::json::array();
     for (const SweepResult& r : sweep.sizes) {
-        nlohmann::json points = nlohmann::json::array();
-        for (const SweepPoint& p : r.points) {
-            nlohmann::json point = {
-                {"name", p.name},
-                {"label", p.label},
-                {"technique", p.technique},
-                {"series", p.series.empty() ? nlohmann::json(nullptr) : nlohmann::json(p.series)},
-                {"alternative", p.alternative},
-                {"motion", p.motion == Motion::Pan     ? nlohmann::json("pan")
-                           : p.motion == Motion::Orbit ? nlohmann::json("orbit")
-                                                       : nlohmann::json(nullptr)},
-                {"space", p.space ? spaceName(*p.space) : ""},
-                {"pattern", p.pattern},
-                {"passes", p.passes},
-                {"samples", p.samples},
-                {"samples_per_pixel", p.passes * p.samples},
-                {"jitter_scale", p.jitterScale},
-                {"available", p.unavailable.empty()}};
-            // The program's frame says which path it takes, so no reader parses its name.
-            if (p.role == Role::AccumulationFrame || p.role == Role::FramebufferFrame) {
-                point["averaging"] =
-                    p.role == Role::AccumulationFrame ? "accumulation" : "framebuffer";
-            }
-            if (p.frames > 0) {
-                point["frames"] = p.frames;
-            }
-            if (!p.variantOf.empty()) {
-                point["variant_of"] = p.variantOf;
-            }
-            if (p.motion != Motion::Still) {
-                point["report_from"] = p.reportFrom;
-                if (p.blendWeight > 0.0) {
-                    point["blend_weight"] = p.blendWeight;
-                }
-            }
-            if (p.unavailable.empty()) {
-                point["time_ms"] = sweepJson(p.time);
-                point["gpu_time_ms"] = sweepJson(p.gpuTime);
-                point["first_use_ms"] = {{"setup", p.setupMs}, {"first_frame", p.firstFrameMs}};
-                point["error"] = json(p.error);
-                point["error"]["rmse_views"] = p.rmseViews;
-                point["stored_error"] = json(p.storedError);
-                point["flip"] = flipJson(p.flipViews);
-                if (p.manyViews) {
-                    point["shimmer"] = json(p.shimmer);
-                }
-                if (p.ghosting) {
-                    point["ghosting"] = {{"rmse", *p.ghosting}, {"pixels", p.ghostingPixels}};
-                }
-            } else {
-                point["unavailable"] = p.unavailable;
-            }
-            points.push_back(point);
-        }
-        nlohmann::json comparisons = nlohmann::json::array();
-        for (const SweepComparison& c : r.comparisons) {
-            comparisons.push_back({{"picture", c.picture},
-                                   {"against", c.against},
-                                   {"rmse", c.error.rmse},
-                                   {"worst", c.error.worst}});
-        }
-        nlohmann::json size = {{"width", r.size.width},
-                               {"height", r.size.height},
-                               {"points", points},
-                               {"comparisons", comparisons}};
-        addRankings(size, r);
-        out["sizes"].push_back(size);
+        out["sizes"].push_back(sizeJson(r));
     }
     out["thread_counts"] = threadCostsJson(sweep.threads);
     // The format first, so a reader knows what it holds before it reads the rest.

@@ -13,11 +13,12 @@
 namespace {
 
 // The point of `role`, drawing `pattern` in `passes` passes where a pattern is given, or none.
-const SweepPoint* pointOf(const std::vector<SweepPoint>& points, Role role,
-                          const std::string& pattern = "", int passes = 0)
+const MeasuredPoint* pointOf(const std::vector<MeasuredPoint>& points, Role role,
+                             const std::string& pattern = "", int passes = 0)
 {
-    for (const SweepPoint& p : points) {
-        if (p.role == role && (pattern.empty() || (p.pattern == pattern && p.passes == passes))) {
+    for (const MeasuredPoint& p : points) {
+        if (p.declared.role == role &&
+            (pattern.empty() || (p.declared.pattern == pattern && p.declared.passes == passes))) {
             return &p;
         }
     }
@@ -27,12 +28,12 @@ const SweepPoint* pointOf(const std::vector<SweepPoint>& points, Role role,
 // The pairs of one family, each once whichever way round it was asked for.
 class Family {
   public:
-    explicit Family(const std::map<std::string, const SweepPoint*>& points) : points_(points) {}
+    explicit Family(const std::map<std::string, const MeasuredPoint*>& points) : points_(points) {}
 
-    void add(const SweepPoint* a, const SweepPoint* b)
+    void add(const MeasuredPoint* a, const MeasuredPoint* b)
     {
         if (a != nullptr && b != nullptr) {
-            add(a->name, b->name);
+            add(a->declared.name, b->declared.name);
         }
     }
 
@@ -49,7 +50,7 @@ class Family {
     const std::vector<PointPair>& pairs() const { return pairs_; }
 
   private:
-    const std::map<std::string, const SweepPoint*>& points_;
+    const std::map<std::string, const MeasuredPoint*>& points_;
     std::set<PointPair> seen_;
     std::vector<PointPair> pairs_;
 };
@@ -57,11 +58,12 @@ class Family {
 // The pairs both families hold: each averaging of a set of passes against the other, the
 // program's table against the searched and Hammersley sets at its count, and each alternative
 // against jittered passes at as many samples a pixel.
-void addShared(Family& family, const std::vector<SweepPoint>& points)
+void addShared(Family& family, const std::vector<MeasuredPoint>& points)
 {
-    for (const SweepPoint& p : points) {
-        if (p.role == Role::FramebufferPasses) {
-            family.add(&p, pointOf(points, Role::AccumulatedPasses, p.pattern, p.passes));
+    for (const MeasuredPoint& p : points) {
+        if (p.declared.role == Role::FramebufferPasses) {
+            family.add(&p, pointOf(points, Role::AccumulatedPasses, p.declared.pattern,
+                                   p.declared.passes));
         }
     }
     const int program = static_cast<int>(programPattern().size());
@@ -71,22 +73,23 @@ void addShared(Family& family, const std::vector<SweepPoint>& points)
                        pointOf(points, averaging, other, program));
         }
     }
-    for (const SweepPoint& p : points) {
+    for (const MeasuredPoint& p : points) {
         // A choice's alternative against the choice, on the same frames.
-        for (const SweepPoint& chosen : points) {
-            if (!p.variantOf.empty() && chosen.name == p.variantOf) {
+        for (const MeasuredPoint& chosen : points) {
+            if (!p.declared.variantOf.empty() && chosen.declared.name == p.declared.variantOf) {
                 family.add(&p, &chosen);
             }
         }
-        if (p.alternative && p.motion != Motion::Still) {
+        if (p.declared.alternative && p.declared.motion != Motion::Still) {
             // Along a motion, only the same frames drawn plainly are a fair pairing.
-            for (const SweepPoint& plain : points) {
-                if (plain.technique == "plain" && plain.motion == p.motion) {
+            for (const MeasuredPoint& plain : points) {
+                if (plain.declared.role == Role::PlainPass &&
+                    plain.declared.motion == p.declared.motion) {
                     family.add(&p, &plain);
                 }
             }
-        } else if (p.alternative) {
-            const int n = p.passes * p.samples;
+        } else if (p.declared.alternative) {
+            const int n = p.declared.passes * p.declared.samples;
             family.add(&p, pointOf(points, Role::FramebufferPasses, "hammersley", n));
             family.add(&p, pointOf(points, Role::FramebufferPasses, "searched", n));
         }
@@ -111,22 +114,23 @@ std::vector<double> pOf(const std::vector<Tested>& family)
     return p;
 }
 
-std::map<std::string, const SweepPoint*> measured(const SweepResult& result, bool viewed)
+std::map<std::string, const MeasuredPoint*> measured(const SweepResult& result, bool viewed)
 {
-    std::map<std::string, const SweepPoint*> points;
-    for (const SweepPoint& p : result.points) {
+    std::map<std::string, const MeasuredPoint*> points;
+    for (const MeasuredPoint& p : result.points) {
         // An error is judged only against a truth much finer than the point.
-        const bool judged =
-            kTruthSamplesPerJudged * p.passes * p.samples <= kSupersampling * kSupersampling;
+        const bool judged = kTruthSamplesPerJudged * p.declared.passes * p.declared.samples <=
+                            kSupersampling * kSupersampling;
         // A still point is judged over every view; a point along a motion over its measured
         // frames, which pair only with the same frames of that motion (as addShared pairs it).
         const bool paired =
-            p.motion == Motion::Still
-                ? p.rmseViews.size() == static_cast<size_t>(kSweepViews)
-                : !p.rmseViews.empty() &&
-                      p.rmseViews.size() == static_cast<size_t>(p.frames - p.reportFrom);
-        if (p.unavailable.empty() && (!viewed || (paired && judged))) {
-            points[p.name] = &p;
+            p.declared.motion == Motion::Still
+                ? p.figures.rmseViews.size() == static_cast<size_t>(kSweepViews)
+                : !p.figures.rmseViews.empty() &&
+                      p.figures.rmseViews.size() ==
+                          static_cast<size_t>(p.declared.frames - p.declared.reportFrom);
+        if (p.declared.unavailable.empty() && (!viewed || (paired && judged))) {
+            points[p.declared.name] = &p;
         }
     }
     return points;
@@ -137,19 +141,19 @@ std::map<std::string, const SweepPoint*> measured(const SweepResult& result, boo
 // of the within-round ratios, so a ratio and its inverse are ranked alike.
 void addCosts(SweepResult& result, std::vector<Tested>& family)
 {
-    const std::map<std::string, const SweepPoint*> timed = measured(result, false);
+    const std::map<std::string, const MeasuredPoint*> timed = measured(result, false);
     Family cost(timed);
     cost.add(pointOf(result.points, Role::FramebufferFrame),
              pointOf(result.points, Role::AccumulationFrame));
-    for (const SweepPoint& p : result.points) {
+    for (const MeasuredPoint& p : result.points) {
         cost.add(&p, pointOf(result.points, Role::AccumulationFrame));
         cost.add(&p, pointOf(result.points, Role::FramebufferFrame));
     }
     addShared(cost, result.points);
     result.costComparisons = cost.pairs();
     for (const PointPair& pair : result.costComparisons) {
-        const std::vector<double>& a = timed.at(pair.first)->time.inOrder;
-        const std::vector<double>& b = timed.at(pair.second)->time.inOrder;
+        const std::vector<double>& a = timed.at(pair.first)->figures.time.inOrder;
+        const std::vector<double>& b = timed.at(pair.second)->figures.time.inOrder;
         Tested t{&result, pair, {}};
         for (size_t r = 0; r < a.size() && r < b.size(); ++r) {
             t.differences.push_back(std::log(a[r]) - std::log(b[r]));
@@ -163,9 +167,9 @@ void addCosts(SweepResult& result, std::vector<Tested>& family)
 // a size, and the truth's own figure there.
 enum class ErrorMeasure { Rmse, Flip };
 
-const std::vector<double>& viewsOf(const SweepPoint& p, ErrorMeasure measure)
+const std::vector<double>& viewsOf(const MeasuredPoint& p, ErrorMeasure measure)
 {
-    return measure == ErrorMeasure::Rmse ? p.rmseViews : p.flipViews;
+    return measure == ErrorMeasure::Rmse ? p.figures.rmseViews : p.figures.flipViews;
 }
 
 std::vector<ErrorRanking>& rankingsOf(SweepResult& size, ErrorMeasure measure)
@@ -186,7 +190,7 @@ double truthOf(const SweepResult& size, ErrorMeasure measure)
 // Errors, over the views both points were drawn in; FLIP's on the same pairs as the RMSE's.
 void addErrors(SweepResult& result, std::vector<Tested>& family, ErrorMeasure measure)
 {
-    const std::map<std::string, const SweepPoint*> viewed = measured(result, true);
+    const std::map<std::string, const MeasuredPoint*> viewed = measured(result, true);
     if (measure == ErrorMeasure::Rmse) {
         Family error(viewed);
         addShared(error, result.points);
@@ -284,18 +288,18 @@ void rankErrors(std::vector<Tested>& family, ErrorMeasure measure)
 // Each program frame against the floor, round by round.
 void frameOverFloor(SweepResult& result)
 {
-    const SweepPoint* floorPoint = pointOf(result.points, Role::Floor);
-    if (floorPoint == nullptr || !floorPoint->unavailable.empty()) {
+    const MeasuredPoint* floorPoint = pointOf(result.points, Role::Floor);
+    if (floorPoint == nullptr || !floorPoint->declared.unavailable.empty()) {
         return;
     }
-    const std::vector<double>& floor = floorPoint->time.inOrder;
-    const SweepPoint* accumulationFrame = pointOf(result.points, Role::AccumulationFrame);
-    const SweepPoint* framebufferFrame = pointOf(result.points, Role::FramebufferFrame);
-    for (const SweepPoint* frame : {accumulationFrame, framebufferFrame}) {
-        if (frame != nullptr && frame->unavailable.empty()) {
+    const std::vector<double>& floor = floorPoint->figures.time.inOrder;
+    const MeasuredPoint* accumulationFrame = pointOf(result.points, Role::AccumulationFrame);
+    const MeasuredPoint* framebufferFrame = pointOf(result.points, Role::FramebufferFrame);
+    for (const MeasuredPoint* frame : {accumulationFrame, framebufferFrame}) {
+        if (frame != nullptr && frame->declared.unavailable.empty()) {
             std::vector<double> ratios;
             for (size_t r = 0; r < floor.size(); ++r) {
-                ratios.push_back(frame->time.inOrder[r] / floor[r]);
+                ratios.push_back(frame->figures.time.inOrder[r] / floor[r]);
             }
             (frame == accumulationFrame ? result.accumulationOverFloor
                                         : result.framebufferOverFloor) = summarize(ratios);

@@ -15,6 +15,7 @@
 #include "bench/metrics/timing.h"
 #include "bench/options.h"
 #include "bench/patterns/patterns.h"
+#include "bench/results/results.h"
 #include "bench/sweep/camera.h"
 
 // The ground truth: this many samples a pixel each way, box-filtered over the pixel and averaged
@@ -40,35 +41,8 @@ inline constexpr int kShimmerViews = 8;
 // Untimed rounds before the timed ones.
 inline constexpr int kWarmUpRounds = 2;
 
-// One error figure over the views a point was drawn in: its RMSE's mean, standard deviation and
-// range, and the worst channel of any pixel in any of them. 0-255 per channel.
-struct ErrorSpread {
-    double mean = 0.0;
-    double sd = 0.0;
-    double min = 0.0;
-    double max = 0.0;
-    int worst = 0;
-    int views = 0;
-};
-
+// The spread of a point's errors over the views it was drawn in.
 ErrorSpread spreadOf(const std::vector<PictureError>& errors);
-
-// What the sweep's own comparisons take a point for: the program's frame on each path and its
-// floor, and jittered passes by each averaging, which every other point is set beside. Most
-// points are none of these.
-enum class Role {
-    None,
-    Floor,              // the program's eight passes drawn into the window, not averaged
-    AccumulationFrame,  // renderFrame through the accumulation buffer
-    FramebufferFrame,   // renderFrame through the framebuffer mean
-    AccumulatedPasses,  // jittered passes in the accumulation buffer
-    FramebufferPasses,  // jittered passes through the framebuffer mean in linear light
-    StoredPasses,       // jittered passes through the framebuffer mean as stored values
-};
-
-// Whether a point draws each view afresh, or frame by frame along a motion of the camera, each
-// frame following the last: the long pan, or the orbit around the scene.
-enum class Motion { Still, Pan, Orbit };
 
 // Each motion's frames, and the first (from 0) whose error and shimmer count: by then a
 // history has taken in more than one round of 16 jitters, and come to its steady state.
@@ -89,51 +63,9 @@ inline bool drawsTheOrbit(WindowSize size)
     return static_cast<long>(size.width) * size.height <= kOrbitLargestPixels;
 }
 
-// One point of the sweep: a technique, how it averages, at a number of samples a pixel.
-struct SweepPoint {
-    std::string name;          // unique at its size, and its picture's file name
-    std::string technique;     // its technique's name in the JSON
-    std::string summary;       // what it is in a few words, for the table
-    std::string label;         // what prose calls it, plain text
-    std::string series;        // the plot line it belongs to (an id of plotSeries()); empty: none
-    bool alternative = false;  // a technique a user would pick instead of the program's frame
-    Role role = Role::None;
-    Motion motion = Motion::Still;
-    std::optional<AveragingSpace> space;  // how it averages; none for one plain pass
-    std::string pattern;  // "program", "hammersley", "searched", "ordered-grid"; empty for
-                          // no jitter
-    int passes = 1;
-    int samples = 1;           // multisamples in each pass
-    double jitterScale = 1.0;  // the pattern's jitters times this (less than 1 over multisampling)
-    bool manyViews = true;     // false: drawn in the unshifted view only (the program's own frame)
-    int frames = 0;            // progressive: frames averaged; along a motion: the motion's frames
-    int reportFrom = 0;  // along a motion: the first frame (from 0) its error and shimmer count
-    double blendWeight = 0.0;  // temporal: the current pass's share once the history settles
-    std::string variantOf;     // the point it is measured against, on the same frames, where it
-                               // differs from it in one choice; empty for most points
-    std::string unavailable;   // why this GL cannot draw it; empty when it was measured
-    Timing time;
-    std::optional<Timing> gpuTime;  // by GL_TIME_ELAPSED queries around the same frames
-    // First use, before any warm-up: ms to make what the point needs (its buffers and shaders,
-    // and the untimed work before its first frame), and ms of that first frame.
-    double setupMs = 0.0;
-    double firstFrameMs = 0.0;
-    ErrorSpread error;              // against the ground truth, in linear light
-    std::vector<double> rmseViews;  // the error in each view, in view order
-    // The mean FLIP against the ground truth in each of the same views (or frames along the
-    // pan) as rmseViews, in [0, 1], as kFlipViewing sees them.
-    std::vector<double> flipViews;
-    ErrorSpread storedError;  // against the same samples averaged as stored values
-    PictureError shimmer;     // over the pan of shimmerViews, against the truth's own change
-    // Along a motion, the error over the pixels just uncovered in its measured frames, and how
-    // many there were; none where no pixel was.
-    std::optional<double> ghosting;
-    long ghostingPixels = 0;
-};
-
 // A point as planned: what it is, and how it draws a frame of a view into the window.
 struct SweepEntry {
-    SweepPoint point;
+    DeclaredPoint point;
     std::function<void()> prepare;          // before each frame, untimed; may be empty
     std::function<void(Jitter view)> draw;  // the view moves every pass of the frame
     // Untimed, before each frame drawn, given its view: the frames that lead up to it
@@ -145,6 +77,8 @@ struct SweepEntry {
     // Along a motion, a frame from the pose it is given; where empty, `draw` with the pose's
     // shift (which a pan's pose is).
     std::function<void(const CameraPose& pose)> drawPosed = nullptr;
+    // ms the plan took to make its buffers and shaders, counted in its first use.
+    double madeMs = 0.0;
 };
 
 // Two points' pictures of the unshifted view, against each other.
@@ -181,7 +115,7 @@ inline constexpr double kLeastErrorDifference = 0.01;
 
 struct SweepResult {
     WindowSize size;
-    std::vector<SweepPoint> points;
+    std::vector<MeasuredPoint> points;
     std::vector<SweepComparison> comparisons;
     // The comparisons the report makes, each kind Holm-corrected as one family over every
     // size, and those of them the rounds (or the views) support.

@@ -40,11 +40,11 @@ Region moved(const Region& region, Jitter view, WindowSize size)
 }
 
 // The point of `role` drawing `pattern` in `passes` passes, or none.
-const SweepPoint* pointOf(const std::vector<SweepEntry>& plan, Role role,
-                          const std::string& pattern = "", int passes = 0)
+const DeclaredPoint* pointOf(const std::vector<SweepEntry>& plan, Role role,
+                             const std::string& pattern = "", int passes = 0)
 {
     for (const SweepEntry& entry : plan) {
-        const SweepPoint& p = entry.point;
+        const DeclaredPoint& p = entry.point;
         if (p.role == role && (pattern.empty() || (p.pattern == pattern && p.passes == passes))) {
             return &p;
         }
@@ -54,11 +54,11 @@ const SweepPoint* pointOf(const std::vector<SweepEntry>& plan, Role role,
 
 // Pairs of points whose pictures of the unshifted view are compared with each other: the same
 // passes averaged two ways.
-std::vector<std::pair<const SweepPoint*, const SweepPoint*>> comparedPictures(
+std::vector<std::pair<const DeclaredPoint*, const DeclaredPoint*>> comparedPictures(
     const std::vector<SweepEntry>& plan)
 {
     const int program = static_cast<int>(programPattern().size());
-    const SweepPoint* accumulated = pointOf(plan, Role::AccumulatedPasses, "program", program);
+    const DeclaredPoint* accumulated = pointOf(plan, Role::AccumulatedPasses, "program", program);
     return {{pointOf(plan, Role::FramebufferPasses, "program", program), accumulated},
             {pointOf(plan, Role::StoredPasses, "program", program), accumulated},
             {pointOf(plan, Role::FramebufferFrame), pointOf(plan, Role::AccumulationFrame)}};
@@ -189,98 +189,159 @@ ErrorSpread spreadOf(const std::vector<PictureError>& errors)
     return spread;
 }
 
-SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int rounds,
-                         const SweepProgress& progress, const SweepPictures& pictures)
-{
-    const double aspect = static_cast<double>(size.width) / size.height;
-    const JitterPattern views = sweepViews(kSweepViews);
-    const int tile = truthTileSize();
+namespace {
 
-    // Each view's ground truth, and every point drawn in it.
-    std::vector<std::vector<PictureError>> errors(plan.size()), storedErrors(plan.size());
+// What the sweep gathers of one point as it draws it, until its figures are summed up.
+struct Gathered {
+    std::vector<PictureError> errors, storedErrors;
+    // Filled in by the FLIP workers: a deque, so that adding a view moves none being filled.
+    std::deque<double> flips;
+    ShimmerMeter shimmer;
+    // Along a motion: the squared error summed over the pixels just uncovered, and their count.
+    double ghostSquares = 0.0;
+    long ghostPixels = 0;
+    double setupMs = 0.0;
+    double firstFrameMs = 0.0;
+};
+
+// One measuring of a plan: what every phase reads, and what each adds to.
+struct Sweep {
+    Sweep(std::vector<SweepEntry>& plan, WindowSize size, const SweepProgress& progress,
+          const SweepPictures& pictures)
+        : plan(plan),
+          size(size),
+          aspect(static_cast<double>(size.width) / size.height),
+          tile(truthTileSize()),
+          progress(progress),
+          pictures(pictures),
+          gathered(plan.size())
+    {
+        for (size_t i = 0; i < plan.size(); ++i) {
+            gathered[i].setupMs = plan[i].madeMs;
+        }
+    }
+
+    std::vector<SweepEntry>& plan;
+    WindowSize size;
+    double aspect;
+    int tile;
+    const SweepProgress& progress;
+    const SweepPictures& pictures;
+    std::vector<Gathered> gathered;
     std::map<std::string, Picture> unshifted;
-    double truthError = 0.0;
-    // Each point's FLIP in each view, filled in by the workers: a deque, so that adding a view
-    // moves none that a worker is filling.
-    std::vector<std::deque<double>> flips(plan.size());
     std::map<std::string, FlipMap> flipMaps;
-    double truthFlip = 0.0;
     FlipWorkers flipWorkers;
+    double truthError = 0.0;
+    double truthFlip = 0.0;
+
+    // The scene moved by `view`, for the supersampler to draw region by region.
+    std::function<void(const Region&)> scene(Jitter view) const
+    {
+        return [this, view](const Region& region) {
+            drawSceneRegion(aspect, moved(region, view, size));
+        };
+    }
+    void errorsSoFar(size_t i)
+    {
+        progress(plan[i].point.name + ": error " + figures(spreadOf(gathered[i].errors)) +
+                 ", stored " + figures(spreadOf(gathered[i].storedErrors)));
+    }
+};
+
+// Whether a point is drawn afresh in view `v` of the still views.
+bool drawnInView(const DeclaredPoint& p, size_t v)
+{
+    return p.unavailable.empty() && (v == 0 || p.manyViews) && p.motion == Motion::Still;
+}
+
+// The ground truth's own error, against a finer truth of the unshifted view.
+void truthOwnError(Sweep& s, Jitter view, const SupersampledTruth& truth)
+{
+    s.progress("the ground truth's own error, against " + std::to_string(kFinerSupersampling) +
+               "x" + std::to_string(kFinerSupersampling) + " samples a pixel");
+    Picture finer = supersampled(s.size.width, s.size.height, kFinerSupersampling, s.tile,
+                                 AveragingSpace::LinearLight, s.scene(view));
+    s.truthError = compare(truth.linear, finer).rmse;
+    s.flipWorkers.add(std::make_shared<const FlipReference>(finer, kFlipViewing), truth.linear,
+                      s.truthFlip);
+}
+
+// Point i in view v of the still views, against that view's truth; the first view is its first
+// use, before any warm-up.
+void drawStill(Sweep& s, size_t i, size_t v, Jitter view, const SupersampledTruth& truth,
+               const std::shared_ptr<const FlipReference>& flipTruth)
+{
+    SweepEntry& entry = s.plan[i];
+    Gathered& g = s.gathered[i];
+    double prepareMs = 0.0;
+    if (entry.prepare) {
+        prepareMs = timeOnce(entry.prepare);
+    }
+    if (entry.lead) {
+        prepareMs += timeOnce([&] { entry.lead(view); });
+    }
+    const double drawMs = timeOnce([&] { entry.draw(view); });
+    if (v == 0) {
+        g.setupMs += prepareMs;
+        g.firstFrameMs = drawMs;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    Picture picture = readPicture(s.size.width, s.size.height);
+    g.errors.push_back(compare(picture, truth.linear));
+    g.storedErrors.push_back(compare(picture, truth.stored));
+    g.flips.push_back(0.0);
+    s.flipWorkers.add(flipTruth, picture, g.flips.back(),
+                      v == 0 ? &s.flipMaps[entry.point.name] : nullptr);
+    if (v == 0) {
+        s.pictures(entry.point.name, picture);
+        s.unshifted[entry.point.name] = std::move(picture);
+    }
+}
+
+// Each view's ground truth, and every still point drawn in it.
+void measureViews(Sweep& s)
+{
+    const JitterPattern views = sweepViews(kSweepViews);
     for (size_t v = 0; v < views.size(); ++v) {
-        progress("view " + std::to_string(v + 1) + " of " + std::to_string(views.size()) +
-                 ", its ground truth and the points");
+        s.progress("view " + std::to_string(v + 1) + " of " + std::to_string(views.size()) +
+                   ", its ground truth and the points");
         const Jitter view = views[v];
-        const SupersampledTruth truth = supersampledBoth(
-            size.width, size.height, kSupersampling, tile,
-            [&](const Region& region) { drawSceneRegion(aspect, moved(region, view, size)); });
+        const SupersampledTruth truth =
+            supersampledBoth(s.size.width, s.size.height, kSupersampling, s.tile, s.scene(view));
         if (v == 0) {
-            pictures("ground-truth", truth.linear);
-            pictures("ground-truth-stored", truth.stored);
-            // The truth's own error, so no error is ranked on a difference the truth could make.
-            progress("the ground truth's own error, against " +
-                     std::to_string(kFinerSupersampling) + "x" +
-                     std::to_string(kFinerSupersampling) + " samples a pixel");
-            Picture finer = supersampled(
-                size.width, size.height, kFinerSupersampling, tile, AveragingSpace::LinearLight,
-                [&](const Region& region) { drawSceneRegion(aspect, moved(region, view, size)); });
-            truthError = compare(truth.linear, finer).rmse;
-            flipWorkers.add(std::make_shared<const FlipReference>(finer, kFlipViewing),
-                            truth.linear, truthFlip);
+            s.pictures("ground-truth", truth.linear);
+            s.pictures("ground-truth-stored", truth.stored);
+            // So that no error is ranked on a difference the truth itself could make.
+            truthOwnError(s, view, truth);
         }
         const auto flipTruth = std::make_shared<const FlipReference>(truth.linear, kFlipViewing);
-        for (size_t i = 0; i < plan.size(); ++i) {
-            SweepEntry& entry = plan[i];
-            if (!entry.point.unavailable.empty() || (v > 0 && !entry.point.manyViews) ||
-                (entry.point.motion != Motion::Still)) {
-                continue;
-            }
-            // The first view is each point's first use, before any warm-up.
-            double prepareMs = 0.0;
-            if (entry.prepare) {
-                prepareMs = timeOnce(entry.prepare);
-            }
-            if (entry.lead) {
-                prepareMs += timeOnce([&] { entry.lead(view); });
-            }
-            const double drawMs = timeOnce([&] { entry.draw(view); });
-            if (v == 0) {
-                plan[i].point.setupMs += prepareMs;
-                plan[i].point.firstFrameMs = drawMs;
-            }
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            Picture picture = readPicture(size.width, size.height);
-            errors[i].push_back(compare(picture, truth.linear));
-            storedErrors[i].push_back(compare(picture, truth.stored));
-            flips[i].push_back(0.0);
-            flipWorkers.add(flipTruth, picture, flips[i].back(),
-                            v == 0 ? &flipMaps[entry.point.name] : nullptr);
-            if (v == 0) {
-                pictures(entry.point.name, picture);
-                unshifted[entry.point.name] = std::move(picture);
+        for (size_t i = 0; i < s.plan.size(); ++i) {
+            if (drawnInView(s.plan[i].point, v)) {
+                drawStill(s, i, v, view, truth, flipTruth);
             }
         }
     }
-
     // Each point's errors as soon as they are known, so a run that dies keeps them.
-    for (size_t i = 0; i < plan.size(); ++i) {
-        if (!errors[i].empty()) {
-            progress(plan[i].point.name + ": error " + figures(spreadOf(errors[i])) + ", stored " +
-                     figures(spreadOf(storedErrors[i])));
+    for (size_t i = 0; i < s.plan.size(); ++i) {
+        if (!s.gathered[i].errors.empty()) {
+            s.errorsSoFar(i);
         }
     }
+}
 
-    // Each point along a slow pan, against the truth's own change from view to view.
-    std::vector<ShimmerMeter> shimmer(plan.size());
+// Each still point of many views along a slow pan, against the truth's own change from view to
+// view.
+void measureShimmer(Sweep& s)
+{
     const JitterPattern pan = shimmerViews(kShimmerViews);
     for (size_t v = 0; v < pan.size(); ++v) {
-        progress("pan view " + std::to_string(v + 1) + " of " + std::to_string(pan.size()) +
-                 ", for shimmer");
+        s.progress("pan view " + std::to_string(v + 1) + " of " + std::to_string(pan.size()) +
+                   ", for shimmer");
         const Jitter view = pan[v];
-        const Picture truth = supersampled(
-            size.width, size.height, kShimmerSupersampling, tile, AveragingSpace::LinearLight,
-            [&](const Region& region) { drawSceneRegion(aspect, moved(region, view, size)); });
-        for (size_t i = 0; i < plan.size(); ++i) {
-            const SweepEntry& entry = plan[i];
+        const Picture truth = supersampled(s.size.width, s.size.height, kShimmerSupersampling,
+                                           s.tile, AveragingSpace::LinearLight, s.scene(view));
+        for (size_t i = 0; i < s.plan.size(); ++i) {
+            const SweepEntry& entry = s.plan[i];
             if (!entry.point.unavailable.empty() || !entry.point.manyViews ||
                 entry.point.motion != Motion::Still) {
                 continue;
@@ -293,149 +354,188 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
             }
             entry.draw(view);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            shimmer[i].add(readPicture(size.width, size.height), truth);
+            s.gathered[i].shimmer.add(readPicture(s.size.width, s.size.height), truth);
         }
     }
+}
 
-    // The points drawn frame by frame along each motion, against each frame's own truth; the
-    // picture kept is each one's last frame, of the unmoved view.
-    for (const Motion motion : {Motion::Pan, Motion::Orbit}) {
-        std::vector<size_t> along;
-        std::vector<const SweepEntry*> entries;
-        for (size_t i = 0; i < plan.size(); ++i) {
-            if (plan[i].point.motion == motion && plan[i].point.unavailable.empty()) {
-                along.push_back(i);
-                entries.push_back(&plan[i]);
-                progress(
-                    plan[i].point.name + ": " + std::to_string(plan[i].point.frames) +
-                    (motion == Motion::Pan ? " frames along the pan" : " frames of the orbit"));
-            }
+// One frame of point i along a motion, against that frame's own truth; only the last frame's
+// FLIP map is kept, as only its picture is.
+void seeMotionFrame(Sweep& s, size_t i, const Picture& frame, const MotionFrame& known)
+{
+    Gathered& g = s.gathered[i];
+    const SupersampledTruth& truth = known.truth;
+    g.errors.push_back(compare(frame, truth.linear));
+    g.storedErrors.push_back(compare(frame, truth.stored));
+    g.shimmer.add(frame, truth.linear);
+    for (size_t p = 0; p < known.uncovered.size(); ++p) {
+        if (!known.uncovered[p]) {
+            continue;
         }
-        std::vector<Picture> last(along.size());
-        // Each one's squared error summed over the pixels just uncovered, and their count.
-        std::vector<double> ghostSquares(along.size(), 0.0);
-        std::vector<long> ghostPixels(along.size(), 0);
-        const std::vector<MotionFirstUse> firstUse = drawAlongMotion(
-            entries, motion, size, [&](size_t e, const Picture& frame, const MotionFrame& known) {
-                const size_t i = along[e];
-                const SupersampledTruth& truth = known.truth;
-                errors[i].push_back(compare(frame, truth.linear));
-                storedErrors[i].push_back(compare(frame, truth.stored));
-                shimmer[i].add(frame, truth.linear);
-                for (size_t p = 0; p < known.uncovered.size(); ++p) {
-                    if (!known.uncovered[p]) {
-                        continue;
-                    }
-                    ++ghostPixels[e];
-                    for (size_t c = 3 * p; c < 3 * p + 3; ++c) {
-                        const double d = frame.rgb[c] - truth.linear.rgb[c];
-                        ghostSquares[e] += d * d;
-                    }
-                }
-                // Only the last frame's map is kept, as only its picture is.
-                flips[i].push_back(0.0);
-                const bool lastFrame = static_cast<int>(flips[i].size()) ==
-                                       plan[i].point.frames - plan[i].point.reportFrom;
-                flipWorkers.add(std::make_shared<const FlipReference>(truth.linear, kFlipViewing),
-                                frame, flips[i].back(),
-                                lastFrame ? &flipMaps[plan[i].point.name] : nullptr);
-                last[e] = frame;
-            });
-        for (size_t e = 0; e < along.size(); ++e) {
-            const size_t i = along[e];
-            plan[i].point.setupMs += firstUse[e].setupMs;
-            plan[i].point.firstFrameMs = firstUse[e].firstFrameMs;
-            if (ghostPixels[e] > 0) {
-                plan[i].point.ghosting = std::sqrt(ghostSquares[e] / (3.0 * ghostPixels[e]));
-                plan[i].point.ghostingPixels = ghostPixels[e];
-            }
-            pictures(plan[i].point.name, last[e]);
-            unshifted[plan[i].point.name] = std::move(last[e]);
-            progress(plan[i].point.name + ": error " + figures(spreadOf(errors[i])) + ", stored " +
-                     figures(spreadOf(storedErrors[i])));
+        ++g.ghostPixels;
+        for (size_t c = 3 * p; c < 3 * p + 3; ++c) {
+            const double d = frame.rgb[c] - truth.linear.rgb[c];
+            g.ghostSquares += d * d;
         }
     }
+    const DeclaredPoint& point = s.plan[i].point;
+    g.flips.push_back(0.0);
+    const bool lastFrame = static_cast<int>(g.flips.size()) == point.frames - point.reportFrom;
+    s.flipWorkers.add(std::make_shared<const FlipReference>(truth.linear, kFlipViewing), frame,
+                      g.flips.back(), lastFrame ? &s.flipMaps[point.name] : nullptr);
+}
 
-    // The FLIP still being worked out, before any timing it would slow.
-    progress("the last pictures' FLIP");
-    flipWorkers.finish();
-    for (const auto& [name, map] : flipMaps) {
-        pictures(name + "-flip", flipPicture(map));
+// The points drawn frame by frame along a motion; the picture kept is each one's last frame,
+// of the unmoved view.
+void measureMotion(Sweep& s, Motion motion)
+{
+    std::vector<size_t> along;
+    std::vector<const SweepEntry*> entries;
+    for (size_t i = 0; i < s.plan.size(); ++i) {
+        const DeclaredPoint& point = s.plan[i].point;
+        if (point.motion == motion && point.unavailable.empty()) {
+            along.push_back(i);
+            entries.push_back(&s.plan[i]);
+            s.progress(point.name + ": " + std::to_string(point.frames) +
+                       (motion == Motion::Pan ? " frames along the pan" : " frames of the orbit"));
+        }
     }
+    std::vector<Picture> last(along.size());
+    const std::vector<MotionFirstUse> firstUse = drawAlongMotion(
+        entries, motion, s.size, [&](size_t e, const Picture& frame, const MotionFrame& known) {
+            seeMotionFrame(s, along[e], frame, known);
+            last[e] = frame;
+        });
+    for (size_t e = 0; e < along.size(); ++e) {
+        const size_t i = along[e];
+        s.gathered[i].setupMs += firstUse[e].setupMs;
+        s.gathered[i].firstFrameMs = firstUse[e].firstFrameMs;
+        s.pictures(s.plan[i].point.name, last[e]);
+        s.unshifted[s.plan[i].point.name] = std::move(last[e]);
+        s.errorsSoFar(i);
+    }
+}
 
-    // Every point once a round, in an order shuffled afresh each round, the same every run.
+// Every measured point once a round, in an order shuffled afresh each round, the same every
+// run; a point drawn along a motion is timed on its own frames, each following the last. Sets
+// each one's time, and its GPU time where the GL measures it.
+void timeRounds(Sweep& s, int rounds, std::vector<PointFigures>& figures)
+{
+    const Jitter view = sweepViews(kSweepViews)[0];
     std::vector<size_t> measured;
     std::vector<Contender> contenders;
-    for (size_t i = 0; i < plan.size(); ++i) {
-        if (plan[i].point.unavailable.empty()) {
-            measured.push_back(i);
-            // A point drawn along a motion is timed on its own frames, each following the last.
-            const SweepEntry& entry = plan[i];
-            std::function<void()> prepare = entry.prepare;
-            if (entry.lead && entry.point.motion == Motion::Still) {
-                prepare = [&entry, &views] {
-                    if (entry.prepare) {
-                        entry.prepare();
-                    }
-                    entry.lead(views[0]);
-                };
-            }
-            contenders.push_back({prepare, [&entry, &views] { entry.draw(views[0]); }});
+    for (size_t i = 0; i < s.plan.size(); ++i) {
+        if (!s.plan[i].point.unavailable.empty()) {
+            continue;
         }
+        measured.push_back(i);
+        const SweepEntry& entry = s.plan[i];
+        std::function<void()> prepare = entry.prepare;
+        if (entry.lead && entry.point.motion == Motion::Still) {
+            prepare = [&entry, view] {
+                if (entry.prepare) {
+                    entry.prepare();
+                }
+                entry.lead(view);
+            };
+        }
+        contenders.push_back({prepare, [&entry, view] { entry.draw(view); }});
     }
     std::vector<Timing> gpuTimes;
     const std::vector<Timing> times = timeInterleaved(
         rounds, kWarmUpRounds, contenders,
         [&](int round) {
-            progress(round < kWarmUpRounds ? "warm-up round " + std::to_string(round + 1)
-                                           : "round " + std::to_string(round - kWarmUpRounds + 1) +
-                                                 " of " + std::to_string(rounds));
+            s.progress(round < kWarmUpRounds
+                           ? "warm-up round " + std::to_string(round + 1)
+                           : "round " + std::to_string(round - kWarmUpRounds + 1) + " of " +
+                                 std::to_string(rounds));
         },
         &gpuTimes);
-    std::vector<std::optional<Timing>> timeOf(plan.size()), gpuTimeOf(plan.size());
     for (size_t m = 0; m < measured.size(); ++m) {
-        timeOf[measured[m]] = times[m];
+        figures[measured[m]].time = times[m];
         if (!gpuTimes.empty()) {
-            gpuTimeOf[measured[m]] = gpuTimes[m];
+            figures[measured[m]].gpuTime = gpuTimes[m];
         }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// A point's figures from what was gathered of it, but its times.
+PointFigures figuresOf(const DeclaredPoint& point, const Gathered& g)
+{
+    PointFigures f;
+    f.setupMs = g.setupMs;
+    f.firstFrameMs = g.firstFrameMs;
+    f.error = spreadOf(g.errors);
+    for (const PictureError& e : g.errors) {
+        f.rmseViews.push_back(e.rmse);
+    }
+    f.storedError = spreadOf(g.storedErrors);
+    f.flipViews.assign(g.flips.begin(), g.flips.end());
+    if (point.manyViews) {
+        f.shimmer = g.shimmer.result();
+    }
+    if (g.ghostPixels > 0) {
+        f.ghosting = std::sqrt(g.ghostSquares / (3.0 * g.ghostPixels));
+        f.ghostingPixels = g.ghostPixels;
+    }
+    return f;
+}
+
+// The pictures of the unshifted view compared pair by pair, where both were drawn.
+std::vector<SweepComparison> comparisonsOf(Sweep& s)
+{
+    std::vector<SweepComparison> out;
+    for (const auto& [a, b] : comparedPictures(s.plan)) {
+        if (a != nullptr && b != nullptr && s.unshifted.count(a->name) &&
+            s.unshifted.count(b->name)) {
+            out.push_back({a->name, b->name, compare(s.unshifted[a->name], s.unshifted[b->name])});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int rounds,
+                         const SweepProgress& progress, const SweepPictures& pictures)
+{
+    Sweep s(plan, size, progress, pictures);
+    measureViews(s);
+    measureShimmer(s);
+    for (const Motion motion : {Motion::Pan, Motion::Orbit}) {
+        measureMotion(s, motion);
+    }
+    // The FLIP still being worked out, before any timing it would slow.
+    progress("the last pictures' FLIP");
+    s.flipWorkers.finish();
+    for (const auto& [name, map] : s.flipMaps) {
+        pictures(name + "-flip", flipPicture(map));
+    }
+
+    std::vector<PointFigures> found(plan.size());
+    for (size_t i = 0; i < plan.size(); ++i) {
+        if (plan[i].point.unavailable.empty()) {
+            found[i] = figuresOf(plan[i].point, s.gathered[i]);
+        }
+    }
+    timeRounds(s, rounds, found);
 
     SweepResult result;
     result.size = size;
-    result.truthError = truthError;
-    result.truthFlip = truthFlip;
+    result.truthError = s.truthError;
+    result.truthFlip = s.truthFlip;
     for (size_t i = 0; i < plan.size(); ++i) {
-        SweepPoint point = plan[i].point;
-        if (point.unavailable.empty()) {
-            point.time = *timeOf[i];
-            point.gpuTime = gpuTimeOf[i];
-            point.error = spreadOf(errors[i]);
-            for (const PictureError& e : errors[i]) {
-                point.rmseViews.push_back(e.rmse);
-            }
-            point.storedError = spreadOf(storedErrors[i]);
-            point.flipViews.assign(flips[i].begin(), flips[i].end());
+        const MeasuredPoint point{plan[i].point, found[i]};
+        if (point.measured()) {
             char time[64];
-            std::snprintf(time, sizeof time, "%.2f (%.2f-%.2f)", point.time.median, point.time.q1,
-                          point.time.q3);
-            progress(point.name + ": " + time + " ms, error " + figures(point.error));
-            if (point.manyViews) {
-                point.shimmer = shimmer[i].result();
-            }
+            std::snprintf(time, sizeof time, "%.2f (%.2f-%.2f)", point.figures.time.median,
+                          point.figures.time.q1, point.figures.time.q3);
+            progress(point.declared.name + ": " + time + " ms, error " +
+                     figures(point.figures.error));
         }
         result.points.push_back(point);
     }
-    for (const auto& [a, b] : comparedPictures(plan)) {
-        if (a == nullptr || b == nullptr) {
-            continue;
-        }
-        const std::string& picture = a->name;
-        const std::string& against = b->name;
-        if (unshifted.count(picture) && unshifted.count(against)) {
-            result.comparisons.push_back(
-                {picture, against, compare(unshifted[picture], unshifted[against])});
-        }
-    }
+    result.comparisons = comparisonsOf(s);
     return result;
 }

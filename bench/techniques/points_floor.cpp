@@ -6,7 +6,7 @@ namespace {
 
 void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
 {
-    SweepPoint point = sweepPoint("floor", "floor", std::nullopt, "program", 8, 1);
+    DeclaredPoint point = sweepPoint("floor", "floor", std::nullopt, "program", 8, 1);
     point.summary = "floor: 8 passes, not averaged";
     point.label = "the floor (eight clear-and-draw passes into the window, one glFinish)";
     point.role = Role::Floor;

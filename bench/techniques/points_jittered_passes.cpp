@@ -40,7 +40,7 @@ void addBoth(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
                                                   : std::to_string(n) + " " +
                                                         patternWords(pattern) + " " + passesWord(n);
 
-    SweepPoint accumulated =
+    DeclaredPoint accumulated =
         sweepPoint("accumulation-" + suffix, "accumulation", gl.accumulationSpace, pattern.c_str(),
                    n, 1, gl.noAccumulation);
     accumulated.summary = "accumulated passes, " + tableWords(pattern);
@@ -48,12 +48,13 @@ void addBoth(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
     accumulated.series =
         pattern == "hammersley" ? "accumulation" : seriesOf("", pattern, gl.accumulationSpace);
     accumulated.role = Role::AccumulatedPasses;
+    accumulated.needs = {GlNeed::AccumulationBuffer};
     plan.push_back({accumulated, nullptr, [aspect, offsets](Jitter view) {
                         accumulatePasses(aspect, shifted(offsets, view));
                     }});
 
-    SweepPoint averaged = sweepPoint("framebuffer-linear-" + suffix, "framebuffer",
-                                     AveragingSpace::LinearLight, pattern.c_str(), n, 1);
+    DeclaredPoint averaged = sweepPoint("framebuffer-linear-" + suffix, "framebuffer",
+                                        AveragingSpace::LinearLight, pattern.c_str(), n, 1);
     averaged.summary = "float framebuffer, " + tableWords(pattern);
     averaged.label = what + " in the float framebuffer";
     averaged.series = seriesOf(pattern == "hammersley" ? "framebuffer" : pattern.c_str(), pattern,

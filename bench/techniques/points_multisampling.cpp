@@ -18,11 +18,12 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     const std::vector<int>& passes = planning.passes;
     const std::vector<int> counts = multisampleCounts();
     if (counts.empty()) {
-        SweepPoint none = sweepPoint("multisampling", "multisampling", std::nullopt, "", 1, 1,
-                                     "this GL offers no multisampled colour buffer");
+        DeclaredPoint none = sweepPoint("multisampling", "multisampling", std::nullopt, "", 1, 1,
+                                        "this GL offers no multisampled colour buffer");
         none.summary = "1x multisampling";
         none.label = "multisampling";
         none.alternative = true;
+        none.needs = {GlNeed::Multisampling};
         plan.push_back({none, nullptr, nullptr});
     }
     const int mostPasses = *std::max_element(passes.begin(), passes.end());
@@ -39,21 +40,25 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
             const std::string name =
                 "multisampling-" + std::to_string(samples) + "x-" + spaceSuffix(space);
             const std::string multi = std::to_string(samples) + "x multisampling";
-            SweepPoint resolved = sweepPoint(name, "multisampling", space, "", 1, samples,
-                                             linear ? planning.gl.noSrgbWindow : std::string());
+            DeclaredPoint resolved = sweepPoint(name, "multisampling", space, "", 1, samples,
+                                                linear ? planning.gl.noSrgbWindow : std::string());
             resolved.summary = multi;
             resolved.label = std::to_string(samples) + "× multisampling with the " +
                              (linear ? "sRGB" : "stored") + " resolve";
             resolved.series = linear ? "msaa-linear" : "msaa-stored";
             resolved.alternative = true;
-            resolved.setupMs = setupMs;
+            resolved.needs = {GlNeed::Multisampling};
+            if (linear) {
+                resolved.needs.push_back(GlNeed::SrgbWindow);
+            }
             plan.push_back({resolved, nullptr,
                             [aspect, buffer](Jitter view) { buffer->drawResolved(aspect, view); }});
+            plan.back().madeMs = setupMs;
             for (const int n : passes) {
                 if (n < 2 || n * samples > mostPasses) {
                     continue;
                 }
-                SweepPoint point =
+                DeclaredPoint point =
                     sweepPoint(name + "-" + passesName(n), "multisampling+framebuffer", space,
                                "hammersley", n, samples);
                 point.summary = multi + ", float framebuffer";
@@ -62,6 +67,7 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
                 point.series = linear ? "msaa-passes-linear" : "msaa-passes-stored";
                 point.alternative = true;
                 point.jitterScale = 1.0 / std::sqrt(samples);
+                point.needs = {GlNeed::Multisampling};
                 const JitterPattern offsets = scaled(hammersleyPattern(n), point.jitterScale);
                 // Each pass resolved into the framebuffer the mean binds for it.
                 std::shared_ptr<FramebufferMean>& mean = means[linear ? 0 : 1];

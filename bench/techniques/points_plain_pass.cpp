@@ -7,10 +7,11 @@ namespace {
 
 void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
 {
-    SweepPoint point = sweepPoint("plain-pass", "plain", std::nullopt, "", 1, 1);
+    DeclaredPoint point = sweepPoint("plain-pass", "plain", std::nullopt, "", 1, 1);
     point.summary = "one plain pass";
     point.label = "one plain pass";
     point.series = "plain";
+    point.role = Role::PlainPass;
     const double aspect = planning.aspect;
     plan.push_back(
         {point, nullptr, [aspect](Jitter view) { drawJitteredPass(aspect, view.x, view.y); }});
@@ -21,7 +22,7 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
         if (motion == Motion::Orbit && !drawsTheOrbit(planning.size)) {
             continue;
         }
-        SweepPoint moving = point;
+        DeclaredPoint moving = point;
         moving.name = std::string("plain-pass-") + words;
         moving.summary = std::string("one plain pass, ") + words;
         moving.label = std::string("one plain pass along the ") + words;

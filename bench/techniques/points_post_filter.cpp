@@ -31,7 +31,7 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
             const auto filter =
                 why.empty() ? madeOrSaidWhy<PostFilter>(why, setupMs, width, height, samples, space)
                             : nullptr;
-            SweepPoint point =
+            DeclaredPoint point =
                 sweepPoint((multisampled ? "multisampling-" + std::to_string(samples) + "x-" : "") +
                                "post-filter-" + spaceSuffix(space),
                            multisampled ? "multisampling+post-filter" : "post-filter", space, "", 1,
@@ -46,9 +46,12 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
                            : multisampled ? "msaa-filter-linear"
                                           : "filter-linear";
             point.alternative = true;
-            point.setupMs = setupMs;
+            if (multisampled) {
+                point.needs = {GlNeed::Multisampling};
+            }
             plan.push_back(
                 {point, nullptr, [aspect, filter](Jitter view) { filter->draw(aspect, view); }});
+            plan.back().madeMs = setupMs;
         }
     }
 }

@@ -8,12 +8,13 @@ namespace {
 void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
 {
     const SweepGl& gl = planning.gl;
-    SweepPoint frame = sweepPoint("program-frame-accumulation", "program-frame",
-                                  gl.accumulationSpace, "program", 8, 1, gl.noAccumulation);
+    DeclaredPoint frame = sweepPoint("program-frame-accumulation", "program-frame",
+                                     gl.accumulationSpace, "program", 8, 1, gl.noAccumulation);
     frame.summary = "renderFrame, accumulation";
     frame.label = "renderFrame through the accumulation buffer";
     frame.series = "program-frame";
     frame.role = Role::AccumulationFrame;
+    frame.needs = {GlNeed::AccumulationBuffer};
     frame.manyViews = false;
     plan.push_back({frame, [] { prepareProgramFrame(FrameAveraging::Accumulation); },
                     [](Jitter) { renderFrame(); }});
@@ -24,6 +25,7 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     frame.label = "renderFrame through the framebuffer";
     frame.series = "program-frame";
     frame.role = Role::FramebufferFrame;
+    frame.needs = {GlNeed::FramebufferFrame};
     frame.manyViews = false;
     plan.push_back({frame, [] { prepareProgramFrame(FrameAveraging::Framebuffer); },
                     [](Jitter) { renderFrame(); }});

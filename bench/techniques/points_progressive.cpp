@@ -11,9 +11,10 @@ void add(const SweepPlanning& planning, std::vector<SweepEntry>& plan, const cha
          const JitterPattern& offsets, int frames)
 {
     const bool program = pattern == std::string("program");
-    SweepPoint point = sweepPoint(std::string("progressive-") + pattern + "-" +
-                                      std::to_string(frames) + (frames == 1 ? "-frame" : "-frames"),
-                                  "progressive", AveragingSpace::LinearLight, pattern, frames, 1);
+    DeclaredPoint point =
+        sweepPoint(std::string("progressive-") + pattern + "-" + std::to_string(frames) +
+                       (frames == 1 ? "-frame" : "-frames"),
+                   "progressive", AveragingSpace::LinearLight, pattern, frames, 1);
     point.frames = frames;
     point.summary = "progressive, " + std::to_string(frames) + " frames, " +
                     (program ? "the program's table" : patternWords(pattern));
@@ -25,7 +26,8 @@ void add(const SweepPlanning& planning, std::vector<SweepEntry>& plan, const cha
     point.alternative = true;
     // Its running sum its own, so whatever is drawn between its frames leaves it as it was.
     std::shared_ptr<RunningFramebufferMean> mean;
-    point.setupMs = timeOnce([&] { mean = runningFramebufferMean(AveragingSpace::LinearLight); });
+    const double madeMs =
+        timeOnce([&] { mean = runningFramebufferMean(AveragingSpace::LinearLight); });
     const double aspect = planning.aspect;
     auto frame = [aspect, offsets, mean](Jitter view, int f) {
         drawProgressiveFrame(aspect, shifted(offsets, view), f, *mean);
@@ -36,6 +38,7 @@ void add(const SweepPlanning& planning, std::vector<SweepEntry>& plan, const cha
                             frame(view, f);
                         }
                     }});
+    plan.back().madeMs = madeMs;
 }
 
 // Along a motion: a camera that moves restarts the mean, so every frame is its first pass.
@@ -43,8 +46,8 @@ void addRestarting(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
 {
     const bool orbit = motion == Motion::Orbit;
     const char* words = orbit ? "orbit" : "pan";
-    SweepPoint point = sweepPoint(std::string("progressive-restarting-") + words, "progressive",
-                                  AveragingSpace::LinearLight, "program", 1, 1);
+    DeclaredPoint point = sweepPoint(std::string("progressive-restarting-") + words, "progressive",
+                                     AveragingSpace::LinearLight, "program", 1, 1);
     point.summary = std::string("progressive, restarting along the ") + words;
     point.label = std::string("progressive accumulation along the ") + words +
                   ", restarting as the camera moves";
@@ -55,7 +58,8 @@ void addRestarting(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
     const double aspect = planning.aspect;
     const JitterPattern& offsets = programPattern();
     std::shared_ptr<RunningFramebufferMean> mean;
-    point.setupMs = timeOnce([&] { mean = runningFramebufferMean(AveragingSpace::LinearLight); });
+    const double madeMs =
+        timeOnce([&] { mean = runningFramebufferMean(AveragingSpace::LinearLight); });
     plan.push_back({point, nullptr,
                     [aspect, offsets, mean](Jitter view) {
                         drawProgressiveFrame(aspect, shifted(offsets, view), 0, *mean);
@@ -64,6 +68,7 @@ void addRestarting(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
                     [aspect, offsets, mean](const CameraPose& pose) {
                         drawProgressiveFrame(aspect, offsets, 0, *mean, &pose);
                     }});
+    plan.back().madeMs = madeMs;
 }
 
 void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)

@@ -6,8 +6,8 @@ namespace {
 
 void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
 {
-    SweepPoint point = sweepPoint("framebuffer-stored-program-8-passes", "framebuffer",
-                                  AveragingSpace::StoredValues, "program", 8, 1);
+    DeclaredPoint point = sweepPoint("framebuffer-stored-program-8-passes", "framebuffer",
+                                     AveragingSpace::StoredValues, "program", 8, 1);
     point.summary = "float framebuffer, the program's table";
     point.label = "the program's table blended as stored values";
     point.series = "blend-stored";

@@ -16,17 +16,18 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
             why.empty() ? madeOrSaidWhy<OrderedSupersampling>(why, setupMs, width, height, k)
                         : nullptr;
         const std::string grid = std::to_string(k) + "x" + std::to_string(k);
-        SweepPoint point = sweepPoint("supersampling-" + grid, "supersampling",
-                                      AveragingSpace::LinearLight, "ordered-grid", 1, k * k, why);
+        DeclaredPoint point =
+            sweepPoint("supersampling-" + grid, "supersampling", AveragingSpace::LinearLight,
+                       "ordered-grid", 1, k * k, why);
         point.summary = "ordered-grid supersampling";
         point.label = std::to_string(k) + " × " + std::to_string(k) + " supersampling";
         point.series = "supersampling";
         point.alternative = true;
-        point.setupMs = setupMs;
         const double aspect = planning.aspect;
         plan.push_back({point, nullptr, [aspect, supersampling](Jitter view) {
                             supersampling->draw(aspect, view);
                         }});
+        plan.back().madeMs = setupMs;
     }
 }
 

@@ -71,8 +71,9 @@ void add(const SweepPlanning& planning, std::vector<SweepEntry>& plan, Motion mo
     const auto temporal =
         madeOrSaidWhy<TemporalAntialiasing>(why, setupMs, planning.size.width, planning.size.height,
                                             variant.jitters, variant.weight, variant.choices);
-    SweepPoint point = sweepPoint(variant.name + (orbit ? "-orbit" : ""), "temporal",
-                                  AveragingSpace::LinearLight, variant.pattern.c_str(), 1, 1, why);
+    DeclaredPoint point =
+        sweepPoint(variant.name + (orbit ? "-orbit" : ""), "temporal", AveragingSpace::LinearLight,
+                   variant.pattern.c_str(), 1, 1, why);
     point.summary = std::string("temporal, ") + (orbit ? "orbit" : "pan") +
                     (variant.words.empty() ? "" : ", " + variant.words);
     point.label = std::string("temporal anti-aliasing along the ") + (orbit ? "orbit" : "pan") +
@@ -81,7 +82,6 @@ void add(const SweepPlanning& planning, std::vector<SweepEntry>& plan, Motion mo
     point.alternative = variant.words.empty();
     point.variantOf = variant.words.empty() ? "" : chosen + (orbit ? "-orbit" : "");
     point.motion = motion;
-    point.setupMs = setupMs;
     point.frames = orbit ? kOrbitFrames : kPanFrames;
     point.reportFrom = orbit ? kOrbitReportFrom : kPanReportFrom;
     point.blendWeight = variant.weight;
@@ -90,6 +90,7 @@ void add(const SweepPlanning& planning, std::vector<SweepEntry>& plan, Motion mo
         {point, nullptr, [aspect, temporal](Jitter view) { temporal->drawFrame(aspect, {view}); },
          [temporal](Jitter) { temporal->restart(); },
          [aspect, temporal](const CameraPose& pose) { temporal->drawFrame(aspect, pose); }});
+    plan.back().madeMs = setupMs;
 }
 
 void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)

@@ -33,5 +33,8 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
     for (const SweepTechnique* technique : kTechniques) {
         technique->plan(planning, plan);
     }
+    for (SweepEntry& entry : plan) {
+        entry.point.makesObjects = entry.madeMs > 0.0 || entry.prepare || entry.lead;
+    }
     return plan;
 }

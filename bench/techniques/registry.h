@@ -16,7 +16,7 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
 
 // One line of the sweep's plot: how gnuplot draws it and what the legends call it.
 struct PlotSeries {
-    std::string id;  // what SweepPoint::series names
+    std::string id;  // what DeclaredPoint::series names
     std::string title;
     std::string style;                        // a gnuplot style
     std::string colour;                       // "#rrggbb", or a gnuplot colour name

@@ -1,11 +1,11 @@
 // The pieces every technique's points are made of, and the words their labels share.
 #include "bench/techniques/sweep_points.h"
 
-SweepPoint sweepPoint(const std::string& name, const char* technique,
-                      std::optional<AveragingSpace> space, const char* pattern, int passes,
-                      int samples, const std::string& unavailable)
+DeclaredPoint sweepPoint(const std::string& name, const char* technique,
+                         std::optional<AveragingSpace> space, const char* pattern, int passes,
+                         int samples, const std::string& unavailable)
 {
-    SweepPoint point;
+    DeclaredPoint point;
     point.name = name;
     point.technique = technique;
     point.space = space;

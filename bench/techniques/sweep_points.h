@@ -28,9 +28,9 @@ struct SweepTechnique {
 };
 
 // A point with the fields every point has; the technique fills in the rest.
-SweepPoint sweepPoint(const std::string& name, const char* technique,
-                      std::optional<AveragingSpace> space, const char* pattern, int passes,
-                      int samples, const std::string& unavailable = "");
+DeclaredPoint sweepPoint(const std::string& name, const char* technique,
+                         std::optional<AveragingSpace> space, const char* pattern, int passes,
+                         int samples, const std::string& unavailable = "");
 
 // "1-pass", "8-passes": how point names count passes.
 std::string passesName(int passes);

@@ -78,9 +78,9 @@ def unshifted(p):
 
 
 def mapped(s):
-    """The points whose FLIP maps are shown, as docs/make-pictures finds them: one plain pass, the
-    program's frame, the alternative of the lowest mean FLIP at as many samples a pixel or fewer,
-    and temporal anti-aliasing."""
+    """The points whose FLIP maps are shown, the maps docs/make-pictures draws and the caption
+    names: one plain pass, the program's frame, the alternative of the lowest mean FLIP at as many
+    samples a pixel or fewer, and temporal anti-aliasing."""
     program = frame(s, "accumulation") or frame(s, "framebuffer")
     alternatives = [p for p in s.available if p["alternative"] and p.get("flip") and program
                     and p["samples_per_pixel"] <= program["samples_per_pixel"]]

@@ -191,17 +191,22 @@ def write(data, folder):
 
 
 # The sets offsets.png shows, each with its title and colour, where the results have it.
-SETS = [("program", "The program's table", "#2ca02c"), ("hammersley-8", "The Hammersley eight", "#1f77b4"),
-        ("searched-8", "The searched eight", "#9467bd"),
-        ("standard-8", "The standard 8× multisample positions", "#bcbd22")]
+SETS = [("program", 8, "The program's table", "#2ca02c"), ("hammersley", 8, "The Hammersley eight", "#1f77b4"),
+        ("searched", 8, "The searched eight", "#9467bd"),
+        ("standard", 8, "The standard 8× multisample positions", "#bcbd22")]
+
+
+def block_of(judged_set):
+    """The name of a set's data block in gnuplot's commands."""
+    return f"${judged_set['pattern']}_{judged_set['passes']}"
 
 
 def offsets(data):
     """Where each pass samples, over the ground truth's samples of one pixel."""
     grid = data["ground_truth"]["grid"]
     n = int(grid.split("x")[0])
-    positions, coverage = data["sample_positions"], data.get("coverage_error") or {}
-    sets = [s for s in SETS if isinstance(positions.get(s[0]), list)]
+    judged = {(v["pattern"], v["passes"]): v for v in data["patterns"]}
+    sets = [(judged[(pattern, n)], title, colour) for pattern, n, title, colour in SETS if (pattern, n) in judged]
     out = ["reset", f"set terminal pngcairo noenhanced size {500 * len(sets)},540 font ',10'",
            "set output outdir.'/offsets.png'",
            f'set multiplot layout 1,{len(sets)} title "Where each pass samples its pixel (the pixel\'s centre minus '
@@ -212,14 +217,15 @@ def offsets(data):
            "$grid << EOD"]
     out += [f"{x} {y}" for x in range(n) for y in range(n)]
     out.append("EOD")
-    for key, _, _ in sets:
-        out.append(f"${key.replace('-', '_')} << EOD")
+    for judged_set, _, _ in sets:
+        out.append(f"{block_of(judged_set)} << EOD")
         out += [f"{repr(float(x)) if isinstance(x, float) else x}\t{repr(float(y)) if isinstance(y, float) else y}\t{i}"
-                for i, (x, y) in enumerate(positions[key])]
+                for i, (x, y) in enumerate(judged_set["sample_positions"])]
         out.append("EOD")
-    for key, title, colour in sets:
-        block = "$" + key.replace("-", "_")
-        error = (f": coverage error {round(coverage[key] * 1000) / 1000:g}" if key in coverage else "")
+    for judged_set, title, colour in sets:
+        block = block_of(judged_set)
+        coverage = judged_set.get("coverage_error")
+        error = f": coverage error {round(coverage * 1000) / 1000:g}" if coverage is not None else ""
         out += [f'set title "{title}{error}"',
                 f"plot $grid using (($1 + 0.5) / {n} - 0.5):(($2 + 0.5) / {n} - 0.5) with points pt 7 ps 0.3 "
                 f"lc rgb '#999999', \\",

@@ -170,19 +170,32 @@ def error_side(ranking, name):
 
 
 # The points the report speaks of, each found by what it is.
+FRAME_ROLES = {"accumulation": "accumulation-frame", "framebuffer": "framebuffer-frame"}
+PASSES_ROLES = {"accumulation": "accumulated-passes", "framebuffer": "framebuffer-passes"}
+
+
+def is_frame(p):
+    """Whether a point is the program's own frame, on either path."""
+    return p["role"] in FRAME_ROLES.values()
+
+
 def frame(size, path):
     """The program's frame on one path, "accumulation" or "framebuffer"."""
-    return Results.find(size, technique="program-frame", averaging=path)
+    return Results.find(size, role=FRAME_ROLES[path])
 
 
 def plain(size, motion=None):
     """One plain pass in the still views, or along a motion on the same frames as the points there."""
-    return Results.find(size, technique="plain", motion=motion)
+    return Results.find(size, role="plain-pass", motion=motion)
+
+
+def floor(size):
+    return Results.find(size, role="floor")
 
 
 def passes(size, averaging, pattern, n):
     """n jittered passes of a pattern, through the accumulation buffer or the float framebuffer."""
-    return Results.find(size, technique=averaging, pattern=pattern, passes=n, space="linear light")
+    return Results.find(size, role=PASSES_ROLES[averaging], pattern=pattern, passes=n, space="linear light")
 
 
 def supersampling(size, k):
@@ -203,10 +216,30 @@ def multisampling_filtered(size, m, space="linear light"):
 
 def blended(size):
     """The program's table blended as stored values."""
-    return Results.find(size, technique="framebuffer", pattern="program", space="stored values")
+    return Results.find(size, role="stored-passes", pattern="program")
 
 
 def counts(size, averaging, pattern):
     """The pass counts the size has for one kind of jittered pass, in order."""
-    return sorted({p["passes"] for p in size.available if p["technique"] == averaging
+    return sorted({p["passes"] for p in size.available if p["role"] == PASSES_ROLES[averaging]
                    and p["pattern"] == pattern and p["space"] == "linear light"})
+
+
+# The sets of jitters the results judge, each by its pattern and passes.
+def judged(data, pattern, n=None):
+    """The judged set of a pattern at n passes (the program's table at its own count), or None."""
+    if pattern == "program" and n is None:
+        n = len(data.get("program_offsets") or [])
+    return next((v for v in data.get("patterns") or [] if v["pattern"] == pattern and v["passes"] == n), None)
+
+
+def judged_counts(data, key="coverage_error"):
+    """The pass counts of the judged sets but the program's table, where the figure is known."""
+    return sorted({v["passes"] for v in data.get("patterns") or []
+                   if v["pattern"] != "program" and v.get(key) is not None})
+
+
+def coverage(data, pattern, n=None, key="coverage_error"):
+    """A judged set's coverage error (or near-axis coverage error), or None."""
+    v = judged(data, pattern, n)
+    return v.get(key) if v else None

@@ -132,7 +132,7 @@ def rankings_method(r):
 def first_use_points(r, s):
     """The points whose first use the table gives: the program's and the chief alternatives, then
     those spread over frames."""
-    found = [plain(s), r.find(s, technique="floor"), frame(s, "accumulation"), frame(s, "framebuffer"),
+    found = [plain(s), r.find(s, role="floor"), frame(s, "accumulation"), frame(s, "framebuffer"),
              passes(s, "accumulation", "program", 8), passes(s, "framebuffer", "program", 8),
              passes(s, "framebuffer", "searched", 8), multisampling(s, 4), supersampling(s, 4), post_filter(s)]
     found += r.points(s, lambda p: p["technique"] == "progressive" or p["motion"] is not None)
@@ -199,7 +199,7 @@ def first_use(r):
 def floor(r):
     rows = []
     for s in r.sizes:
-        ratios, point = s.get("frame_over_floor"), r.find(s, technique="floor")
+        ratios, point = s.get("frame_over_floor"), r.find(s, role="floor")
         if not ratios or not point:
             continue
         cells = [size_label(s), spread(r.timing(point))]

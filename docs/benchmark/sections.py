@@ -1,8 +1,8 @@
 """The report's sections on what the techniques buy: tables, curves and choices."""
 
 from .figures import cap, figure, label, p_value, size_label, steps, table
-from .results import (blended, cost_side, counts, error_side, frame, multisampling, multisampling_filtered, passes, plain,
-                      post_filter, supersampling, unranked_cost)
+from .results import (blended, cost_side, counts, coverage, error_side, frame, is_frame, judged, judged_counts,
+                      multisampling, multisampling_filtered, passes, plain, post_filter, supersampling, unranked_cost)
 
 
 def by_size(r, clauses_of):
@@ -60,7 +60,7 @@ def buy_sentences(r):
 
 
 def diagonal(r):
-    positions = r.data["sample_positions"].get("hammersley-8")
+    positions = (judged(r.data, "hammersley", 8) or {}).get("sample_positions")
     if not positions or len(positions) < 2:
         return ""
     first = positions[1]
@@ -75,23 +75,24 @@ def diagonal(r):
             f"{len(positions) + 1}.")
 
 
-def coverage_of(source, pattern, n):
-    return source.get(f"{pattern}-{n}")
+NEAR = "near_axis_coverage_error"
 
 
 def coverage_table(r):
-    d = r.data.get("coverage_error") or {}
-    near = r.data.get("near_axis_coverage_error")
-    counts = sorted({int(k.split("-")[1]) for k in d if "-" in k})
-    patterns = ["searched", "hammersley"] + (["standard"] if any(k.startswith("standard-") for k in d) else [])
+    d = r.data
+    near = any(v.get(NEAR) is not None for v in d.get("patterns") or [])
+    ns = judged_counts(d)
+    patterns = ["searched", "hammersley"] + (["standard"] if any(coverage(d, "standard", n) is not None for n in ns)
+                                             else [])
+    program = len(d.get("program_offsets", []))
     rows = []
-    for n in counts:
+    for n in ns:
         row = [str(n)]
-        for source in [d] + ([near] if near else []):
+        for key in ["coverage_error"] + ([NEAR] if near else []):
             for pattern in patterns:
-                v = coverage_of(source, pattern, n)
+                v = coverage(d, pattern, n, key)
                 row.append(figure(v, "coverage") if v is not None else "—")
-            v = source.get("program") if n == len(r.data.get("program_offsets", [])) else None
+            v = coverage(d, "program", key=key) if n == program else None
             row.append(figure(v, "coverage") if v is not None else "—")
         rows.append(row)
     names = {"searched": "searched", "hammersley": "centred Hammersley", "standard": "standard"}
@@ -102,20 +103,19 @@ def coverage_table(r):
 
 
 def coverage_sentences(r):
-    d = r.data.get("coverage_error") or {}
+    d = r.data
     out = []
-    searched, program = coverage_of(d, "searched", 8), d.get("program")
+    searched, program = coverage(d, "searched", 8), coverage(d, "program")
     if searched is not None and program is not None:
         share = abs(1 - searched / program) * 100 if program else 0
         side = "below" if searched < program else "above"
         out.append(f"At eight samples the searched set's coverage error is {figure(share, 'percent')} % "
                    f"{side} the program's table's.")
-    near = r.data.get("near_axis_coverage_error")
-    if not near:
+    if not any(v.get(NEAR) is not None for v in d.get("patterns") or []):
         return " ".join(out)
     worse, better = [], []
-    for n in sorted({int(k.split("-")[1]) for k in near if "-" in k}):
-        s, h = coverage_of(near, "searched", n), coverage_of(near, "hammersley", n)
+    for n in judged_counts(d, NEAR):
+        s, h = coverage(d, "searched", n, NEAR), coverage(d, "hammersley", n, NEAR)
         if s is not None and h is not None:
             (worse if s > h else better).append(
                 f"{figure(s, 'coverage')} against {figure(h, 'coverage')} at N = {n}, "
@@ -127,7 +127,7 @@ def coverage_sentences(r):
             out.append("They score better there at the other counts: " + "; ".join(better) + ".")
     elif better:
         out.append(f"{lead} the searched sets score better than Hammersley's: " + "; ".join(better) + ".")
-    program = near.get("program")
+    program = coverage(d, "program", key=NEAR)
     if program is not None:
         out.append(f"The program's table scores {figure(program, 'coverage')} there.")
     return " ".join(out)
@@ -171,14 +171,26 @@ def precision_curves(r):
     return by_size(r, clauses)
 
 
+def error_mapped(r):
+    """The points the error maps show, left to right, at the first size: one plain pass, the program's
+    eight passes in a framebuffer (which any GL the benchmark runs on has; through the accumulation
+    buffer where there is none), the multisampling of the lowest error resolved in linear light, 4 × 4
+    supersampling and the filter in linear light. docs/make-pictures draws the maps of these points,
+    and the caption names them."""
+    s = r.sizes[0]
+    resolved = r.points(s, lambda p: p["technique"] == "multisampling" and p["space"] == "linear light")
+    best = min(resolved, key=lambda p: p["error"]["rmse_mean"]) if resolved else None
+    table8 = passes(s, "framebuffer", "program", 8) or passes(s, "accumulation", "program", 8)
+    return [p for p in (plain(s), table8, best, supersampling(s, 4), post_filter(s)) if p]
+
+
 def error_maps_caption(r):
     s = r.sizes[0]
     parts = []
-    for p in (plain(s), passes(s, "accumulation", "program", 8), multisampling(s, 4), supersampling(s, 4),
-              post_filter(s)):
-        if p and p["error"].get("rmse_views"):
+    for p in error_mapped(r):
+        if p["error"].get("rmse_views"):
             parts.append(f"{label(p)} (RMSE {figure(p['error']['rmse_views'][0], 'rmse')})")
-        elif p:
+        else:
             parts.append(label(p))
     return (f"Each pixel's largest channel error against the ground truth at {size_label(s)}, unshifted, four "
             f"times amplified: " + ", ".join(parts) + ".")
@@ -306,7 +318,7 @@ def partners(r, s, point):
     for a, b in s["error_comparisons"]:
         other = b if a == point["name"] else a if b == point["name"] else None
         p = s.by_name.get(other) if other else None
-        if p and p["available"] and p["technique"] != "program-frame":
+        if p and p["available"] and not is_frame(p):
             out.append(p)
     return out
 

@@ -4,7 +4,7 @@ standard multisample positions: their tables, and what each buys against the pro
 import math
 
 from .figures import figure, label, md, size_label, table
-from .results import cost_side, counts, passes, plain, unranked_cost
+from .results import cost_side, counts, coverage, judged, judged_counts, passes, plain, unranked_cost
 from .sections import by_size
 
 
@@ -159,23 +159,25 @@ def standard_sentences(r, s):
 
 def standard_coverage(r):
     """The standard positions' coverage error beside the program's table's, all directions and near the axes."""
-    every, near = r.data.get("coverage_error") or {}, r.data.get("near_axis_coverage_error") or {}
+    d = r.data
+    near = any(v.get("near_axis_coverage_error") is not None for v in d.get("patterns") or [])
     parts = []
-    for key, what in (("standard-8", "the standard 8×"), ("standard-16", "the standard 16×"),
-                      ("program", "the program's table")):
-        if key in every:
-            parts.append(f"{what} {figure(every[key], 'coverage')}"
-                         + (f" and {figure(near[key], 'coverage')}" if key in near else ""))
-    if not any(k.startswith("standard") for k in every):
+    for pattern, n, what in (("standard", 8, "the standard 8×"), ("standard", 16, "the standard 16×"),
+                             ("program", None, "the program's table")):
+        every, close = coverage(d, pattern, n), coverage(d, pattern, n, "near_axis_coverage_error")
+        if every is not None:
+            parts.append(f"{what} {figure(every, 'coverage')}"
+                         + (f" and {figure(close, 'coverage')}" if close is not None else ""))
+    if not any(coverage(d, "standard", n) is not None for n in judged_counts(d)):
         return ""
     return ("Their coverage error over edges of every direction"
             + (" and over near-axis edges" if near else "") + ": " + "; ".join(parts) + "."
-            + off_centre(r, near))
+            + off_centre(r))
 
 
-def off_centre(r, near):
+def off_centre(r):
     """Where the standard 16x positions' mean lies, and what it costs on near-axis edges."""
-    positions = (r.data.get("sample_positions") or {}).get("standard-16")
+    positions = (judged(r.data, "standard", 16) or {}).get("sample_positions")
     if not positions:
         return ""
     x = sum(p[0] for p in positions) / len(positions)
@@ -184,9 +186,11 @@ def off_centre(r, near):
         return ""
     out = (f" The standard 16× positions' mean lies at ({figure(x, 'position')}, {figure(y, 'position')}) "
            f"from the pixel's centre, {figure(math.hypot(x, y), 'coverage')} pixel off it")
-    if "standard-16" in near and "hammersley-16" in near:
-        out += (f"; near the axes its coverage error is {figure(near['standard-16'], 'coverage')} against "
-                f"centred Hammersley-16's {figure(near['hammersley-16'], 'coverage')}")
+    standard = coverage(r.data, "standard", 16, "near_axis_coverage_error")
+    hammersley = coverage(r.data, "hammersley", 16, "near_axis_coverage_error")
+    if standard is not None and hammersley is not None:
+        out += (f"; near the axes its coverage error is {figure(standard, 'coverage')} against "
+                f"centred Hammersley-16's {figure(hammersley, 'coverage')}")
     return out + "."
 
 

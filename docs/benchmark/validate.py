@@ -1,14 +1,20 @@
 """The results checked against their format before anything is written from them: every field a
 reader under docs/ takes, by its type, its range and its finiteness. A fault is one line naming
-the field, such as "sizes[0].width is -5, not a positive integer"."""
+the field, such as "sizes[0].width is -5, not a positive integer". Results of an older format
+are checked against it, then upgraded to the current one, so every reader sees that alone."""
 
 import json
 import math
 import re
 
-FORMAT = 2
+from .upgrade import CURRENT, OLDEST, format_of, upgrade
+
 # The paths the program's frame averages by.
 PATHS = ("accumulation", "framebuffer")
+# What a point may be to the sweep's comparisons, and what it may need of the GL.
+ROLES = ("other", "plain-pass", "floor", "accumulation-frame", "framebuffer-frame", "accumulated-passes",
+         "framebuffer-passes", "stored-passes")
+NEEDS = ("accumulation-buffer", "framebuffer-frame", "srgb-window", "multisampling")
 
 
 class Invalid(ValueError):
@@ -123,8 +129,26 @@ def flip(f, path):
         fail(at(path, "mean"), f["mean"], "a mean within its min and max")
 
 
-def point(p, path, series_ids, flipped=False):
+def declared(p, path):
+    """What format 3 adds to a point: what it is, where, and what it needs of the GL."""
+    role = field(p, "role", path)
+    if role not in ROLES:
+        fail(at(path, "role"), role, "one of " + ", ".join(f'"{x}"' for x in ROLES))
+    text(field(p, "scene", path), at(path, "scene"))
+    for key in ("many_views", "makes_objects"):
+        boolean(field(p, key, path), at(path, key))
+    for i, need in enumerate(array(field(p, "needs", path), at(path, "needs"))):
+        if need not in NEEDS:
+            fail(f"{at(path, 'needs')}[{i}]", need, "one of " + ", ".join(f'"{x}"' for x in NEEDS))
+    variant = field(p, "variant_of", path, optional=True)
+    if variant is not None:
+        text(variant, at(path, "variant_of"))
+
+
+def point(p, path, series_ids, flipped=False, version=CURRENT):
     obj(p, path)
+    if version >= 3:
+        declared(p, path)
     for key in ("name", "label", "technique", "pattern", "space"):
         text(field(p, key, path), at(path, key))
     for key in ("passes", "samples", "samples_per_pixel"):
@@ -139,7 +163,7 @@ def point(p, path, series_ids, flipped=False):
         fail(at(path, "series"), series, "the id of one of the results' series")
     if p["technique"] in ("progressive", "temporal"):
         integer(field(p, "frames", path), at(path, "frames"), 1)
-    if p["technique"] == "program-frame" and field(p, "averaging", path) not in PATHS:
+    if version < 3 and p["technique"] == "program-frame" and field(p, "averaging", path) not in PATHS:
         fail(at(path, "averaging"), p["averaging"], '"accumulation" or "framebuffer"')
     motion = field(p, "motion", path, optional=True)
     if motion is not None and motion not in ("pan", "orbit"):
@@ -197,11 +221,11 @@ def name_pair(v, path):
         fail(path, v, "a pair of point names")
 
 
-def size(s, path, series_ids, flipped=False):
+def size(s, path, series_ids, flipped=False, version=CURRENT):
     obj(s, path)
     for key in ("width", "height"):
         integer(field(s, key, path), at(path, key), 1)
-    each(s, "points", path, lambda p, q: point(p, q, series_ids, flipped), nonempty=True)
+    each(s, "points", path, lambda p, q: point(p, q, series_ids, flipped, version), nonempty=True)
     positive = {"above": 0}
     each(s, "rankings", path, ranking(("cheaper", "dearer"),
                                       {"ratio": positive, "ci_low": positive, "ci_high": positive}))
@@ -284,8 +308,46 @@ def series(v, path):
         fail(at(path, "id"), v["id"], "an id of lower-case letters, digits and dashes")
 
 
+def judged_set(v, path):
+    """A set of jitters the results judge, by its pattern and passes."""
+    obj(v, path)
+    text(field(v, "pattern", path), at(path, "pattern"))
+    passes = integer(field(v, "passes", path), at(path, "passes"), 1)
+    pairs(field(v, "sample_positions", path), at(path, "sample_positions"))
+    if len(v["sample_positions"]) != passes:
+        fail(at(path, "sample_positions"), v["sample_positions"], f"{passes} positions")
+    for key in ("coverage_error", "near_axis_coverage_error"):
+        value = field(v, key, path, optional=True)
+        if value is not None:
+            number(value, at(path, key), low=0)
+
+
+def sets_2(data):
+    """Format 2's sets: maps from keys such as "searched-8"."""
+    positions = obj(field(data, "sample_positions", ""), "sample_positions")
+    for key in ("program", "hammersley-8"):
+        field(positions, key, "sample_positions")
+    for key, value in positions.items():
+        pairs(value, f"sample_positions.{key}")
+    for key in ("coverage_error", "near_axis_coverage_error"):
+        if data.get(key) is not None:
+            for name, value in obj(data[key], key).items():
+                number(value, f"{key}.{name}", low=0)
+
+
+def sets(data, version):
+    if version < 3:
+        sets_2(data)
+        return
+    each(data, "patterns", "", judged_set, nonempty=True)
+    have = {(v["pattern"], v["passes"]) for v in data["patterns"]}
+    for pattern, passes in (("program", len(data["program_offsets"])), ("hammersley", 8)):
+        if (pattern, passes) not in have:
+            raise Invalid(f"patterns has no set of pattern {pattern!r} and {passes} passes")
+
+
 def load(path):
-    """The results in a file, checked against their format."""
+    """The results in a file, checked against their format, at the current format."""
     with open(path, encoding="utf-8") as f:
         try:
             data = json.load(f)
@@ -295,20 +357,15 @@ def load(path):
             # Python's parser recurses once a level; no results of the format nest so deep.
             raise Invalid("nested too deeply to be results of jitterscene-bench") from None
     validate(data)
+    if format_of(data) == CURRENT:
+        return data
+    data = upgrade(data)
+    validate(data)
     return data
 
 
-def format_of(data):
-    return data.get("format", 1) if isinstance(data, dict) else 1
-
-
-def validate(data):
-    """Raises Invalid, naming the first field that is not what the format says."""
-    if not isinstance(data, dict):
-        raise Invalid(f"the results are {shown(data)}, not an object")
-    version = format_of(data)
-    if version != FORMAT:
-        raise Invalid(f"results format {shown(version)}, this reader reads format {FORMAT}")
+def host(data):
+    """What the results say of the machine and the run: the renderer, threads, rounds, load."""
     for key in ("renderer", "version"):
         text(field(data, key, ""), key)
     for key in ("cpu_model", "ranked_by_reason"):
@@ -331,6 +388,11 @@ def validate(data):
         obj(load, "load")
         for key in ("before", "after"):
             each(load, key, "load", lambda v, p: number(v, p, low=0))
+
+
+def ranking_tests(data):
+    """Which test ranks each kind of claim, and the least differences; older results had a
+    bootstrap instead."""
     tests = data.get("ranking_tests")
     if tests is not None:
         obj(tests, "ranking_tests")
@@ -357,6 +419,9 @@ def validate(data):
         integer(field(boot, "seed", "bootstrap"), "bootstrap.seed")
         number(field(boot, "alpha", "bootstrap"), "bootstrap.alpha", low=0, high=1)
         text(field(boot, "correction", "bootstrap"), "bootstrap.correction")
+
+
+def ground_truth(data):
     truth = obj(field(data, "ground_truth", ""), "ground_truth")
     grid = text(field(truth, "grid", "ground_truth"), "ground_truth.grid")
     if not re.fullmatch(r"[1-9][0-9]{0,2}x[1-9][0-9]{0,2}", grid):
@@ -367,19 +432,9 @@ def validate(data):
             number(field(truth, key, "ground_truth"), f"ground_truth.{key}", low=0)
         integer(field(truth, "judges_up_to_samples_per_pixel", "ground_truth"),
                 "ground_truth.judges_up_to_samples_per_pixel", 1)
-    pairs(field(data, "views", ""), "views")
-    pairs(field(data, "program_offsets", ""), "program_offsets")
-    if data.get("shimmer_views") is not None:
-        pairs(data["shimmer_views"], "shimmer_views")
-    positions = obj(field(data, "sample_positions", ""), "sample_positions")
-    for key in ("program", "hammersley-8"):
-        field(positions, key, "sample_positions")
-    for key, value in positions.items():
-        pairs(value, f"sample_positions.{key}")
-    for key in ("coverage_error", "near_axis_coverage_error"):
-        if data.get(key) is not None:
-            for name, value in obj(data[key], key).items():
-                number(value, f"{key}.{name}", low=0)
+
+
+def precision(data):
     for i, record in enumerate(array(data.get("precision") or [], "precision")):
         where = f"precision[{i}]"
         obj(record, where)
@@ -391,6 +446,24 @@ def validate(data):
                 for key in ("codes_lower", "codes_higher", "most_lower", "most_higher"):
                     integer(field(c, key, q), f"{q}.{key}")
             each(record, "codes", where, code, nonempty=True)
+
+
+def validate(data):
+    """Raises Invalid, naming the first field that is not what its format says."""
+    if not isinstance(data, dict):
+        raise Invalid(f"the results are {shown(data)}, not an object")
+    version = format_of(data)
+    if version not in range(OLDEST, CURRENT + 1):
+        raise Invalid(f"results format {shown(version)}, this reader reads formats {OLDEST} to {CURRENT}")
+    host(data)
+    ranking_tests(data)
+    ground_truth(data)
+    pairs(field(data, "views", ""), "views")
+    pairs(field(data, "program_offsets", ""), "program_offsets")
+    if data.get("shimmer_views") is not None:
+        pairs(data["shimmer_views"], "shimmer_views")
+    sets(data, version)
+    precision(data)
     each(data, "series", "", series)
     ids = {v["id"] for v in data["series"]}
     if len(ids) != len(data["series"]):
@@ -401,6 +474,6 @@ def validate(data):
         numbers_of(viewing, "flip_viewing", ("distance_m", "monitor_width_m", "pixels_per_degree"),
                    above=0)
         integer(field(viewing, "monitor_pixels", "flip_viewing"), "flip_viewing.monitor_pixels", 1)
-    each(data, "sizes", "", lambda s, p: size(s, p, ids, viewing is not None), nonempty=True)
+    each(data, "sizes", "", lambda s, p: size(s, p, ids, viewing is not None, version), nonempty=True)
     if data.get("thread_counts") is not None:
         thread_counts(data["thread_counts"], "thread_counts")
