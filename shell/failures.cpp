@@ -2,6 +2,7 @@
 // whether an allocation failed, a signal struck (in the GL driver, say) or X gave up.
 #include <X11/Xlib.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -77,7 +78,9 @@ void onFatalSignal(int number)
     writeAll(program_invocation_name);
     writeAll(": died of ");
     writeAll(name);
-    writeAll(" ");
+    // The program draws on its main thread alone: a fault on any other is in one of the
+    // driver's own threads (a rasterizer's), whatever the program was doing meanwhile.
+    writeAll(syscall(SYS_gettid) == getpid() ? " " : " in a thread of the OpenGL driver ");
     writeAll(kStageNames[stage]);
     writeAll("\n");
     signal(number, SIG_DFL);

@@ -71,6 +71,20 @@ class WindowCheckTest : public AveragedProgramTest {
         }
     }
 
+    // Loads `library` into the program before the others, as a GL tracing layer would be.
+    void preload(const std::string& library)
+    {
+        const char* preloaded = std::getenv("LD_PRELOAD");
+        setenv("LD_PRELOAD", (library + (preloaded ? std::string(":") + preloaded : "")).c_str(),
+               1);
+        // The sanitizers' runtime need not come first for a library that allocates nothing.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv(
+            "ASAN_OPTIONS",
+            ((asan ? std::string(asan) + ":" : std::string()) + "verify_asan_link_order=0").c_str(),
+            1);
+    }
+
     void endWithEscape(const std::string& label)
     {
         type(XK_Escape);
@@ -233,18 +247,33 @@ INSTANTIATE_TEST_SUITE_P(Averaging, MaximisedWindowTest, testing::ValuesIn(kProg
 // shown, not refused for an error its own calls did not raise.
 TEST_P(WindowCheckTest, AnErrorPendingBeforeTheFrameIsNotTheFramesOwn)
 {
-    const char* preloaded = std::getenv("LD_PRELOAD");
-    setenv("LD_PRELOAD",
-           (std::string(PENDING_GL_ERROR_LIBRARY) + (preloaded ? std::string(":") + preloaded : ""))
-               .c_str(),
-           1);
-    // The sanitizers' runtime need not come first for a library that allocates nothing.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS",
-           ((asan ? std::string(asan) + ":" : std::string()) + "verify_asan_link_order=0").c_str(),
-           1);
+    preload(PENDING_GL_ERROR_LIBRARY);
     ASSERT_NO_FATAL_FAILURE(start("pending-error"));
     ASSERT_NO_FATAL_FAILURE(endWithEscape("pending-error"));
+}
+
+// A frame that crashes ends the program with the signal, after one line naming the stage and,
+// where the fault was on another thread than the program's, that it was the driver's.
+TEST_P(WindowCheckTest, ACrashInAFrameIsSaidInOneLineNamingWhoseThreadItWasOn)
+{
+    preload(CRASH_IN_FRAME_LIBRARY);
+    setenv("DISPLAY", usePrivateDisplay().c_str(), 1);
+    const struct {
+        const char* where;
+        const char* line;
+    } cases[] = {
+        {"main", ": died of a segmentation fault while drawing a frame\n"},
+        {"thread",
+         ": died of a segmentation fault in a thread of the OpenGL driver while drawing a "
+         "frame\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        setenv("CRASH_IN_FRAME", c.where, 1);
+        const Finished run = runToEnd({JITTERSCENE_BINARY}, kExitTimeout + kStartTimeout);
+        EXPECT_EQ(run.status, std::optional<int>(128 + SIGSEGV));
+        EXPECT_EQ(run.err, JITTERSCENE_BINARY + std::string(c.line));
+    }
 }
 
 // Started short of memory, the program, or the GL driver under it, fails somewhere; wherever
