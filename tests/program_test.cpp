@@ -233,11 +233,14 @@ TEST_P(AveragedProgramTest, SurvivesAResizeStormAndThenFitsTheFinalSize)
         XResizeWindow(display_, window_, kFinalWidth, kFinalHeight);
         XSync(display_, False);
     };
-    storm();
     // Lavapipe, under zink, can crash in a rasterizer thread of its own when the machine is
-    // busy: its fault, which the program names; the storm is blown once more.
-    if (!running() && programsRunOnZink() &&
-        readFile(stderrPath_).find("in a thread of the OpenGL driver") != std::string::npos) {
+    // busy (in about one storm of four with four tests on two cores): its fault, which the
+    // program names; the storm is blown again, up to three times in all.
+    storm();
+    for (int again = 0;
+         again < 2 && !running() && programsRunOnZink() &&
+         readFile(stderrPath_).find("in a thread of the OpenGL driver") != std::string::npos;
+         ++again) {
         std::fprintf(stderr, "zink's driver crashed in the storm; blowing it again:\n%s",
                      readFile(stderrPath_).c_str());
         storm();
