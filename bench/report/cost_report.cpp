@@ -149,7 +149,7 @@ void printThreadTable(const ThreadCosts& threads)
     }
     std::printf(".\n");
     const bool first = threads.firstUseRounds > 0;
-    std::printf("%-16s %-11s %-20s %-20s %-20s %-20s", "LP_NUM_THREADS", "size", "accum. / floor",
+    std::printf("%-16s %-11s %-20s %-20s %-22s %-22s", "LP_NUM_THREADS", "size", "accum. / floor",
                 "framebuffer / floor", "accum. by process", "framebuffer by process");
     if (first) {
         std::printf(" %-22s %-22s %s", "accum. first use", "framebuffer first use",
@@ -158,7 +158,7 @@ void printThreadTable(const ThreadCosts& threads)
     std::printf("\n");
     for (const ThreadCount& count : threads.counts) {
         for (const ThreadSizeCosts& s : count.sizes) {
-            std::printf("%-16s %-11s %-20s %-20s %-20s %-20s", countCell(threads, count).c_str(),
+            std::printf("%-16s %-11s %-20s %-20s %-22s %-22s", countCell(threads, count).c_str(),
                         sizeName(s.size).c_str(), ratioCell(s.frames.accumulationOverFloor).c_str(),
                         ratioCell(s.frames.framebufferOverFloor).c_str(),
                         byProcessCell(s.accumulationByProcess).c_str(),
