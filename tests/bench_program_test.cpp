@@ -1,7 +1,12 @@
 // jitterscene-bench as a process: its JSON, its sweep with and without an accumulation buffer,
 // its usage errors and its help.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -526,6 +531,143 @@ TEST(BenchProgramTest, SweepTimesEveryPointOverItsRoundsAndSetsApartWhatItsFirst
         }
         EXPECT_GT(point["first_use_ms"]["first_frame"].get<double>(), 0.0) << point["name"];
     }
+}
+
+// Whether this kernel gives CPU pressure where the benchmark reads it.
+bool kernelHasCpuPressure()
+{
+    std::ifstream file("/proc/pressure/cpu");
+    std::string word;
+    return static_cast<bool>(file >> word) && word == "some";
+}
+
+// Each timed round's wall and CPU time, and its CPU pressure and mark exactly where the kernel
+// gives pressure; the number of rounds marked contended.
+int checkRoundLoads(const nlohmann::json& rounds, size_t expected, const std::string& at)
+{
+    EXPECT_EQ(rounds.size(), expected) << at;
+    const bool pressure = kernelHasCpuPressure();
+    int contended = 0;
+    for (const nlohmann::json& r : rounds) {
+        EXPECT_GT(r["wall_ms"].get<double>(), 0.0) << at << ": " << r;
+        EXPECT_GT(r["cpu_ms"].get<double>(), 0.0) << at << ": " << r;
+        EXPECT_EQ(r["cpu_pressure"].is_number(), pressure) << at << ": " << r;
+        EXPECT_EQ(r["contended"].is_boolean(), pressure) << at << ": " << r;
+        if (pressure) {
+            EXPECT_GE(r["cpu_pressure"].get<double>(), 0.0) << at << ": " << r;
+            EXPECT_LE(r["cpu_pressure"].get<double>(), 1.0) << at << ": " << r;
+            contended += r["contended"].get<bool>() ? 1 : 0;
+        }
+    }
+    return contended;
+}
+
+TEST(BenchProgramTest, SweepRecordsEachRoundsCpuPressureAndCpuTimeAndMarksTheRun)
+{
+    const nlohmann::json json = smallSweepHere().json;
+    ASSERT_TRUE(json.is_object());
+    const size_t rounds = json["rounds"].get<size_t>();
+    size_t total = 0;
+    int contended = 0;
+    for (const nlohmann::json& size : json["sizes"]) {
+        contended += checkRoundLoads(size["round_load"], rounds, "the sweep");
+        total += rounds;
+    }
+    // The thread counts' rounds, in each of their processes.
+    const nlohmann::json& threads = json["thread_counts"];
+    const size_t childRounds = threads["rounds"].get<size_t>() * threads["processes"].get<size_t>();
+    for (const nlohmann::json& count : threads["counts"]) {
+        for (const nlohmann::json& size : count["sizes"]) {
+            contended += checkRoundLoads(size["round_load"], childRounds, "a thread count");
+            total += childRounds;
+        }
+    }
+    const nlohmann::json& quiet = json["quiet"];
+    EXPECT_EQ(quiet["rounds"], total) << quiet;
+    EXPECT_EQ(quiet["contended_rounds"], contended) << quiet;
+    EXPECT_EQ(quiet["cpu_pressure_recorded"], kernelHasCpuPressure()) << quiet;
+    EXPECT_EQ(quiet["quiet"].is_boolean(), kernelHasCpuPressure()) << quiet;
+}
+
+// A busy loop on every CPU this process may run on, until it goes out of scope.
+class EveryCoreBusy {
+  public:
+    EveryCoreBusy()
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        const int cpus =
+            sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+        for (int i = 0; i < cpus; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                volatile unsigned long spins = 0;
+                for (;;) {
+                    spins = spins + 1;
+                }
+            }
+            if (pid > 0) {
+                loops_.push_back(pid);
+            }
+        }
+    }
+    EveryCoreBusy(const EveryCoreBusy&) = delete;
+    EveryCoreBusy& operator=(const EveryCoreBusy&) = delete;
+    ~EveryCoreBusy()
+    {
+        for (const pid_t pid : loops_) {
+            kill(pid, SIGKILL);
+        }
+        for (const pid_t pid : loops_) {
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+  private:
+    std::vector<pid_t> loops_;
+};
+
+// A run made with every core busy is marked not quiet, and docs/make-pictures will not make a
+// report of it unless told to; told to, the report says so.
+TEST(BenchProgramTest, ARunWithEveryCoreBusyIsMarkedNotQuietAndRefusedByMakePictures)
+{
+    if (!kernelHasCpuPressure()) {
+        GTEST_SKIP() << "this kernel gives no CPU pressure (/proc/pressure/cpu)";
+    }
+    usePrivateDisplay();
+    std::string err;
+    nlohmann::json json;
+    {
+        const EveryCoreBusy busy;
+        json = smallSweep({}, err);
+    }
+    ASSERT_TRUE(json.is_object()) << err;
+    EXPECT_EQ(json["quiet"]["quiet"], false) << json["quiet"];
+
+    useThisBuild();
+    const fs::path results = freshFolder("-busy-results") / "sweep.json";
+    std::ofstream(results) << json.dump();
+    const fs::path into = freshFolder("-busy-docs");
+    std::ofstream(into / "benchmark.md") << "the committed benchmark.md\n";
+    const std::vector<std::string> words{sourceDir() + "/docs/make-pictures", "--from",
+                                         results.string(), "--into", into.string()};
+    const Finished refused = runToEnd(words, std::chrono::seconds(120));
+    EXPECT_EQ(refused.status, std::optional<int>(1)) << refused.err;
+    const std::string line = lastLine(refused.err);
+    EXPECT_EQ(line.rfind("make-pictures: the run was not quiet: ", 0), 0u) << refused.err;
+    EXPECT_NE(line.find("; " + into.string() + " is unchanged (--allow-busy keeps such a run)"),
+              std::string::npos)
+        << line;
+    EXPECT_EQ(entries(into), std::vector<std::string>{"benchmark.md"});
+    EXPECT_EQ(readFile((into / "benchmark.md").string()), "the committed benchmark.md\n");
+
+    std::vector<std::string> allowed = words;
+    allowed.push_back("--allow-busy");
+    const Finished kept = runToEnd(allowed, std::chrono::seconds(120));
+    EXPECT_EQ(kept.status, std::optional<int>(0)) << kept.err;
+    EXPECT_NE(readFile((into / "benchmark.md").string()).find("**The machine was not quiet**"),
+              std::string::npos);
 }
 
 TEST(BenchProgramTest, SweepTakesEachErrorOverEveryViewItsPointCanBeDrawnIn)

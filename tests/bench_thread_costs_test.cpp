@@ -64,6 +64,8 @@ TEST(BenchThreadCostsTest, EachCountIsMeasuredForEveryPathAndSizeWithItsFirstUse
     EXPECT_EQ(threads["counted"], counted) << threads;
     EXPECT_EQ(threads["rounds"], 3) << threads;
     EXPECT_EQ(threads["first_use_rounds"], 3) << threads;
+    const size_t processes = threads["processes"].get<size_t>();
+    EXPECT_GT(processes, 1u) << "each count in one process alone";
     // 1, 4 and llvmpipe's own default; elsewhere the one count the environment gives.
     const std::vector<nlohmann::json> expected =
         counted ? std::vector<nlohmann::json>{"1", "4", nullptr}
@@ -78,6 +80,8 @@ TEST(BenchThreadCostsTest, EachCountIsMeasuredForEveryPathAndSizeWithItsFirstUse
             EXPECT_EQ(size["width"], s == 0 ? 64 : 40) << size;
             const std::string at = "count " + std::to_string(c) + ", size " + std::to_string(s);
             expectTiming(size["floor_ms"], at + " floor");
+            // Every process's rounds, each with its load.
+            EXPECT_EQ(size["round_load"].size(), 3 * processes) << at;
             expectTiming(size["frame_over_floor"]["framebuffer"], at + " framebuffer");
             expectTiming(size["first_use"]["floor_first_frame_ms"], at + " floor's first draw");
             for (const char* path : {"accumulation", "framebuffer"}) {
@@ -85,6 +89,9 @@ TEST(BenchThreadCostsTest, EachCountIsMeasuredForEveryPathAndSizeWithItsFirstUse
                 const nlohmann::json& first = size["first_use"][path];
                 EXPECT_EQ(first.is_object(), runs) << at << " " << path << ": " << first;
                 EXPECT_EQ(size["frame_over_floor"][path].is_object(), runs) << at << " " << path;
+                // Each process's own median, from which the spread between them is told.
+                const nlohmann::json& byProcess = size["frame_over_floor_by_process"][path];
+                EXPECT_EQ(byProcess.size(), runs ? processes : 0u) << at << " " << path;
                 if (runs) {
                     expectTiming(first["first_frame_ms"], at + " " + path + " first frame");
                     expectTiming(first["over_floor"], at + " " + path + " first use / floor");

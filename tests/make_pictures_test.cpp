@@ -168,10 +168,11 @@ void PrintTo(const WholeRun& c, std::ostream* out)
     *out << c.name;
 }
 
-// --small's minute for every run of the tests; the production sweep's quarter of an hour (on a
-// busy two-core machine more) before a release, under the CTest label "release".
+// --small's minute for every run of the tests, kept however busy the machine running the tests
+// is; the production sweep's quarter of an hour (on a busy two-core machine more) before a
+// release, under the CTest label "release", on a machine as quiet as a published run's.
 const WholeRun kWholeRuns[] = {
-    {"Small", {"--small"}, 500s},
+    {"Small", {"--small", "--allow-busy"}, 500s},
     {"Production", {}, 1700s},
 };
 

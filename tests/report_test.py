@@ -225,6 +225,22 @@ def new_fields():
     expect("The rounds do not separate the costs of renderFrame through the accumulation buffer and "
            "renderFrame through the framebuffer (5.37 against 6.18 ms)" in new,
            "a compared but unranked cost pair is not neutral")
+    # How quiet the machine was, as the results mark it, and nothing claimed where they do not.
+    expect("Nothing was recorded of how busy the machine was" in new, "results without pressure claim some")
+    marked = {"cpu_pressure_recorded": True, "source": "/proc/pressure/cpu", "contended_above": 0.1,
+              "not_quiet_above": 0.25, "rounds": 40, "rounds_with_pressure": 40, "median_cpu_over_wall": 1.5}
+    for quiet, contended, says in ((True, 3, "The machine was quiet: "), (False, 30, "**The machine was not quiet**"),
+                                   (None, 0, "The kernel gave no CPU pressure")):
+        marked_data = copy.deepcopy(data)
+        marked_data["quiet"] = dict(marked, quiet=quiet, contended_rounds=contended,
+                                    median_pressure=0.05 if quiet is not None else None,
+                                    max_pressure=0.5 if quiet is not None else None,
+                                    cpu_pressure_recorded=quiet is not None)
+        report = report_of(marked_data)
+        expect(says in report, f"a run marked quiet={quiet} is not said so ({says!r})")
+        _, _, verdict = run_on(marked_data, "--quiet")
+        expect(verdict.returncode == (3 if quiet is False else 0),
+               f"--quiet on a run marked quiet={quiet}: status {verdict.returncode}, {verdict.stdout!r}")
 
 
 def front_page():

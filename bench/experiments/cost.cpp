@@ -54,6 +54,7 @@ CostResult measureCost(const Options& options, const RunInfo& run, int samples, 
     result.framebufferFrame = frames.framebufferFrame;
     result.accumulationOverFloor = frames.accumulationOverFloor;
     result.framebufferOverFloor = frames.framebufferOverFloor;
+    result.rounds = frames.rounds;
     result.plainPass = timeIt(options.frames, [&] { drawJitteredPass(aspect, 0.0, 0.0); });
     if (run.accumulation) {
         glClear(GL_ACCUM_BUFFER_BIT);

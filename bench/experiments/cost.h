@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/harness/run.h"
 #include "bench/metrics/quality.h"
@@ -28,6 +29,8 @@ struct CostResult {
     int multisamples = 0;                 // 0: the implementation offers no multisampling
     PictureError multisampleError;
     Timing multisamplePass;
+    // The frames' timed rounds: each one's wall and CPU time and CPU pressure.
+    std::vector<RoundLoad> rounds;
 };
 
 // Called with each picture the measurement makes, to be saved when asked.

@@ -18,6 +18,7 @@
 #include "bench/error.h"
 #include "bench/harness/renderer.h"
 #include "bench/harness/run.h"
+#include "bench/results/results.h"
 #include "bench/sweep/sweep.h"
 #include "bench/techniques/techniques.h"
 
@@ -279,8 +280,9 @@ FrameCosts measureFrameCosts(const RunInfo& run, int rounds, WindowSize size)
         frames.push_back({[averaging] { prepareProgramFrame(averaging); }, renderFrame});
     }
     frames.push_back({nullptr, [aspect] { drawFloor(aspect); }});
-    const std::vector<Timing> times = timeInterleaved(rounds, kWarmUpRounds, frames);
     FrameCosts costs;
+    const std::vector<Timing> times =
+        timeInterleaved(rounds, kWarmUpRounds, frames, nullptr, nullptr, &costs.rounds);
     costs.floor = times.back();
     for (size_t i = 0; i < averagings.size(); ++i) {
         if (averagings[i] == FrameAveraging::Accumulation) {
@@ -298,7 +300,14 @@ FrameCosts measureFrameCosts(const RunInfo& run, int rounds, WindowSize size)
 
 namespace {
 
-// One count's frames against the floor at each of `sizes`, all measured in one child.
+// `into` with `more` after it.
+void append(std::vector<double>& into, const std::vector<double>& more)
+{
+    into.insert(into.end(), more.begin(), more.end());
+}
+
+// One count's frames against the floor at each of `sizes`, all measured in each of
+// kThreadProcesses children, their rounds pooled.
 std::vector<ThreadSizeCosts> framesAtCount(const std::vector<WindowSize>& sizes, int rounds,
                                            const std::string& threads, bool keep,
                                            const std::string& name)
@@ -308,21 +317,46 @@ std::vector<ThreadSizeCosts> framesAtCount(const std::vector<WindowSize>& sizes,
         args.push_back("--size");
         args.push_back(sizeName(size));
     }
-    progress(name + ": the frames against the floor, in a child process");
-    const nlohmann::json measured = childJson(args, threads, keep);
-    std::vector<ThreadSizeCosts> costs;
+    std::vector<ThreadSizeCosts> costs(sizes.size());
+    std::vector<std::vector<double>> floors(sizes.size()), accumulations(sizes.size()),
+        framebuffers(sizes.size());
+    for (int process = 0; process < kThreadProcesses; ++process) {
+        progress(name + ": the frames against the floor, in child process " +
+                 std::to_string(process + 1) + " of " + std::to_string(kThreadProcesses));
+        const nlohmann::json measured = childJson(args, threads, keep);
+        for (size_t s = 0; s < sizes.size(); ++s) {
+            const nlohmann::json& at = measured.at("sizes").at(s);
+            ThreadSizeCosts& size = costs[s];
+            const Timing floor = summarize(numbers(at.at("floor")));
+            const std::optional<Timing> accumulation = timingOf(at.at("accumulation"));
+            const std::optional<Timing> framebuffer = timingOf(at.at("framebuffer"));
+            append(floors[s], floor.inOrder);
+            if (accumulation) {
+                append(accumulations[s], accumulation->inOrder);
+                size.accumulationByProcess.push_back(ratiosOf(accumulation, floor)->median);
+            }
+            if (framebuffer) {
+                append(framebuffers[s], framebuffer->inOrder);
+                size.framebufferByProcess.push_back(ratiosOf(framebuffer, floor)->median);
+            }
+            const std::vector<RoundLoad> loads = roundLoadsOf(at.at("round_load"));
+            size.frames.rounds.insert(size.frames.rounds.end(), loads.begin(), loads.end());
+        }
+    }
     for (size_t s = 0; s < sizes.size(); ++s) {
-        const nlohmann::json& at = measured.at("sizes").at(s);
-        ThreadSizeCosts size;
+        ThreadSizeCosts& size = costs[s];
         size.size = sizes[s];
-        size.frames.floor = summarize(numbers(at.at("floor")));
-        size.frames.accumulationFrame = timingOf(at.at("accumulation"));
-        size.frames.framebufferFrame = timingOf(at.at("framebuffer"));
+        size.frames.floor = summarize(floors[s]);
+        if (!accumulations[s].empty()) {
+            size.frames.accumulationFrame = summarize(accumulations[s]);
+        }
+        if (!framebuffers[s].empty()) {
+            size.frames.framebufferFrame = summarize(framebuffers[s]);
+        }
         size.frames.accumulationOverFloor =
             ratiosOf(size.frames.accumulationFrame, size.frames.floor);
         size.frames.framebufferOverFloor =
             ratiosOf(size.frames.framebufferFrame, size.frames.floor);
-        costs.push_back(size);
     }
     return costs;
 }
@@ -372,6 +406,7 @@ ThreadCosts measureThreadCosts(const RunInfo& run, const std::vector<WindowSize>
     ThreadCosts costs;
     costs.counted = readsThreadCount(rasterizerOf(run.renderer));
     costs.rounds = rounds;
+    costs.processes = kThreadProcesses;
     costs.firstUseRounds = firstUseRounds;
     const std::vector<std::string> counts =
         costs.counted ? std::vector<std::string>{"1", "4", ""} : std::vector<std::string>{""};
@@ -408,7 +443,8 @@ nlohmann::json measurePart(const Options& options)
             const FrameCosts costs = measureFrameCosts(run, options.frames, size);
             out["sizes"].push_back({{"floor", costs.floor.inOrder},
                                     {"accumulation", msOf(costs.accumulationFrame)},
-                                    {"framebuffer", msOf(costs.framebufferFrame)}});
+                                    {"framebuffer", msOf(costs.framebufferFrame)},
+                                    {"round_load", roundLoadsJson(costs.rounds)}});
         }
         return out;
     }

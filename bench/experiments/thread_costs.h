@@ -21,6 +21,8 @@ struct FrameCosts {
     Timing floor;
     std::optional<Timing> accumulationFrame, framebufferFrame;
     std::optional<Timing> accumulationOverFloor, framebufferOverFloor;
+    // Each timed round's wall and CPU time and CPU pressure, in round order.
+    std::vector<RoundLoad> rounds;
 };
 
 // Times the frames at the window's current size over `rounds` rounds after the warm-up.
@@ -34,7 +36,11 @@ struct FirstUse {
 
 struct ThreadSizeCosts {
     WindowSize size;
+    // Every process's rounds together; the ratios within each round, as in one process.
     FrameCosts frames;
+    // Each process's median frame / floor, in the order they ran: how far processes of the same
+    // count differ; empty where the path cannot run.
+    std::vector<double> accumulationByProcess, framebufferByProcess;
     // Empty where first use was not measured (the sweep) or the path cannot run.
     std::optional<FirstUse> accumulationFirst, framebufferFirst;
     std::optional<Timing> floorFirstMs;
@@ -52,11 +58,16 @@ inline constexpr int kFirstUseRounds = 5;
 // The sweep's rounds at each count: enough for a median and quartiles of the ratio.
 inline constexpr int kSweepThreadRounds = 10;
 
+// The processes each count's frames are measured in, one after another: a process's threads
+// land on cores as the scheduler puts them, so one process alone can be unlucky throughout.
+inline constexpr int kThreadProcesses = 3;
+
 struct ThreadCosts {
     // Whether the counts mean anything to this GL; where they do not, one count, the
     // environment's as it is.
     bool counted = false;
-    int rounds = 0;          // of each count's frames
+    int rounds = 0;          // of each count's frames, in each process
+    int processes = 0;       // of each count's frames
     int firstUseRounds = 0;  // of first use, each contender a process of its own; 0: not measured
     std::vector<ThreadCount> counts;
 };

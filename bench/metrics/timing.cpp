@@ -75,8 +75,11 @@ Timing timeIt(int runs, const std::function<void()>& work)
 std::vector<Timing> timeInterleaved(int rounds, int warmUpRounds,
                                     const std::vector<Contender>& contenders,
                                     const std::function<void(int round)>& beforeRound,
-                                    std::vector<Timing>* gpu)
+                                    std::vector<Timing>* gpu, std::vector<RoundLoad>* loads)
 {
+    if (loads != nullptr) {
+        loads->clear();
+    }
     GLuint query = 0;
     if (gpu != nullptr) {
         gpu->clear();
@@ -96,6 +99,7 @@ std::vector<Timing> timeInterleaved(int rounds, int warmUpRounds,
             beforeRound(round);
         }
         shuffle(order, random);
+        const MachineClock before = readMachineClock();
         for (const size_t c : order) {
             if (contenders[c].prepare) {
                 contenders[c].prepare();
@@ -118,6 +122,9 @@ std::vector<Timing> timeInterleaved(int rounds, int warmUpRounds,
                     gpuMs[c].push_back(static_cast<double>(nanoseconds) / 1e6);
                 }
             }
+        }
+        if (loads != nullptr && round >= warmUpRounds) {
+            loads->push_back(loadBetween(before, readMachineClock()));
         }
     }
     std::vector<Timing> timings;

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "bench/metrics/pressure.h"
+
 // Milliseconds over the timed runs; q1 and q3 are the quartiles, interpolated between runs.
 struct Timing {
     double median = 0.0;
@@ -41,11 +43,13 @@ struct Contender {
 // each round's number from 0, the warm-up rounds first.
 // With `gpu`, each timed run is also bracketed by a GL_TIME_ELAPSED query, read after the
 // closing glFinish, and `gpu` gets the GL's own times the same way; it is left empty where the
-// GL has no timer queries (hasTimerQueries).
+// GL has no timer queries (hasTimerQueries). With `loads`, it gets each timed round's wall and CPU
+// time and CPU pressure, in round order.
 std::vector<Timing> timeInterleaved(int rounds, int warmUpRounds,
                                     const std::vector<Contender>& contenders,
                                     const std::function<void(int round)>& beforeRound = nullptr,
-                                    std::vector<Timing>* gpu = nullptr);
+                                    std::vector<Timing>* gpu = nullptr,
+                                    std::vector<RoundLoad>* loads = nullptr);
 
 // Whether this GL has GL_TIME_ELAPSED queries (OpenGL 3.3, or ARB_timer_query).
 bool hasTimerQueries();

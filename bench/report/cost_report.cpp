@@ -1,4 +1,5 @@
 // The cost report: the program's frame piece by piece at each size, as a table and as JSON.
+#include <algorithm>
 #include <cstdio>
 
 #include "bench/report/report.h"
@@ -70,24 +71,74 @@ nlohmann::json firstUseJson(const std::optional<FirstUse>& first)
             {"over_floor", ratioJson(first->overFloor)}};
 }
 
+// Each process's median ratio, lowest to highest: "1.05-1.11 (3)".
+std::string byProcessCell(const std::vector<double>& medians)
+{
+    if (medians.empty()) {
+        return "not available";
+    }
+    const auto [low, high] = std::minmax_element(medians.begin(), medians.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f-%.2f (%zu)", *low, *high, medians.size());
+    return text;
+}
+
+// Each process's median, in the order they ran; null where the path cannot run.
+nlohmann::json byProcessJson(const std::vector<double>& medians)
+{
+    return medians.empty() ? nlohmann::json(nullptr) : nlohmann::json(medians);
+}
+
 }  // namespace
+
+std::vector<RoundLoad> threadRounds(const ThreadCosts& threads)
+{
+    std::vector<RoundLoad> rounds;
+    for (const ThreadCount& count : threads.counts) {
+        for (const ThreadSizeCosts& s : count.sizes) {
+            rounds.insert(rounds.end(), s.frames.rounds.begin(), s.frames.rounds.end());
+        }
+    }
+    return rounds;
+}
+
+void printQuietness(const Quietness& q)
+{
+    if (!q.recorded()) {
+        std::printf(
+            "\nCPU pressure: none; this kernel has no /proc/pressure/cpu, so how busy the "
+            "machine was is not known. The benchmark's CPU time was %.2f times the wall time "
+            "(median over %d rounds).\n",
+            q.medianCpuOverWall, q.rounds);
+        return;
+    }
+    std::printf(
+        "\nCPU pressure (the share of a round's wall time that some task waited for a CPU, "
+        "/proc/pressure/cpu): median %.1f %%, at most %.1f %% over %d timed rounds; %d over "
+        "%.0f %%, so the run was %s (not quiet: more than %.0f %% of the rounds over it). The "
+        "benchmark's CPU time was %.2f times the wall time (median).\n",
+        100.0 * q.medianPressure, 100.0 * q.maxPressure, q.withPressure, q.contended,
+        100.0 * kContendedPressure, q.quiet() ? "quiet" : "NOT QUIET", 100.0 * kBusyRoundShare,
+        q.medianCpuOverWall);
+}
 
 void printThreadTable(const ThreadCosts& threads)
 {
     if (threads.counted) {
         std::printf(
             "\nAt each LP_NUM_THREADS (1, 4, and unset: llvmpipe's default, one thread a CPU), "
-            "each count in a process of its own, since llvmpipe reads it when its screen is "
+            "each count in %d processes of its own, since llvmpipe reads it when its screen is "
             "made: frame / floor, median (q1-q3) of the within-round ratio over %d rounds "
-            "after %d warm-up rounds",
-            threads.rounds, kWarmUpRounds);
+            "after %d warm-up rounds in each, and the lowest and highest of the processes' "
+            "medians",
+            threads.processes, threads.rounds, kWarmUpRounds);
     } else {
         std::printf(
             "\nThis GL is not llvmpipe: LP_NUM_THREADS means nothing to it, so the frames are "
-            "measured once, in a process of their own as llvmpipe's counts would be: frame / "
-            "floor, median (q1-q3) of the within-round ratio over %d rounds after %d warm-up "
-            "rounds",
-            threads.rounds, kWarmUpRounds);
+            "measured at one count, in %d processes of their own as llvmpipe's counts would be: "
+            "frame / floor, median (q1-q3) of the within-round ratio over %d rounds after %d "
+            "warm-up rounds in each, and the lowest and highest of the processes' medians",
+            threads.processes, threads.rounds, kWarmUpRounds);
     }
     if (threads.firstUseRounds > 0) {
         std::printf(
@@ -98,8 +149,8 @@ void printThreadTable(const ThreadCosts& threads)
     }
     std::printf(".\n");
     const bool first = threads.firstUseRounds > 0;
-    std::printf("%-16s %-11s %-20s %-20s", "LP_NUM_THREADS", "size", "accum. / floor",
-                "framebuffer / floor");
+    std::printf("%-16s %-11s %-20s %-20s %-22s %-22s", "LP_NUM_THREADS", "size", "accum. / floor",
+                "framebuffer / floor", "accum. by process", "framebuffer by process");
     if (first) {
         std::printf(" %-22s %-22s %s", "accum. first use", "framebuffer first use",
                     "floor first ms");
@@ -107,9 +158,11 @@ void printThreadTable(const ThreadCosts& threads)
     std::printf("\n");
     for (const ThreadCount& count : threads.counts) {
         for (const ThreadSizeCosts& s : count.sizes) {
-            std::printf("%-16s %-11s %-20s %-20s", countCell(threads, count).c_str(),
+            std::printf("%-16s %-11s %-20s %-20s %-22s %-22s", countCell(threads, count).c_str(),
                         sizeName(s.size).c_str(), ratioCell(s.frames.accumulationOverFloor).c_str(),
-                        ratioCell(s.frames.framebufferOverFloor).c_str());
+                        ratioCell(s.frames.framebufferOverFloor).c_str(),
+                        byProcessCell(s.accumulationByProcess).c_str(),
+                        byProcessCell(s.framebufferByProcess).c_str());
             if (first) {
                 std::printf(" %-22s %-22s %.1f", firstUseCell(s.accumulationFirst).c_str(),
                             firstUseCell(s.framebufferFirst).c_str(),
@@ -131,7 +184,11 @@ nlohmann::json threadCostsJson(const ThreadCosts& threads)
                                    {"frame_over_floor",
                                     {{"accumulation", ratioJson(s.frames.accumulationOverFloor)},
                                      {"framebuffer", ratioJson(s.frames.framebufferOverFloor)}}},
-                                   {"floor_ms", spreadJson(s.frames.floor)}};
+                                   {"floor_ms", spreadJson(s.frames.floor)},
+                                   {"frame_over_floor_by_process",
+                                    {{"accumulation", byProcessJson(s.accumulationByProcess)},
+                                     {"framebuffer", byProcessJson(s.framebufferByProcess)}}},
+                                   {"round_load", roundLoadsJson(s.frames.rounds)}};
             if (threads.firstUseRounds > 0) {
                 size["first_use"] = {{"accumulation", firstUseJson(s.accumulationFirst)},
                                      {"framebuffer", firstUseJson(s.framebufferFirst)},
@@ -146,6 +203,7 @@ nlohmann::json threadCostsJson(const ThreadCosts& threads)
     }
     return {{"counted", threads.counted},
             {"rounds", threads.rounds},
+            {"processes", threads.processes},
             {"first_use_rounds", threads.firstUseRounds},
             {"counts", counts}};
 }
@@ -186,6 +244,11 @@ void printCostTable(const RunInfo& run, const std::vector<CostResult>& results,
                     ratioCell(r.framebufferOverFloor).c_str());
     }
     printThreadTable(threads);
+    std::vector<RoundLoad> rounds = threadRounds(threads);
+    for (const CostResult& r : results) {
+        rounds.insert(rounds.end(), r.rounds.begin(), r.rounds.end());
+    }
+    printQuietness(quietnessOf(rounds));
     std::printf("\n%-11s %-22s %-20s %-20s\n", "size", "plain pass", "glAccum(GL_ACCUM)",
                 "glAccum(GL_RETURN)");
     for (const CostResult& r : results) {
@@ -243,8 +306,14 @@ nlohmann::json costJson(const RunInfo& run, const std::vector<CostResult>& resul
                                 {"frame_over_floor",
                                  {{"accumulation", ratioJson(r.accumulationOverFloor)},
                                   {"framebuffer", ratioJson(r.framebufferOverFloor)}}},
-                                {"error", error}});
+                                {"error", error},
+                                {"round_load", roundLoadsJson(r.rounds)}});
     }
     out["thread_counts"] = threadCostsJson(threads);
+    std::vector<RoundLoad> rounds = threadRounds(threads);
+    for (const CostResult& r : results) {
+        rounds.insert(rounds.end(), r.rounds.begin(), r.rounds.end());
+    }
+    out["quiet"] = quietnessJson(quietnessOf(rounds));
     return out;
 }

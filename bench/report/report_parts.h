@@ -25,4 +25,9 @@ void printHeader(const RunInfo& run);
 // The frames against the floor at each thread count, and their first use where measured.
 void printThreadTable(const ThreadCosts& threads);
 
+// Every timed round of the thread counts' children.
+std::vector<RoundLoad> threadRounds(const ThreadCosts& threads);
+// How quiet the machine was over `rounds`, in a line for the table's reader.
+void printQuietness(const Quietness& q);
+
 #endif

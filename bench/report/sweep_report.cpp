@@ -373,9 +373,22 @@ nlohmann::json sizeJson(const SweepResult& r)
     nlohmann::json size = {{"width", r.size.width},
                            {"height", r.size.height},
                            {"points", points},
-                           {"comparisons", comparisons}};
+                           {"comparisons", comparisons},
+                           {"round_load", roundLoadsJson(r.roundLoads)}};
     addRankings(size, r);
     return size;
+}
+
+// Every timed round of the run: the sweep's at each size, then the thread counts'.
+Quietness sweepQuietness(const SweepRun& sweep)
+{
+    std::vector<RoundLoad> rounds;
+    for (const SweepResult& r : sweep.sizes) {
+        rounds.insert(rounds.end(), r.roundLoads.begin(), r.roundLoads.end());
+    }
+    const std::vector<RoundLoad> threads = threadRounds(sweep.threads);
+    rounds.insert(rounds.end(), threads.begin(), threads.end());
+    return quietnessOf(rounds);
 }
 
 }  // namespace
@@ -384,6 +397,7 @@ void printSweepTable(const RunInfo& run, const SweepRun& sweep)
 {
     printHeader(run);
     printThreadTable(sweep.threads);
+    printQuietness(sweepQuietness(sweep));
     std::printf("\n");
     printLegend(run, sweep);
     printPrecision(sweep);
@@ -415,6 +429,7 @@ nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep)
         out["sizes"].push_back(sizeJson(r));
     }
     out["thread_counts"] = threadCostsJson(sweep.threads);
+    out["quiet"] = quietnessJson(sweepQuietness(sweep));
     // The format first, so a reader knows what it holds before it reads the rest.
     nlohmann::ordered_json results;
     results["format"] = kResultsFormat;

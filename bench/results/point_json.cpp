@@ -122,6 +122,49 @@ nlohmann::json timingJson(const std::optional<Timing>& t)
     return t ? timingJson(*t) : nlohmann::json(nullptr);
 }
 
+nlohmann::json roundLoadsJson(const std::vector<RoundLoad>& rounds)
+{
+    nlohmann::json out = nlohmann::json::array();
+    for (const RoundLoad& r : rounds) {
+        out.push_back({{"wall_ms", r.wallMs},
+                       {"cpu_ms", r.cpuMs},
+                       {"cpu_pressure", r.pressure ? nlohmann::json(*r.pressure) : nullptr},
+                       {"contended", r.pressure ? nlohmann::json(r.contended()) : nullptr}});
+    }
+    return out;
+}
+
+std::vector<RoundLoad> roundLoadsOf(const nlohmann::json& json)
+{
+    std::vector<RoundLoad> rounds;
+    for (const nlohmann::json& r : json) {
+        RoundLoad load;
+        load.wallMs = r.at("wall_ms").get<double>();
+        load.cpuMs = r.at("cpu_ms").get<double>();
+        if (!r.at("cpu_pressure").is_null()) {
+            load.pressure = r.at("cpu_pressure").get<double>();
+        }
+        rounds.push_back(load);
+    }
+    return rounds;
+}
+
+nlohmann::json quietnessJson(const Quietness& q)
+{
+    const bool recorded = q.recorded();
+    return {{"cpu_pressure_recorded", recorded},
+            {"source", "/proc/pressure/cpu some total, over each timed round"},
+            {"contended_above", kContendedPressure},
+            {"not_quiet_above", kBusyRoundShare},
+            {"rounds", q.rounds},
+            {"rounds_with_pressure", q.withPressure},
+            {"contended_rounds", q.contended},
+            {"median_pressure", recorded ? nlohmann::json(q.medianPressure) : nullptr},
+            {"max_pressure", recorded ? nlohmann::json(q.maxPressure) : nullptr},
+            {"median_cpu_over_wall", q.medianCpuOverWall},
+            {"quiet", recorded ? nlohmann::json(q.quiet()) : nullptr}};
+}
+
 nlohmann::json declaredJson(const DeclaredPoint& p)
 {
     const bool moving = p.motion != Motion::Still;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "antialias/antialias.h"
+#include "bench/metrics/pressure.h"
 #include "bench/metrics/quality.h"
 #include "bench/metrics/timing.h"
 
@@ -137,5 +138,12 @@ nlohmann::json pointJson(const MeasuredPoint& point);
 
 nlohmann::json timingJson(const Timing& t);
 nlohmann::json timingJson(const std::optional<Timing>& t);
+
+// Each timed round's wall and CPU ms and its CPU pressure (null where the kernel has none), and
+// whether it was contended, in round order; and what they say of the run, with the thresholds.
+nlohmann::json roundLoadsJson(const std::vector<RoundLoad>& rounds);
+nlohmann::json quietnessJson(const Quietness& q);
+// The rounds as roundLoadsJson wrote them.
+std::vector<RoundLoad> roundLoadsOf(const nlohmann::json& json);
 
 #endif

@@ -134,6 +134,8 @@ struct SweepResult {
     double truthFlip = 0.0;
     // Each program frame's within-round ratio to the floor; none where the path cannot run.
     std::optional<Timing> accumulationOverFloor, framebufferOverFloor;
+    // Each timed round's wall and CPU time and CPU pressure, in round order.
+    std::vector<RoundLoad> roundLoads;
 };
 
 // The comparisons of each size's measured points, one family of costs and one of errors over

@@ -418,8 +418,9 @@ void measureMotion(Sweep& s, Motion motion)
 
 // Every measured point once a round, in an order shuffled afresh each round, the same every
 // run; a point drawn along a motion is timed on its own frames, each following the last. Sets
-// each one's time, and its GPU time where the GL measures it.
-void timeRounds(Sweep& s, int rounds, std::vector<PointFigures>& figures)
+// each one's time, and its GPU time where the GL measures it, and each round's load.
+void timeRounds(Sweep& s, int rounds, std::vector<PointFigures>& figures,
+                std::vector<RoundLoad>& loads)
 {
     const Jitter view = sweepViews(kSweepViews)[0];
     std::vector<size_t> measured;
@@ -450,7 +451,7 @@ void timeRounds(Sweep& s, int rounds, std::vector<PointFigures>& figures)
                            : "round " + std::to_string(round - kWarmUpRounds + 1) + " of " +
                                  std::to_string(rounds));
         },
-        &gpuTimes);
+        &gpuTimes, &loads);
     for (size_t m = 0; m < measured.size(); ++m) {
         figures[measured[m]].time = times[m];
         if (!gpuTimes.empty()) {
@@ -519,9 +520,9 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
             found[i] = figuresOf(plan[i].point, s.gathered[i]);
         }
     }
-    timeRounds(s, rounds, found);
-
     SweepResult result;
+    timeRounds(s, rounds, found, result.roundLoads);
+
     result.size = size;
     result.truthError = s.truthError;
     result.truthFlip = s.truthFlip;

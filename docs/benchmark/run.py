@@ -25,7 +25,44 @@ def host(r):
         after = ", ".join(figure(x, "load") for x in load["after"])
         line += (f" The host's load average (1, 5 and 15 minutes) was {before} before the first "
                  f"measurement and {after} after the last.")
-    return line
+    return line + " " + quietness(d)
+
+
+def percent(share):
+    return f"{100 * share:.0f} %" if share >= 0.01 or share == 0 else f"{100 * share:.1f} %"
+
+
+def quietness(d):
+    """How quiet the machine was over the timed rounds, as the results mark it."""
+    q = d.get("quiet")
+    if not q:
+        return "Nothing was recorded of how busy the machine was over the rounds."
+    cpu = (f" The benchmark's own CPU time, llvmpipe's threads with it, was {q['median_cpu_over_wall']:.2f} "
+           "times the wall time (the median round).")
+    if not q["cpu_pressure_recorded"]:
+        return ("The kernel gave no CPU pressure (`/proc/pressure/cpu`), so how busy the machine was over "
+                f"the {q['rounds']} timed rounds is not known." + cpu)
+    over = (f"the CPU pressure over each of its {q['rounds_with_pressure']} timed rounds (the sweep's and the "
+            "thread counts'), the share of the round's wall time in which some task waited for a CPU "
+            f"(`/proc/pressure/cpu`), had median {percent(q['median_pressure'])} and at most "
+            f"{percent(q['max_pressure'])}; {q['contended_rounds']} of them were over "
+            f"{percent(q['contended_above'])}, the share above which a round counts as contended")
+    if q["quiet"]:
+        return f"The machine was quiet: {over}." + cpu
+    return (f"**The machine was not quiet**: {over}, and a run with more than "
+            f"{percent(q['not_quiet_above'])} of its rounds contended is not quiet, so its times are "
+            "those of a machine shared with other work." + cpu)
+
+
+def busy(d):
+    """The line that refuses results marked not quiet; None where they are quiet or nothing was
+    recorded."""
+    q = d.get("quiet")
+    if not q or q.get("quiet") is not False:
+        return None
+    return (f"the run was not quiet: {q['contended_rounds']} of its {q['rounds_with_pressure']} timed "
+            f"rounds had over {percent(q['contended_above'])} of their time waiting for a CPU (more than "
+            f"{percent(q['not_quiet_above'])} of them is not quiet)")
 
 
 def has_gpu_times(r):
@@ -228,6 +265,7 @@ def threads(r):
            else "`LP_NUM_THREADS` unset (llvmpipe's default: a rasterizer thread a CPU"
                 + (f", {d['cores']} here" if d.get("cores") else "") + ")")
     rows = []
+    processes = t.get("processes")
     for c in t["counts"]:
         name = c["lp_num_threads"] or ("unset (default)" if t["counted"] else "as set")
         for s in c["sizes"]:
@@ -235,6 +273,11 @@ def threads(r):
             for path in ("accumulation", "framebuffer"):
                 q = s["frame_over_floor"].get(path)
                 cells.append(spread(q, "ratio") if q else "—")
+            if processes:
+                for path in ("accumulation", "framebuffer"):
+                    medians = (s.get("frame_over_floor_by_process") or {}).get(path)
+                    cells.append(f"{figure(min(medians), 'ratio')}–{figure(max(medians), 'ratio')}"
+                                 if medians else "—")
             rows.append(cells)
     if t["counted"]:
         how = ("llvmpipe reads `LP_NUM_THREADS` once, when its screen is made, so the same run "
@@ -244,13 +287,23 @@ def threads(r):
         how = (f"{md(d['renderer'])} is not llvmpipe: `LP_NUM_THREADS` means nothing to it, so the "
                "same run measured the program's frame on each path and the floor once more, in a "
                "process of its own")
+    header = ["LP_NUM_THREADS", "size", "floor ms", "accumulation frame / floor",
+              "framebuffer frame / floor"]
+    rounds = f"over {t['rounds']} rounds after {d['warm_up_rounds']} untimed ones"
+    if processes:
+        header += ["accumulation, between processes", "framebuffer, between processes"]
+        rounds = (f"in {processes} processes a count one after another, each over {t['rounds']} rounds "
+                  f"after {d['warm_up_rounds']} untimed ones, their rounds pooled")
+        spread_said = (" The last two columns are the lowest and highest of the processes' own medians "
+                       "of frame / floor: how far one process of a count may differ from another.")
+    else:
+        spread_said = ""
     return ("### The program's frame at each thread count\n\n"
             f"Every figure above is at one thread count: the sweep ran with {own}. {how}, "
-            f"over {t['rounds']} rounds after {d['warm_up_rounds']} untimed ones (medians with their "
+            f"{rounds} (medians with their "
             "interquartile ranges; frame / floor within each round, as above). These rounds hold "
-            "only the three, where the sweep's hold every point.\n\n"
-            + table(["LP_NUM_THREADS", "size", "floor ms", "accumulation frame / floor",
-                     "framebuffer frame / floor"], rows, [False, False, True, True, True]) + "\n")
+            f"only the three, where the sweep's hold every point.{spread_said}\n\n"
+            + table(header, rows, [False, False] + [True] * (len(header) - 2)) + "\n")
 
 
 README_BEGIN = "<!-- generated by docs/write-benchmark: begin -->"

@@ -390,6 +390,26 @@ def host(data):
             each(load, key, "load", lambda v, p: number(v, p, low=0))
 
 
+def quiet(data):
+    """How quiet the machine was over the timed rounds; older results recorded nothing."""
+    q = data.get("quiet")
+    if q is None:
+        return
+    obj(q, "quiet")
+    recorded = boolean(field(q, "cpu_pressure_recorded", "quiet"), "quiet.cpu_pressure_recorded")
+    numbers_of(q, "quiet", ("contended_above", "not_quiet_above"), low=0, high=1)
+    for key in ("rounds", "rounds_with_pressure", "contended_rounds"):
+        integer(field(q, key, "quiet"), at("quiet", key))
+    number(field(q, "median_cpu_over_wall", "quiet"), "quiet.median_cpu_over_wall", low=0)
+    for key in ("median_pressure", "max_pressure"):
+        value = field(q, key, "quiet", optional=True)
+        if value is not None:
+            number(value, at("quiet", key), low=0, high=1)
+    verdict = field(q, "quiet", "quiet", optional=True)
+    if recorded and not isinstance(verdict, bool):
+        fail("quiet.quiet", verdict, "true or false where the pressure was recorded")
+
+
 def ranking_tests(data):
     """Which test ranks each kind of claim, and the least differences; older results had a
     bootstrap instead."""
@@ -456,6 +476,7 @@ def validate(data):
     if version not in range(OLDEST, CURRENT + 1):
         raise Invalid(f"results format {shown(version)}, this reader reads formats {OLDEST} to {CURRENT}")
     host(data)
+    quiet(data)
     ranking_tests(data)
     ground_truth(data)
     pairs(field(data, "views", ""), "views")
