@@ -177,13 +177,14 @@ def new_fields():
     said = {
         "the load": "was 1.56, 2.49, 3.17 before the first measurement and 2.26, 2.58, 3.19 after",
         "the CPU and cores": "on AMD EPYC, 15 of the machine's 15 CPUs allowed",
-        "which time ranks": "use the wall-clock time (`time_ms`): this renderer draws on the CPU",
+        "which time ranks": "use the wall-clock time (`time_ms`). The two do not time the same work",
         "both times": "`GL_TIME_ELAPSED` timer queries",
         "the ranking tests": "the smallest it can give, every round (or view) of one sign, is 6.2e-2 for the costs "
                              "and 3.1e-5 for the errors; with so few rounds its smallest p is above that "
                              "threshold, so no cost can be ranked",
-        "alike costs": "| 8 Hammersley passes through the accumulation buffer | alike 0.991 (0.984–0.998) |",
-        "alike errors": "against 9 searched passes through the accumulation buffer: alike, -0.001 a view",
+        "alike costs": "| 8 Hammersley passes through the accumulation buffer | renderFrame through the accumulation "
+                       "buffer | alike 0.991 (0.984–0.998) |",
+        "alike errors": "| 9 searched passes through the accumulation buffer | not separated | alike, -0.001 a view |",
         "the truth's own error": "its RMSE against a finer truth: 0.004 at 48 × 48",
         "the truth's coverage error": "Its own coverage error over the same random edges as the passes' sets is "
                                       "0.004 (0.009 near the axes), so an error is ranked only for points of at "
@@ -192,7 +193,7 @@ def new_fields():
         "the thread counts": "### The program's frame at each thread count",
         "the floor": "| 48 × 48 | 2.83 (2.48–2.88) | 2.16 (1.90–2.27) | 2.22 (2.14–2.25) |",
         "near-axis coverage": "the searched sets score worse than Hammersley's: 0.052 against 0.038 at N = 8",
-        "the cost rankings": "| one plain pass | cheaper 0.143 (0.129–0.165) | cheaper 0.139 (0.116–0.180) |",
+        "the cost rankings": "| one plain pass | renderFrame through the accumulation buffer | cheaper 0.143 (0.129–0.165) |",
         "the error rankings": "lower, -1.160 a view, p = 0.001",
         "progressive": "the first after which its view-mean error is below the program's eight passes' 3.02 is 64",
         "temporal": "| 48 × 48 | temporal anti-aliasing (16 searched jitters) | 32 | 16 | 0.100 |",
@@ -508,7 +509,7 @@ def maps():
             points = {p["name"]: p for p in data["sizes"][0]["points"]}
             for kind, opening, after, count in (
                     ("error", "Each pixel's largest channel error", "amplified: ", 5),
-                    ("flip", "Each pixel's FLIP against the ground truth", "program's frame): ", 4)):
+                    ("flip", "Each pixel's FLIP against the ground truth", "whichever that is: ", 4)):
                 drawn = subprocess.run([WRITE, "--maps", kind, results], check=True, capture_output=True,
                                        text=True).stdout.splitlines()
                 named = captioned(report, opening, after)
