@@ -2,7 +2,7 @@
 """docs/write-benchmark on the small sweep in tests/data: the report it writes, byte for byte,
 and its judging sentences, each of which must turn neutral when the results stop supporting it.
 
-    tests/report_test.py expected|cost-ranking|error-ranking|flip-ranking|new-fields|docs|refused|hostile|files|stdout|plot-axes|maps
+    tests/report_test.py expected|cost-ranking|error-ranking|flip-ranking|new-fields|docs|refused|hostile|files|stdout|plot-axes|maps|first-screen|body-length|no-accumulation
 
 The expected report is renewed only deliberately, never by this test:
     docs/write-benchmark tests/data/sweep.json --output tests/data/benchmark.md
@@ -481,6 +481,9 @@ def without_accumulation(data):
             size[key] = [x for x in size.get(key, []) if not gone & {x[n] for n in names}]
         size["comparisons"] = [c for c in size.get("comparisons", []) if not gone & {c["picture"], c["against"]}]
         size["frame_over_floor"]["accumulation"] = None
+    for count in (data.get("thread_counts") or {}).get("counts", []):
+        for size in count["sizes"]:
+            size["frame_over_floor"]["accumulation"] = None
     return data
 
 
@@ -560,9 +563,132 @@ def plot_axes():
                                        f"{name} x{scale}: {dat} point {line.strip()} outside [{x0}:{x1}]x[{y0}:{y1}]")
 
 
+def first_table(report, size):
+    """The first screen's rows at one size, by their technique's label (the frontier's mark
+    taken off), each its cells."""
+    part = report[report.index(f"**At {size}**"):]
+    rows = {}
+    for line in part.splitlines()[2:]:
+        if not line.startswith("|"):
+            if rows:
+                break
+            continue
+        cells = [c.strip() for c in line.strip("|").split("|")]
+        if cells[0] != "technique" and not cells[0].startswith("---"):
+            rows[cells[0].replace(" **★**", "")] = cells
+    return rows
+
+
+def first_screen():
+    # The report opens with a table a size of every alternative the results measured, each set
+    # against the program's frame on cost, RMSE and FLIP: a ranking's verdict where the results
+    # hold one, "not compared" where they hold none; the frontier marked by the figures.
+    from benchmark.figures import label, size_label
+    data = upgrade(fixture())
+    report = report_of(data)
+    expect(report.index("## What to pick") < report.index("## What the eight passes buy"),
+           "the first table does not come before the rest of the report")
+    for size in data["sizes"]:
+        rows = first_table(report, size_label(size))
+        for p in size["points"]:
+            if p["available"] and p["alternative"]:
+                expect(label(p) in rows, f"{size_label(size)}: {p['name']} is not in the first table")
+        frame_row = rows.get("renderFrame through the accumulation buffer")
+        expect(frame_row is not None and frame_row[5:] == ["the frame"] * 3,
+               f"{size_label(size)}: the program's frame is not the row the others are set against: {frame_row}")
+    rows = first_table(report, "48 × 48")
+    three = rows["3 × 3 supersampling"]
+    expect(three[6:] == ["not compared", "not compared"],
+           f"an error the results do not compare with the frame is not said to be not compared: {three}")
+
+    # With RMSE and FLIP rankings against the frame, the verdicts and the sentence of what to pick.
+    ranked = copy.deepcopy(data)
+    size = ranked["sizes"][0]
+    pair = ["supersampling-3x3", "program-frame-accumulation"]
+    size["error_comparisons"].append(pair)
+    for key in ("error_rankings", "flip_rankings"):
+        size[key].append({"better": pair[0], "worse": pair[1], "difference": -0.5, "p": 0.001})
+    judged = report_of(ranked)
+    three = first_table(judged, "48 × 48")["3 × 3 supersampling"]
+    expect(three[6:] == ["lower", "lower"], f"ranked against the frame, the errors' verdicts are not given: {three}")
+    expect("Lower in both RMSE and FLIP than the program's frame, each ranked: 3 × 3 supersampling" in judged,
+           "an alternative ranked lower in both errors than the frame is not said to be")
+    expect("Lower in both RMSE and FLIP" not in report, "without rankings, an alternative is said to be lower in both")
+    compared = copy.deepcopy(data)
+    compared["sizes"][0]["error_comparisons"].append(pair)
+    three = first_table(report_of(compared), "48 × 48")["3 × 3 supersampling"]
+    expect(three[6:] == ["not separated", "not separated"],
+           f"compared and not ranked, the errors' verdicts are not neutral: {three}")
+
+    # One point better than every other still one on cost and both errors: the frontier alone.
+    best = copy.deepcopy(data)
+    for size in best["sizes"]:
+        p = point(size, "supersampling-3x3")
+        for figures, keys, value in ((p["time_ms"], ("min", "q1", "median", "q3", "max"), 1e-3),
+                                     (p["error"], ("rmse_min", "rmse_mean", "rmse_max"), 1e-3),
+                                     (p["flip"], ("min", "mean", "max"), 1e-6)):
+            figures.update({k: value for k in keys})
+        p["time_ms"]["rounds_ms"] = [1e-3] * len(p["time_ms"]["rounds_ms"])
+        p["error"]["rmse_views"] = [1e-3] * len(p["error"]["rmse_views"])
+        p["flip"]["per_view"] = [1e-6] * len(p["flip"]["per_view"])
+    report = report_of(best)
+    for size in best["sizes"]:
+        table = report[report.index(f"**At {size_label(size)}**"):].split("\n\n")[1]
+        marked = [line.split(" | ")[0][2:].replace(" **★**", "") for line in table.splitlines() if "**★**" in line]
+        moving = {label(p) for p in size["points"] if p.get("motion")}
+        still = [m for m in marked if m not in moving]
+        expect(still == ["3 × 3 supersampling"],
+               f"{size_label(size)}: with one point beating every still point, the frontier is {marked}")
+
+
+# The body, before its appendices: what a reader reads through.
+BODY_LINES = 300
+LONGEST_ROW = 400
+
+
+def body_length():
+    # The report's body fits in about 300 lines, and no table row of it or its appendices runs
+    # past a few hundred characters, on the fixture, the committed report and a GL without an
+    # accumulation buffer.
+    with open(REPORT, encoding="utf-8") as f:
+        committed = f.read()
+    for name, report in (("the fixture", report_of(fixture())), ("docs/benchmark.md", committed),
+                         ("without an accumulation buffer", report_of(without_accumulation(fixture())))):
+        lines = report.splitlines()
+        body = next((i for i, line in enumerate(lines) if line == "## Appendices"), None)
+        expect(body is not None and body <= BODY_LINES,
+               f"{name}: the body before the appendices is {body} lines, not at most {BODY_LINES}")
+        longest = max((line for line in lines if line.startswith("|")), key=len)
+        expect(len(longest) <= LONGEST_ROW, f"{name}: a table row of {len(longest)} characters: {longest[:120]}…")
+
+
+def no_accumulation():
+    # On a GL without an accumulation buffer the report's tables and the plot's legend speak of
+    # the framebuffer path alone, and the first table sets everything against that frame.
+    sys.path.insert(0, os.path.join(SOURCE, "docs"))
+    from benchmark import plot
+    data = without_accumulation(fixture())
+    report = report_of(data)
+    headers = [line for line in report.splitlines() if line.startswith("| ") and "accumulation" in line.lower()
+               and line.split(" | ")[0] in ("| size", "| LP_NUM_THREADS", "| alternative", "| technique")]
+    expect(not headers, f"a table's header names the accumulation path there is not: {headers}")
+    expect("**At 48 × 48**, against the program's frame (`renderFrame` through the framebuffer" in report,
+           "the first table does not set the techniques against the framebuffer's frame")
+    expect(first_table(report, "48 × 48").get("renderFrame through the framebuffer", [""] * 8)[5:]
+           == ["the frame"] * 3, "the framebuffer's frame is not the row the others are set against")
+    with tempfile.TemporaryDirectory() as folder:
+        plot.write(data, folder)
+        with open(os.path.join(folder, "plot.gp"), encoding="utf-8") as f:
+            script = f.read()
+    expect("both paths" not in script and "both averagings" not in script,
+           "the plot's legend speaks of both paths where there is one")
+    expect("renderFrame, framebuffer path" in script, "the plot's legend does not name the framebuffer path")
+
+
 cases = {"maps": maps, "expected": expected, "cost-ranking": cost_ranking, "error-ranking": error_ranking, "flip-ranking": flip_ranking,
          "new-fields": new_fields, "docs": front_page, "refused": refused, "hostile": hostile, "files": files,
-         "stdout": stdout, "plot-axes": plot_axes}
+         "stdout": stdout, "plot-axes": plot_axes, "first-screen": first_screen, "body-length": body_length,
+         "no-accumulation": no_accumulation}
 if len(sys.argv) != 2 or sys.argv[1] not in cases:
     sys.exit(f"usage: {sys.argv[0]} {'|'.join(cases)}")
 cases[sys.argv[1]]()
