@@ -21,12 +21,12 @@ def against_frame(s, point, program, measure):
     cost "cheaper" or "dearer") where a ranking says so, "alike" where the test calls them alike,
     "not separated" where they were compared and not ranked, "not compared" where the results
     hold no comparison of the pair on that measure."""
-    rankings, alike, compared, low, _ = FAMILIES[measure]
+    _, alike, compared, low, high = FAMILIES[measure]
     key = pair(point["name"], program["name"])
-    for r in s.get(rankings) or []:
-        if pair(r[low], r[FAMILIES[measure][4]]) == key:
-            return WORDS[measure][0] if r[low] == point["name"] else WORDS[measure][1]
-    if any(pair(r[low], r[FAMILIES[measure][4]]) == key for r in s.get(alike) or []):
+    r = ranking_against_frame(s, point, program, measure)
+    if r is not None:
+        return WORDS[measure][0] if r[low] == point["name"] else WORDS[measure][1]
+    if any(pair(x[low], x[high]) == key for x in s.get(alike) or []):
         return "alike"
     if any(pair(a, b) == key for a, b in s.get(compared) or []):
         return "not separated"
