@@ -132,7 +132,7 @@ def size_table(r, s):
             cells += [with_ratio(s, p, program)] + [against_frame(s, p, program, m) for m in ("rmse", "flip")]
         rows.append(cells)
     header = ["technique", "ms a frame", "RMSE", "FLIP", "bytes a pixel¹",
-              "cost", "RMSE", "FLIP"]
+              "cost vs the frame", "RMSE vs the frame", "FLIP vs the frame"]
     lead = (f"**At {size_label(s)}**, against the program's frame (`renderFrame` through "
             f"{path_word(path)}, the path it takes on this GL):")
     return lead + "\n\n" + table(header, rows, [False, True, True, True, True, False, False, False])
