@@ -244,8 +244,8 @@ void checkFamilies(const nlohmann::json& json)
                          smallestSignedRankP(tests[kind]["pairs"].get<size_t>()))
             << kind;
     }
-    // The rankings are recomputed from the figure it names; a CPU rasterizer's timer queries
-    // time the same work as the wall clock, and the reason says so.
+    // The rankings are recomputed from the figure it names; on a CPU rasterizer the wall clock
+    // is ranked, and the reason says why.
     const bool onCpu = drawsOnCpu(rasterizerOf(json["renderer"].get<std::string>()));
     EXPECT_EQ(
         json["ranked_by_reason"].get<std::string>().find("draws on the CPU") != std::string::npos,

@@ -2,7 +2,7 @@
 """docs/write-benchmark on the small sweep in tests/data: the report it writes, byte for byte,
 and its judging sentences, each of which must turn neutral when the results stop supporting it.
 
-    tests/report_test.py expected|cost-ranking|error-ranking|flip-ranking|new-fields|docs|refused|hostile|files|stdout|plot-axes|maps
+    tests/report_test.py expected|cost-ranking|error-ranking|flip-ranking|new-fields|docs|refused|hostile|files|stdout|plot-axes|maps|first-screen|body-length|no-accumulation
 
 The expected report is renewed only deliberately, never by this test:
     docs/write-benchmark tests/data/sweep.json --output tests/data/benchmark.md
@@ -177,13 +177,14 @@ def new_fields():
     said = {
         "the load": "was 1.56, 2.49, 3.17 before the first measurement and 2.26, 2.58, 3.19 after",
         "the CPU and cores": "on AMD EPYC, 15 of the machine's 15 CPUs allowed",
-        "which time ranks": "use the wall-clock time (`time_ms`): this renderer draws on the CPU",
+        "which time ranks": "use the wall-clock time (`time_ms`). The two do not time the same work",
         "both times": "`GL_TIME_ELAPSED` timer queries",
         "the ranking tests": "the smallest it can give, every round (or view) of one sign, is 6.2e-2 for the costs "
                              "and 3.1e-5 for the errors; with so few rounds its smallest p is above that "
                              "threshold, so no cost can be ranked",
-        "alike costs": "| 8 Hammersley passes through the accumulation buffer | alike 0.991 (0.984–0.998) |",
-        "alike errors": "against 9 searched passes through the accumulation buffer: alike, -0.001 a view",
+        "alike costs": "| 8 Hammersley passes through the accumulation buffer | renderFrame through the accumulation "
+                       "buffer | alike 0.991 (0.984–0.998) |",
+        "alike errors": "| 9 searched passes through the accumulation buffer | not separated | alike, -0.001 a view |",
         "the truth's own error": "its RMSE against a finer truth: 0.004 at 48 × 48",
         "the truth's coverage error": "Its own coverage error over the same random edges as the passes' sets is "
                                       "0.004 (0.009 near the axes), so an error is ranked only for points of at "
@@ -192,7 +193,7 @@ def new_fields():
         "the thread counts": "### The program's frame at each thread count",
         "the floor": "| 48 × 48 | 2.83 (2.48–2.88) | 2.16 (1.90–2.27) | 2.22 (2.14–2.25) |",
         "near-axis coverage": "the searched sets score worse than Hammersley's: 0.052 against 0.038 at N = 8",
-        "the cost rankings": "| one plain pass | cheaper 0.143 (0.129–0.165) | cheaper 0.139 (0.116–0.180) |",
+        "the cost rankings": "| one plain pass | renderFrame through the accumulation buffer | cheaper 0.143 (0.129–0.165) |",
         "the error rankings": "lower, -1.160 a view, p = 0.001",
         "progressive": "the first after which its view-mean error is below the program's eight passes' 3.02 is 64",
         "temporal": "| 48 × 48 | temporal anti-aliasing (16 searched jitters) | 32 | 16 | 0.100 |",
@@ -496,6 +497,9 @@ def without_accumulation(data):
             size[key] = [x for x in size.get(key, []) if not gone & {x[n] for n in names}]
         size["comparisons"] = [c for c in size.get("comparisons", []) if not gone & {c["picture"], c["against"]}]
         size["frame_over_floor"]["accumulation"] = None
+    for count in (data.get("thread_counts") or {}).get("counts", []):
+        for size in count["sizes"]:
+            size["frame_over_floor"]["accumulation"] = None
     return data
 
 
@@ -524,7 +528,7 @@ def maps():
             points = {p["name"]: p for p in data["sizes"][0]["points"]}
             for kind, opening, after, count in (
                     ("error", "Each pixel's largest channel error", "amplified: ", 5),
-                    ("flip", "Each pixel's FLIP against the ground truth", "program's frame): ", 4)):
+                    ("flip", "Each pixel's FLIP against the ground truth", "whichever that is: ", 4)):
                 drawn = subprocess.run([WRITE, "--maps", kind, results], check=True, capture_output=True,
                                        text=True).stdout.splitlines()
                 named = captioned(report, opening, after)
@@ -575,9 +579,132 @@ def plot_axes():
                                        f"{name} x{scale}: {dat} point {line.strip()} outside [{x0}:{x1}]x[{y0}:{y1}]")
 
 
+def first_table(report, size):
+    """The first screen's rows at one size, by their technique's label (the frontier's mark
+    taken off), each its cells."""
+    part = report[report.index(f"**At {size}**"):]
+    rows = {}
+    for line in part.splitlines()[2:]:
+        if not line.startswith("|"):
+            if rows:
+                break
+            continue
+        cells = [c.strip() for c in line.strip("|").split("|")]
+        if cells[0] != "technique" and not cells[0].startswith("---"):
+            rows[cells[0].replace(" **★**", "")] = cells
+    return rows
+
+
+def first_screen():
+    # The report opens with a table a size of every alternative the results measured, each set
+    # against the program's frame on cost, RMSE and FLIP: a ranking's verdict where the results
+    # hold one, "not compared" where they hold none; the frontier marked by the figures.
+    from benchmark.figures import label, size_label
+    data = upgrade(fixture())
+    report = report_of(data)
+    expect(report.index("## What to pick") < report.index("## What the eight passes buy"),
+           "the first table does not come before the rest of the report")
+    for size in data["sizes"]:
+        rows = first_table(report, size_label(size))
+        for p in size["points"]:
+            if p["available"] and p["alternative"]:
+                expect(label(p) in rows, f"{size_label(size)}: {p['name']} is not in the first table")
+        frame_row = rows.get("renderFrame through the accumulation buffer")
+        expect(frame_row is not None and frame_row[5:] == ["the frame"] * 3,
+               f"{size_label(size)}: the program's frame is not the row the others are set against: {frame_row}")
+    rows = first_table(report, "48 × 48")
+    three = rows["3 × 3 supersampling"]
+    expect(three[6:] == ["not compared", "not compared"],
+           f"an error the results do not compare with the frame is not said to be not compared: {three}")
+
+    # With RMSE and FLIP rankings against the frame, the verdicts and the sentence of what to pick.
+    ranked = copy.deepcopy(data)
+    size = ranked["sizes"][0]
+    pair = ["supersampling-3x3", "program-frame-accumulation"]
+    size["error_comparisons"].append(pair)
+    for key in ("error_rankings", "flip_rankings"):
+        size[key].append({"better": pair[0], "worse": pair[1], "difference": -0.5, "p": 0.001})
+    judged = report_of(ranked)
+    three = first_table(judged, "48 × 48")["3 × 3 supersampling"]
+    expect(three[6:] == ["lower", "lower"], f"ranked against the frame, the errors' verdicts are not given: {three}")
+    expect("Lower in both RMSE and FLIP than the program's frame, each ranked: 3 × 3 supersampling" in judged,
+           "an alternative ranked lower in both errors than the frame is not said to be")
+    expect("Lower in both RMSE and FLIP" not in report, "without rankings, an alternative is said to be lower in both")
+    compared = copy.deepcopy(data)
+    compared["sizes"][0]["error_comparisons"].append(pair)
+    three = first_table(report_of(compared), "48 × 48")["3 × 3 supersampling"]
+    expect(three[6:] == ["not separated", "not separated"],
+           f"compared and not ranked, the errors' verdicts are not neutral: {three}")
+
+    # One point better than every other still one on cost and both errors: the frontier alone.
+    best = copy.deepcopy(data)
+    for size in best["sizes"]:
+        p = point(size, "supersampling-3x3")
+        for figures, keys, value in ((p["time_ms"], ("min", "q1", "median", "q3", "max"), 1e-3),
+                                     (p["error"], ("rmse_min", "rmse_mean", "rmse_max"), 1e-3),
+                                     (p["flip"], ("min", "mean", "max"), 1e-6)):
+            figures.update({k: value for k in keys})
+        p["time_ms"]["rounds_ms"] = [1e-3] * len(p["time_ms"]["rounds_ms"])
+        p["error"]["rmse_views"] = [1e-3] * len(p["error"]["rmse_views"])
+        p["flip"]["per_view"] = [1e-6] * len(p["flip"]["per_view"])
+    report = report_of(best)
+    for size in best["sizes"]:
+        table = report[report.index(f"**At {size_label(size)}**"):].split("\n\n")[1]
+        marked = [line.split(" | ")[0][2:].replace(" **★**", "") for line in table.splitlines() if "**★**" in line]
+        moving = {label(p) for p in size["points"] if p.get("motion")}
+        still = [m for m in marked if m not in moving]
+        expect(still == ["3 × 3 supersampling"],
+               f"{size_label(size)}: with one point beating every still point, the frontier is {marked}")
+
+
+# The body, before its appendices: what a reader reads through.
+BODY_LINES = 300
+LONGEST_ROW = 400
+
+
+def body_length():
+    # The report's body fits in about 300 lines, and no table row of it or its appendices runs
+    # past a few hundred characters, on the fixture, the committed report and a GL without an
+    # accumulation buffer.
+    with open(REPORT, encoding="utf-8") as f:
+        committed = f.read()
+    for name, report in (("the fixture", report_of(fixture())), ("docs/benchmark.md", committed),
+                         ("without an accumulation buffer", report_of(without_accumulation(fixture())))):
+        lines = report.splitlines()
+        body = next((i for i, line in enumerate(lines) if line == "## Appendices"), None)
+        expect(body is not None and body <= BODY_LINES,
+               f"{name}: the body before the appendices is {body} lines, not at most {BODY_LINES}")
+        longest = max((line for line in lines if line.startswith("|")), key=len)
+        expect(len(longest) <= LONGEST_ROW, f"{name}: a table row of {len(longest)} characters: {longest[:120]}…")
+
+
+def no_accumulation():
+    # On a GL without an accumulation buffer the report's tables and the plot's legend speak of
+    # the framebuffer path alone, and the first table sets everything against that frame.
+    sys.path.insert(0, os.path.join(SOURCE, "docs"))
+    from benchmark import plot
+    data = without_accumulation(fixture())
+    report = report_of(data)
+    headers = [line for line in report.splitlines() if line.startswith("| ") and "accumulation" in line.lower()
+               and line.split(" | ")[0] in ("| size", "| LP_NUM_THREADS", "| alternative", "| technique")]
+    expect(not headers, f"a table's header names the accumulation path there is not: {headers}")
+    expect("**At 48 × 48**, against the program's frame (`renderFrame` through the framebuffer" in report,
+           "the first table does not set the techniques against the framebuffer's frame")
+    expect(first_table(report, "48 × 48").get("renderFrame through the framebuffer", [""] * 8)[5:]
+           == ["the frame"] * 3, "the framebuffer's frame is not the row the others are set against")
+    with tempfile.TemporaryDirectory() as folder:
+        plot.write(data, folder)
+        with open(os.path.join(folder, "plot.gp"), encoding="utf-8") as f:
+            script = f.read()
+    expect("both paths" not in script and "both averagings" not in script,
+           "the plot's legend speaks of both paths where there is one")
+    expect("renderFrame, framebuffer path" in script, "the plot's legend does not name the framebuffer path")
+
+
 cases = {"maps": maps, "expected": expected, "cost-ranking": cost_ranking, "error-ranking": error_ranking, "flip-ranking": flip_ranking,
          "new-fields": new_fields, "docs": front_page, "refused": refused, "hostile": hostile, "files": files,
-         "stdout": stdout, "plot-axes": plot_axes}
+         "stdout": stdout, "plot-axes": plot_axes, "first-screen": first_screen, "body-length": body_length,
+         "no-accumulation": no_accumulation}
 if len(sys.argv) != 2 or sys.argv[1] not in cases:
     sys.exit(f"usage: {sys.argv[0]} {'|'.join(cases)}")
 cases[sys.argv[1]]()

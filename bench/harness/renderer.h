@@ -23,7 +23,7 @@ const char* rasterizerName(Rasterizer rasterizer);
 // too) is read when its screen is made; a GPU's driver, or softpipe, has no such count.
 bool readsThreadCount(Rasterizer rasterizer);
 
-// Whether it draws on the CPU, where timer queries time the same work as the wall clock.
+// Whether it draws on the CPU, where timer queries see only part of what the wall clock does.
 bool drawsOnCpu(Rasterizer rasterizer);
 
 #endif

@@ -56,8 +56,8 @@ nlohmann::json headerJson(const RunInfo& run)
         {"load", {{"before", run.loadBefore}, {"after", run.loadAfter}}},
         {"ranked_by", "time_ms"},
         {"ranked_by_reason",
-         software ? "this renderer draws on the CPU, so its timer queries measure the same work "
-                    "as the wall clock; the wall clock bounded by glFinish is ranked"
+         software ? "this renderer draws on the CPU, where its timer queries see only part of a "
+                    "frame's work; the wall clock bounded by glFinish is ranked"
                   : std::string("the wall clock bounded by glFinish is what a user waits for "
                                 "and is measured on every GL; ") +
                         (run.timerQueries ? "the timer queries are reported beside it"

@@ -2,7 +2,7 @@
 order differently, and the FLIP maps of the points the pictures show."""
 
 from .figures import cap, figure, label, size_label, table
-from .results import frame, pair, plain
+from .results import counts, frame, pair, passes, plain
 
 
 def has_flip(r):
@@ -71,6 +71,67 @@ def disagreements(r):
     return "\n".join(out)
 
 
+def accumulation_past_best(r, s):
+    """Where the accumulation buffer's FLIP stops falling with more passes: the count of its least
+    FLIP, the counts past it with their FLIP and how many views agree, and the float framebuffer's
+    same passes where FLIP ranks them lower."""
+    flips = {x["name"]: x for x in s.available if x.get("flip")}
+    points = [passes(s, "accumulation", "hammersley", n) for n in counts(s, "accumulation", "hammersley")]
+    points = [p for p in points if p and p["name"] in flips]
+    if len(points) < 3:
+        return None
+    best = min(points, key=lambda p: p["flip"]["mean"])
+    past = [p for p in points if p["passes"] > best["passes"] and p["flip"]["mean"] > best["flip"]["mean"]]
+    if not past:
+        return None
+    worst = past[-1]
+    views = sum(x > y for x, y in zip(worst["flip"]["per_view"], best["flip"]["per_view"]))
+    one = plain(s)
+    out = (f"through the accumulation buffer FLIP is least at {best['passes']} Hammersley passes "
+           f"({figure(best['flip']['mean'], 'flip')}) and rises past it: "
+           + ", ".join(f"{figure(p['flip']['mean'], 'flip')} at {p['passes']}" for p in past)
+           + (f", against one plain pass's {figure(one['flip']['mean'], 'flip')}" if one and one.get("flip") else "")
+           + f"; {views} of the {len(worst['flip']['per_view'])} views have more at {worst['passes']} than at "
+             f"{best['passes']}")
+    rankings = {pair(x["better"], x["worse"]): x for x in s.get("flip_rankings", [])}
+    lower = [p["passes"] for p in past
+             if (q := passes(s, "framebuffer", "hammersley", p["passes"]))
+             and order(rankings, q["name"], p["name"]) < 0]
+    if lower:
+        out += (f"; at {' and '.join(map(str, lower))} passes FLIP ranks the float framebuffer's same passes "
+                f"lower, so the loss is the accumulation buffer's own, not the passes'")
+    return out
+
+
+def temporal_against_plain(r, s):
+    """What FLIP says of temporal anti-aliasing against one plain pass along the same motion."""
+    rankings = {pair(x["better"], x["worse"]): x for x in s.get("flip_rankings", [])}
+    alike = {pair(x["better"], x["worse"]) for x in s.get("alike_flips", [])}
+    out = []
+    for p in s.available:
+        same = plain(s, p["motion"]) if p["technique"] == "temporal" and p["alternative"] else None
+        if not same or not p.get("flip") or not same.get("flip"):
+            continue
+        if pair(p["name"], same["name"]) not in {pair(a, b) for a, b in s["error_comparisons"]}:
+            continue
+        flip = says("FLIP", p, same, lambda x: figure(x["flip"]["mean"], "flip"), rankings, alike)
+        rmse = says("the RMSE", p, same, lambda x: figure(x["error"]["rmse_mean"], "rmse"), s.errors,
+                    set(s.alike_errors))
+        out.append(f"{label(p)} against one plain pass on the same frames: {flip}; {rmse}")
+    return out
+
+
+def findings(r):
+    """Two things the FLIP figures show that the RMSE does not say."""
+    out = []
+    for s in r.sizes:
+        clauses = [c for c in [accumulation_past_best(r, s)] + temporal_against_plain(r, s) if c]
+        if clauses:
+            out.append(f"- At {size_label(s)}:")
+            out += [f"  - {cap(c)}." for c in clauses]
+    return "\n".join(out)
+
+
 def unshifted(p):
     """A point's FLIP in the picture kept of it: the first view's, or along the pan its last frame's."""
     views = p["flip"]["per_view"]
@@ -97,15 +158,28 @@ def section(r):
     maps = ", ".join(f"{label(p)} ({figure(unshifted(p), 'flip')})" for p in mapped(s))
     return f"""### What the eye sees: FLIP
 
-FLIP (Andersson et al., "FLIP: A Difference Evaluator for Alternating Images", Proc. ACM Comput. Graph. Interact. Tech., 2020) is the difference a viewer sees when flipping between a picture and the ground truth, each pixel's in [0, 1]: colours filtered by the eye's contrast sensitivity and compared in a perceptual space, edges and points weighed beyond that. Unlike the RMSE it tells a soft edge from a stair-stepped one of the same energy, and weighs a dark error below a bright one. The viewer sits {figure(v['distance_m'], 'rmse')} m from a {figure(v['monitor_width_m'], 'rmse')} m wide monitor of {v['monitor_pixels']} pixels across, {figure(v['pixels_per_degree'], 'rmse')} pixels a degree (`flip_viewing`). Each point's figure is its mean FLIP over the same views as its RMSE (`flip`); its rankings are the errors' test on the same pairs and by the same least difference, beyond the ground truth's own FLIP against the finer truth, in a family of their own (`flip_rankings`).
+FLIP (Andersson et al., "FLIP: A Difference Evaluator for Alternating Images", Proc. ACM Comput. Graph. Interact. Tech., 2020) is the difference a viewer sees when flipping between a picture and the ground truth, each pixel's in [0, 1]: colours filtered by the eye's contrast sensitivity and compared in a perceptual space, edges and points weighed beyond that. Unlike the RMSE it tells a soft edge from a stair-stepped one of the same energy, and it does not weigh an error of the same codes alike at every brightness. The viewer sits {figure(v['distance_m'], 'rmse')} m from a {figure(v['monitor_width_m'], 'rmse')} m wide monitor of {v['monitor_pixels']} pixels across, {figure(v['pixels_per_degree'], 'rmse')} pixels a degree (`flip_viewing`). Each point's figure is its mean FLIP over the same views as its RMSE (`flip`); its rankings are the errors' test on the same pairs and by the same least difference, beyond the ground truth's own FLIP against the finer truth, in a family of their own (`flip_rankings`).
+
+What FLIP finds that the RMSE does not say:
+
+{findings(r)}
+
+Each point's RMSE and FLIP, and every pair the two measures order differently, are in the appendix *FLIP beside the RMSE*.
+
+![FLIP maps: one plain pass, the program's frame, the best alternative and temporal anti-aliasing](flip-maps.png)
+
+Each pixel's FLIP against the ground truth at {size_label(s)}, unshifted, brighter where the eye sees more (near black almost everywhere at these errors), with each picture's mean FLIP; the third is the alternative of the lowest mean FLIP at no more samples a pixel than the program's frame, whichever that is: {maps}.
+"""
+
+
+def appendix(r):
+    if not has_flip(r):
+        return ""
+    return f"""### FLIP beside the RMSE
 
 {flip_table(r)}
 
 Where the two measures order a pair differently:
 
 {disagreements(r)}
-
-![FLIP maps: one plain pass, the program's frame, the best alternative and temporal anti-aliasing](flip-maps.png)
-
-Each pixel's FLIP against the ground truth at {size_label(s)}, unshifted, black where the eye sees no difference and pale yellow where it sees the most, with each picture's mean FLIP (the alternative is the one of the lowest mean FLIP at no more samples a pixel than the program's frame): {maps}.
 """

@@ -27,7 +27,7 @@ def measured(size):
 
 
 # The widest picture cairo draws, and each panel's width in it.
-WIDEST, PANEL = 32767, 600
+WIDEST, PANEL, HEIGHT = 32767, 600, 760
 
 
 def check(data):
@@ -105,8 +105,27 @@ def axes(rows):
             f"set xtics {log_ticks(xlow, xhigh)}; set ytics {log_ticks(ylow, yhigh)}")
 
 
+def titled(data, series):
+    """The lines' titles, each naming only the paths measured: a GL without an accumulation buffer
+    has the program's frame and its table in the framebuffer alone."""
+    roles = {p["role"] for s in data["sizes"] for p in measured(s)}
+    alone = {"program-frame": ("accumulation-frame", "renderFrame, framebuffer path (one view)"),
+             "program-table": ("accumulated-passes", "the program's table, float framebuffer")}
+    out = []
+    for line in series:
+        if line["id"] in alone and alone[line["id"]][0] not in roles:
+            line = dict(line, title=alone[line["id"]][1])
+        out.append(line)
+    return out
+
+
+# The legend in two columns under each panel, so that it takes no more than about a quarter of
+# the picture.
+KEY = "set key below horizontal maxrows 9 Left reverse samplen 1.5 width -10 spacing 0.9 box font ',8'"
+
+
 def write(data, folder):
-    sizes, series = data["sizes"], data["series"]
+    sizes, series = data["sizes"], titled(data, data["series"])
     files = set()
     ranges = []
     for i, s in enumerate(sizes):
@@ -138,12 +157,12 @@ def write(data, folder):
     grid = data["ground_truth"]["grid"]
     count = len(sizes)
     has_shimmer = any(f.endswith(".shimmer") for f in files)
-    out = [f"set terminal pngcairo noenhanced size {PANEL * count},680 font ',10'",
+    out = [f"set terminal pngcairo noenhanced size {PANEL * count},{HEIGHT} font ',10'",
            "set output outdir.'/sweep.png'",
            f'set multiplot layout 1,{count} title "Error against time per frame: {renderer}, {threads}\\nbars: '
            f'interquartile range of the time over {rounds} interleaved rounds; ± one standard deviation of the '
            f'error over {views} views\\nerror: RMSE against the ground truth of {grid} samples, linear light"',
-           "set logscale xy", "set grid", "set key below horizontal maxrows 5 box font ',9'",
+           "set logscale xy", "set grid", KEY,
            # An empty line between the x label and the key; the y label short enough to stay below the title.
            'set xlabel "ms a frame (median wall-clock time); numbers: samples per pixel\\n"',
            "set ylabel 'RMSE (0-255)'"]
@@ -164,12 +183,12 @@ def write(data, folder):
 
     if has_shimmer:
         pan = len(data.get("shimmer_views") or [])
-        out += ["reset", f"set terminal pngcairo noenhanced size {PANEL * count},680 font ',10'",
+        out += ["reset", f"set terminal pngcairo noenhanced size {PANEL * count},{HEIGHT} font ',10'",
                 "set output outdir.'/shimmer.png'",
                 f'set multiplot layout 1,{count} title "Shimmer against time per frame: {renderer}, {threads}\\n'
                 f"shimmer: RMS of each picture's change from one view to the next less the ground truth's, over "
                 f'a pan of {pan} views; bars: the time\'s interquartile range"',
-                "set logscale xy", "set grid", "set key below horizontal maxrows 4 box font ',9'",
+                "set logscale xy", "set grid", KEY,
                 "set xlabel \"ms a frame (median wall-clock time)\\n\"", "set ylabel 'shimmer (0-255)'"]
         for i, s in enumerate(sizes):
             out += [f"set title '{s['width']} × {s['height']}'", "plot \\"]

@@ -23,39 +23,25 @@ def error_cell(s, a, b):
 
 
 def rows_of(r, s):
-    """Each point the families compare, with its cells: the two program frames, the other costs, the errors."""
+    """A row a compared pair, in the order the results compare them: costs first, then the errors
+    of pairs whose costs are not compared; the program's frame always the second point."""
+    frames = {p["name"] for p in (frame(s, path) for path in PATHS) if p}
     rows = {}
-    frames = {}
-    for path in PATHS:
-        p = frame(s, path)
-        if p:
-            frames[p["name"]] = path
-
-    def row(name):
-        return rows.setdefault(name, {"frames": {}, "costs": [], "errors": []})
-
-    for a, b in s["cost_comparisons"]:
-        if a in frames and b not in frames:
-            a, b = b, a
-        if b in frames and a != b:
-            row(a)["frames"][frames[b]] = cost_cell(s, a, b)
-        else:
-            row(a)["costs"].append(f"against {r.named(s, b)}: {cost_cell(s, a, b)}")
-    for a, b in s["error_comparisons"]:
-        row(a)["errors"].append(f"against {r.named(s, b)}: {error_cell(s, a, b)}")
-    return rows
+    for kind, pairs in (("cost", s["cost_comparisons"]), ("error", s["error_comparisons"])):
+        for a, b in pairs:
+            if a in frames and b not in frames:
+                a, b = b, a
+            row = rows.setdefault(frozenset((a, b)), {"a": a, "b": b})
+            row[kind] = (cost_cell if kind == "cost" else error_cell)(s, row["a"], row["b"])
+    return rows.values()
 
 
 def size_table(r, s):
     lead = (f"At {size_label(s)} the rounds rank {len(s['rankings'])} of the {len(s['cost_comparisons'])} "
             f"costs compared, the views {len(s['error_rankings'])} of the {len(s['error_comparisons'])} errors.")
-    cells = []
-    for name, row in rows_of(r, s).items():
-        cells.append([r.named(s, name)] + [row["frames"].get(f, "") for f in PATHS]
-                     + ["; ".join(row["costs"]), "; ".join(row["errors"])])
-    header = ["point", "cost against `renderFrame`, accumulation", "against `renderFrame`, framebuffer",
-              "other costs", "errors"]
-    return lead + "\n\n" + table(header, cells, [False] * 5)
+    cells = [[r.named(s, row["a"]), r.named(s, row["b"]), row.get("cost", ""), row.get("error", "")]
+             for row in rows_of(r, s)]
+    return lead + "\n\n" + table(["point", "against", "cost", "error"], cells, [False] * 4)
 
 
 def rankings(r):
@@ -63,10 +49,11 @@ def rankings(r):
     sized = r.sizes
     what = ("its Hodges–Lehmann estimate and its interval at the level Holm held the pair to"
             if r.data.get("ranking_tests") else "its median and 95 % interval")
-    return ("### Every ranking the results hold\n\nEach row is a point and the pairs it is compared in: "
+    return ("### Every ranking the results hold\n\nEach row is a pair the results compare, a blank "
+            "cell a measure they do not compare it on: "
             f"a cost is *cheaper* or *dearer* with the within-round ratio of the row's point to the other "
             f"({what}), an error *lower* or *higher* with the mean per-view difference "
             "(the row's point less the other) and its Holm-adjusted p, *alike* with the same figures where "
-            "the test separates the pair by less than a difference that matters, and *not separated* where "
+            "the test separates the pair by less than a difference that matters (no equivalence test), and *not separated* where "
             "the rounds or the views do not rank the pair.\n\n"
             + "\n\n".join(size_table(r, s) for s in sized) + "\n")

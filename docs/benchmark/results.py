@@ -84,8 +84,9 @@ class Results:
                 return None
             alike = size.alike_costs.get(pair(a["name"], b["name"]))
             if alike:
-                return (f"the costs of {label(a)} and {label(b)} are alike ({times}): they differ by "
-                        f"less than {least(self.data, 'cost')}, {' '.join(cost_side(alike, a['name']))}")
+                return (f"the costs of {label(a)} and {label(b)} are not ranked ({times}): the ratio of "
+                        f"the first to the second, {cost_side(alike, a['name'])[1]}, does not clear the least "
+                        f"difference, {least(self.data, 'cost')}, and no equivalence test calls them alike")
             return f"the rounds do not separate the costs of {label(a)} and {label(b)} ({times})"
         cheaper, dearer = (a, b) if r["cheaper"] == a["name"] else (b, a)
         what = ("Hodges–Lehmann ratio", "interval at Holm's level for the pair") if self.data.get(
@@ -125,9 +126,11 @@ class Results:
             return None
         alike = size.alike_errors.get(pair(a["name"], b["name"]))
         if alike:
-            return (f"the errors of {label(a)} and {label(b)} are alike ({ea} against {eb}): they differ "
-                    f"by {error_side(alike, a['name'])[1]} a view, less than {least(self.data, 'error')} "
-                    f"or than the truth's own error")
+            share = abs(alike["difference"]) / min(a["error"]["rmse_mean"], b["error"]["rmse_mean"]) * 100
+            return (f"the errors of {label(a)} and {label(b)} are not ranked ({ea} against {eb}): the first "
+                    f"differs by {error_side(alike, a['name'])[1]} a view ({figure(share, 'ratio')} %), "
+                    f"which does not clear the least difference ({least(self.data, 'error')} and more than "
+                    f"the ground truth's own error), and no equivalence test calls them alike")
         return f"the views do not separate the errors of {label(a)} and {label(b)} ({ea} against {eb})"
 
 

@@ -69,6 +69,54 @@ def has_gpu_times(r):
     return any(p.get("gpu_time_ms") for s in r.sizes for p in s.data["points"])
 
 
+# How long docs/make-pictures takes, as measured on llvmpipe with 4 threads on a 15-CPU machine
+# shared with other work; its own header and progress lines say the same.
+RUN_TIME = ("On llvmpipe with 4 threads, on a 15-CPU machine shared with other work, the default run "
+            "(30 rounds) takes about 16 minutes, most of it the sweep, and `--frames 5` about 12; "
+            "`--frames 5` ranks no cost (see the note at the top of such a run's report).")
+
+
+def rounds_to_rank(threshold):
+    """The fewest pairs whose exact signed-rank p, every pair of one sign, is at most threshold."""
+    n = 1
+    while 2 / 2 ** n > threshold:
+        n += 1
+    return n
+
+
+def rank_power(r):
+    """Said before anything else where the rounds or the views are too few for any ranking: the
+    smallest p their test can give, against the first threshold Holm's correction sets."""
+    t = r.data.get("ranking_tests")
+    if not t:
+        return ""
+    out = []
+    for kind, what, family in (("cost", "rounds", t["cost"]), ("error", "views", t["error"])):
+        if family["smallest_p"] > family["first_threshold"]:
+            out.append(f"with {family['pairs']} {what} the smallest p the {kind}s' test can give is "
+                       f"{figure(family['smallest_p'], 'p')}, above the {small(family['first_threshold'])} "
+                       f"Holm's correction needs first over {family['comparisons']} {kind} comparisons, so "
+                       f"no {kind} is ranked here (at least {rounds_to_rank(family['first_threshold'])} "
+                       f"{what} could rank one)")
+    if not out:
+        return ""
+    return "**This run cannot rank everything:** " + "; ".join(out) + "."
+
+
+def timer_share(r):
+    """How much of one plain pass's wall time its timer queries see, where both were measured: on a
+    renderer that draws on the CPU the two do not time the same work."""
+    out = []
+    for s in r.sizes:
+        p = plain(s)
+        if p and (p.get("gpu_time_ms") or {}).get("median") and p["time_ms"]["median"]:
+            out.append(f"{figure(p['gpu_time_ms']['median'] / p['time_ms']['median'], 'ratio')} at {size_label(s)}")
+    if not out:
+        return ""
+    return (" The two do not time the same work: for one plain pass the timer queries' median over the "
+            "wall clock's is " + ", ".join(out) + ".")
+
+
 def timing_basis(r):
     d = r.data
     gpu_field = any("gpu_time_ms" in p for s in r.sizes for p in s["points"])
@@ -84,8 +132,8 @@ def timing_basis(r):
     if d.get("ranked_by"):
         what = ("the timer queries' time" if d["ranked_by"] == "gpu_time_ms"
                 else "the wall-clock time")
-        out.append(f"The rankings and the figures below use {what} (`{d['ranked_by']}`)"
-                   + (f": {md(d['ranked_by_reason'].strip().rstrip('.'))}." if d.get("ranked_by_reason") else "."))
+        out.append(f"The rankings and the figures below use {what} (`{d['ranked_by']}`)."
+                   + timer_share(r))
     out.append("Each point's per-round times are in the JSON (`rounds_ms`), in round order, so "
                "anyone can pair them again." if any("rounds_ms" in p.get("time_ms", {})
                                                     for s in r.sizes for p in s["points"]) else "")
@@ -122,7 +170,9 @@ def least_differences(r, t):
             f"{t['least_error_difference'] * 100:g} % higher and higher by more than the ground truth's own "
             f"error" + (f" (its RMSE against a finer truth{finer(r)}: {', '.join(truths)})"
                         if truths else "")
-            + ". A pair the test separates by less is *alike*, and given with its figures.")
+            + ". A pair the test separates by less is not ranked; the tables call it *alike* and give "
+            "its figures, which is no equivalence test: such a pair may differ by more than the least "
+            "difference when the ground truth's own error is the larger.")
 
 
 # How results that name no ranking tests ranked their errors.
@@ -150,7 +200,9 @@ def rankings_method(r):
                           if family["smallest_p"] > family["first_threshold"])
                 + f". A ratio is the Hodges–Lehmann estimate (the median "
                 f"of the pairwise means of the logarithms), and its interval is at the level Holm held the "
-                f"pair to, so it excludes 1 exactly where the pair is ranked (`ranking_tests` in the JSON). "
+                f"pair to (`ranking_tests` in the JSON). A ranked cost's interval excludes 1; an error's interval "
+                f"may exclude 0 where the pair is not ranked (its difference falls short of the least that "
+                f"matters), and intervals at Holm's step levels are each the pair's own, not simultaneous. "
                 + least_differences(r, t))
     b = r.data.get("bootstrap")
     if not b:
@@ -198,11 +250,9 @@ def rounds_against_first(points):
 
 # Said once, where a size's first frames came in under its rounds.
 ROUNDS_NOT_INFLATED = (
-    "In a separate check, not part of these results, the points drawn again one at a time between "
-    "read-backs after the rounds, as a first frame is, took what the rounds took, so interleaving "
-    "the points in rounds does not inflate them: what a frame costs here follows when it is drawn, "
-    "and the machine's speed changes over a run. The rankings pair points within a round, where such "
-    "a change falls on both; a first frame set against the steady median is no such pair.")
+    "These results do not say whether interleaving the points in rounds makes a frame dearer than "
+    "drawing it alone. The rankings pair points within a round, where a change of the machine's speed "
+    "falls on both; a first frame set against the steady median is no such pair.")
 
 
 def first_use(r):
@@ -233,14 +283,21 @@ def first_use(r):
                     [False, False, True, True, True]) + "\n\n" + " ".join(sentences) + "\n")
 
 
+def paths_in(ratios):
+    """The paths some of these frame / floor ratios were measured on: on a GL without an
+    accumulation buffer, the framebuffer's alone."""
+    return [path for path in ("accumulation", "framebuffer") if any(q and q.get(path) for q in ratios)]
+
+
 def floor(r):
     rows = []
+    paths = paths_in([s.get("frame_over_floor") for s in r.sizes])
     for s in r.sizes:
         ratios, point = s.get("frame_over_floor"), r.find(s, role="floor")
         if not ratios or not point:
             continue
         cells = [size_label(s), spread(r.timing(point))]
-        for path in ("accumulation", "framebuffer"):
+        for path in paths:
             q = ratios.get(path)
             cells.append(spread(q, "ratio") if q else "—")
         rows.append(cells)
@@ -251,8 +308,8 @@ def floor(r):
             "`glFinish`, timed as a point in the same rounds. Each path's frame over the floor is "
             "the median of their within-round ratios, with its interquartile range; 1 would be a "
             "frame that costs no more than its passes.\n\n"
-            + table(["size", "floor ms (interquartile range)", "accumulation frame / floor",
-                     "framebuffer frame / floor"], rows, [False, True, True, True]) + "\n")
+            + table(["size", "floor ms (interquartile range)"] + [f"{p} frame / floor" for p in paths],
+                    rows, [False] + [True] * (1 + len(paths))) + "\n")
 
 
 def threads(r):
@@ -266,36 +323,37 @@ def threads(r):
                 + (f", {d['cores']} here" if d.get("cores") else "") + ")")
     rows = []
     processes = t.get("processes")
+    paths = paths_in([s["frame_over_floor"] for c in t["counts"] for s in c["sizes"]])
     for c in t["counts"]:
         name = c["lp_num_threads"] or ("unset (default)" if t["counted"] else "as set")
         for s in c["sizes"]:
             cells = [f"{name}", size_label(s), spread(s["floor_ms"])]
-            for path in ("accumulation", "framebuffer"):
+            for path in paths:
                 q = s["frame_over_floor"].get(path)
                 cells.append(spread(q, "ratio") if q else "—")
             if processes:
-                for path in ("accumulation", "framebuffer"):
+                for path in paths:
                     medians = (s.get("frame_over_floor_by_process") or {}).get(path)
                     cells.append(f"{figure(min(medians), 'ratio')}–{figure(max(medians), 'ratio')}"
                                  if medians else "—")
             rows.append(cells)
     if t["counted"]:
         how = ("llvmpipe reads `LP_NUM_THREADS` once, when its screen is made, so the same run "
-               "measured the program's frame on each path and the floor again at 1 and 4 rasterizer "
+               "measured the program's frame on each path there is and the floor again at 1 and 4 rasterizer "
                "threads and at the default, each count in a process of its own")
     else:
         how = (f"{md(d['renderer'])} is not llvmpipe: `LP_NUM_THREADS` means nothing to it, so the "
                "same run measured the program's frame on each path and the floor once more, in a "
                "process of its own")
-    header = ["LP_NUM_THREADS", "size", "floor ms", "accumulation frame / floor",
-              "framebuffer frame / floor"]
+    header = ["LP_NUM_THREADS", "size", "floor ms"] + [f"{p} frame / floor" for p in paths]
     rounds = f"over {t['rounds']} rounds after {d['warm_up_rounds']} untimed ones"
     if processes:
-        header += ["accumulation, between processes", "framebuffer, between processes"]
+        header += [f"{p}, between processes" for p in paths]
         rounds = (f"in {processes} processes a count one after another, each over {t['rounds']} rounds "
                   f"after {d['warm_up_rounds']} untimed ones, their rounds pooled")
-        spread_said = (" The last two columns are the lowest and highest of the processes' own medians "
-                       "of frame / floor: how far one process of a count may differ from another.")
+        spread_said = (f" The last {'two columns are' if len(paths) > 1 else 'column is'} the lowest "
+                       "and highest of the processes' own medians of frame / floor: how far one "
+                       "process of a count may differ from another.")
     else:
         spread_said = ""
     return ("### The program's frame at each thread count\n\n"

@@ -365,12 +365,14 @@ def choices(r):
     out = []
     for s in r.sizes:
         rows, sentences = [], []
-        accumulation = frame(s, "accumulation")
+        path, program = r.program_frame(s)
         for point in r.points(s, lambda p: p["alternative"]):
-            cost = cost_against(r, s, point, accumulation) if accumulation else "—"
+            cost = cost_against(r, s, point, program) if program else "—"
+            # A row a partner, so that no row runs to many hundreds of characters.
+            against = [error_against(r, s, point, b) for b in partners(r, s, point)] or ["—"]
             rows.append([label(point), figure(point["error"]["rmse_mean"], "rmse"),
-                         figure(r.timing(point)["median"], "ms"), cost,
-                         "; ".join(error_against(r, s, point, b) for b in partners(r, s, point)) or "—"])
+                         figure(r.timing(point)["median"], "ms"), cost, against[0]])
+            rows += [["", "", "", "", x] for x in against[1:]]
             sentences.append(verdict(r, s, point))
         if not rows:
             continue
@@ -384,7 +386,7 @@ def choices(r):
             sentences.append(f"4 × 4 supersampling draws into a {4 * s['width']} × {4 * s['height']} texture "
                              f"with its depth buffer, {figure(megabytes, 'mb')} MB at 8 bytes a sample")
         out.append(f"At {size_label(s)}:\n\n"
-                   + table(["alternative", "error", "ms", "cost against `renderFrame`, accumulation", "error against"],
+                   + table(["alternative", "error", "ms", f"cost against `renderFrame`, {path}", "error against"],
                            rows, [False, True, True, False, False])
                    + "\n\n" + "\n".join(f"- {cap(c)}." for c in sentences if c))
     return "\n\n".join(out)

@@ -102,11 +102,6 @@ def progressive_sentences(r, s):
     return out
 
 
-def ghosting(p):
-    g = p.get("ghosting")
-    return f"{figure(g['rmse'], 'rmse')} over {g['pixels']} pixels" if g else None
-
-
 def temporal_sentences(r, s):
     out = []
     eight = frame_table(r, s)
@@ -125,9 +120,6 @@ def temporal_sentences(r, s):
             for sentence in (r.compare_error(s, p, same), r.cost(s, p, same)):
                 if sentence:
                     out.append(sentence)
-            if ghosting(p) and ghosting(same):
-                out.append(f"on the pixels uncovered in the last few frames of the {motion} its error is "
-                           f"{ghosting(p)}, a plain pass's on the same pixels {ghosting(same)}")
         else:
             out.append(f"its error is not ranked: no plain pass was drawn along the same frames of the "
                        f"{motion}, and no static view pairs with a frame of it")
@@ -140,7 +132,7 @@ def temporal_sentences(r, s):
                    f"{figure(base['error']['rmse_mean'], 'rmse')}, shimmer "
                    f"{figure(v['shimmer']['rmse'], 'rmse')} against {figure(base['shimmer']['rmse'], 'rmse')}, "
                    f"{figure(r.timing(v)['median'], 'ms')} against {figure(r.timing(base)['median'], 'ms')} ms a frame"
-                   + (f", ghosting {ghosting(v)} against {ghosting(base)}" if ghosting(v) and ghosting(base) else ""))
+)
     return out
 
 
@@ -218,7 +210,8 @@ def new_techniques(r):
                    "frame's own truth (`temporal` in the JSON)"
                    + (", and set beside one plain pass along the same motion on the same frames. Each "
                       "pixel's history is reprojected through its depth and both frames' cameras, dropped "
-                      "where the last frame's depth disagrees, and held to the current pass's neighbourhood; "
+                      "only where all four texels it is read from lie nearer than the pixel, and held to the "
+                      "current pass's neighbourhood; "
                       "the points that differ from the chosen form in one choice each say what it buys"
                       if orbit else "") + ".\n\n"
                    + table(["size", "point", "frames", "measured from frame", "blend weight"] + TAIL, rows,
@@ -232,7 +225,7 @@ def new_techniques(r):
                    "(OpenGL fixes none), measured as jittered passes at them (pattern `standard` in the JSON). "
                    "With flat shading and no textures, multisampling at given positions equals passes at "
                    "them: every sample of a facet gets the facet's colour wherever it lies, so N passes at "
-                   "the N× positions show what a GPU's N× multisampling would (the tests check it on llvmpipe's "
+                   "the N× positions show what a GPU's N× multisampling would with a resolve in linear light (one of the stored values gives another picture: see 4× multisampling's two resolves in the first table; the tests check it on llvmpipe's "
                    "4×: passes at its positions match its resolve in linear light within a step). "
                    + standard_coverage(r) + "\n\n"
                    + table(["size", "point", "samples a pixel"] + TAIL, rows, [False, False] + [True] * 5)
