@@ -78,7 +78,7 @@ TEST_F(QualityTest, EightPassesComeMuchCloserToTheGroundTruthThanOnePlainPass)
     renderFrame();
     const Picture frame = readPicture(kSize, kSize);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawSceneRegion(1.0, {0.0, 1.0, 0.0, 1.0});
+    drawSceneRegion(programScene(), 1.0, {0.0, 1.0, 0.0, 1.0});
     const Picture plain = readPicture(kSize, kSize);
     const Picture truth = sceneTruth(kSize, AveragingSpace::LinearLight);
     keep("ground-truth", truth);
@@ -109,9 +109,9 @@ TEST_F(QualityTest, GroundTruthIsTheSameWhicheverWayTheFrameIsAveraged)
     useFrameAveraging(FrameAveraging::Accumulation);
     EXPECT_TRUE(picturesMatch(afterFramebuffer, afterAccumulation, 0));
     // And the two averagings of the same samples are told apart: one truth is not the other.
-    const SupersampledTruth both =
-        supersampledBoth(kSize, kSize, kSupersampling, 4096,
-                         [](const Region& region) { drawSceneRegion(1.0, region); });
+    const SupersampledTruth both = supersampledBoth(
+        kSize, kSize, kSupersampling, 4096,
+        [](const Region& region) { drawSceneRegion(programScene(), 1.0, region); });
     EXPECT_TRUE(picturesMatch(both.linear, afterAccumulation, 0));
     EXPECT_GT(differingPixels(both.linear, keep("truth-stored", both.stored)), 1000);
 }

@@ -49,7 +49,7 @@ void addBoth(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
         pattern == "hammersley" ? "accumulation" : seriesOf("", pattern, gl.accumulationSpace);
     accumulated.role = Role::AccumulatedPasses;
     plan.push_back({accumulated, nullptr, [aspect, offsets](Jitter view) {
-                        accumulatePasses(aspect, shifted(offsets, view));
+                        accumulatePasses(programScene(), aspect, shifted(offsets, view));
                     }});
 
     SweepPoint averaged = sweepPoint("framebuffer-linear-" + suffix, "framebuffer",
@@ -60,7 +60,8 @@ void addBoth(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
                                AveragingSpace::LinearLight);
     averaged.role = Role::FramebufferPasses;
     plan.push_back({averaged, nullptr, [aspect, offsets, mean](Jitter view) {
-                        averagePassesInFramebuffer(aspect, shifted(offsets, view), *mean);
+                        averagePassesInFramebuffer(programScene(), aspect, shifted(offsets, view),
+                                                   *mean);
                     }});
 }
 

@@ -47,8 +47,9 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
             resolved.series = linear ? "msaa-linear" : "msaa-stored";
             resolved.alternative = true;
             resolved.setupMs = setupMs;
-            plan.push_back({resolved, nullptr,
-                            [aspect, buffer](Jitter view) { buffer->drawResolved(aspect, view); }});
+            plan.push_back({resolved, nullptr, [aspect, buffer](Jitter view) {
+                                buffer->drawResolved(programScene(), aspect, view);
+                            }});
             for (const int n : passes) {
                 if (n < 2 || n * samples > mostPasses) {
                     continue;
@@ -68,12 +69,12 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
                 if (!mean) {
                     mean = framebufferMean(space);
                 }
-                plan.push_back({point, nullptr, [aspect, buffer, mean, offsets](Jitter view) {
-                                    averageInFramebuffer(
-                                        shifted(offsets, view), *mean, [&](Jitter jitter) {
-                                            buffer->drawResolved(aspect, jitter, mean.get());
-                                        });
-                                }});
+                plan.push_back(
+                    {point, nullptr, [aspect, buffer, mean, offsets](Jitter view) {
+                         averageInFramebuffer(shifted(offsets, view), *mean, [&](Jitter jitter) {
+                             buffer->drawResolved(programScene(), aspect, jitter, mean.get());
+                         });
+                     }});
             }
         }
     }

@@ -12,8 +12,9 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     point.label = "one plain pass";
     point.series = "plain";
     const double aspect = planning.aspect;
-    plan.push_back(
-        {point, nullptr, [aspect](Jitter view) { drawJitteredPass(aspect, view.x, view.y); }});
+    plan.push_back({point, nullptr, [aspect](Jitter view) {
+                        drawJitteredPass(programScene(), aspect, view.x, view.y);
+                    }});
 
     for (const auto& [motion, words, frames, reportFrom] :
          {std::tuple{Motion::Pan, "pan", kPanFrames, kPanReportFrom},
@@ -30,8 +31,10 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
         moving.frames = frames;
         moving.reportFrom = reportFrom;
         plan.push_back(
-            {moving, nullptr, [aspect](Jitter view) { drawJitteredPass(aspect, view.x, view.y); },
-             nullptr, [aspect](const CameraPose& pose) { drawPosedPass(aspect, pose); }});
+            {moving, nullptr,
+             [aspect](Jitter view) { drawJitteredPass(programScene(), aspect, view.x, view.y); },
+             nullptr,
+             [aspect](const CameraPose& pose) { drawPosedPass(programScene(), aspect, pose); }});
     }
 }
 

@@ -47,8 +47,9 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
                                           : "filter-linear";
             point.alternative = true;
             point.setupMs = setupMs;
-            plan.push_back(
-                {point, nullptr, [aspect, filter](Jitter view) { filter->draw(aspect, view); }});
+            plan.push_back({point, nullptr, [aspect, filter](Jitter view) {
+                                filter->draw(programScene(), aspect, view);
+                            }});
         }
     }
 }

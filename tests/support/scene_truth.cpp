@@ -8,5 +8,5 @@
 Picture sceneTruth(int size, AveragingSpace averaging)
 {
     return supersampled(size, size, kSupersampling, truthTileSize(), averaging,
-                        [](const Region& region) { drawSceneRegion(1.0, region); });
+                        [](const Region& region) { drawSceneRegion(programScene(), 1.0, region); });
 }
