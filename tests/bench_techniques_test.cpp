@@ -60,7 +60,8 @@ TEST_F(SweepTest, ErrorFallsClearlyAsPassesAreAdded)
         keep("8", draw([] { accumulatePasses(programScene(), 1.0, hammersleyPattern(8)); }));
     const Picture& many =
         keep("64", draw([] { accumulatePasses(programScene(), 1.0, hammersleyPattern(64)); }));
-    const Picture& truth = keep("ground-truth", sceneTruth(kSize, AveragingSpace::LinearLight));
+    const Picture& truth =
+        keep("ground-truth", sceneTruth(programScene(), kSize, AveragingSpace::LinearLight));
     const double oneError = compare(one, truth).rmse;
     const double eightError = compare(eight, truth).rmse;
     const double manyError = compare(many, truth).rmse;
