@@ -1,4 +1,4 @@
-// Alpha-tested cut-outs: a diamond-mesh fence running away from the eye in front of a pale wall,
+// Alpha-tested cut-outs: a diamond-mesh fence running away from the eye in front of a green wall,
 // its holes cut by GL_ALPHA_TEST. Multisampling leaves the bars' edges inside the fence as
 // jagged as a pass does, since the test keeps or drops whole pixels; its variant turns alpha
 // into coverage where the pass is multisampled.
