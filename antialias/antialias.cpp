@@ -80,7 +80,7 @@ void renderFrame()
     }
     for (int pass = 0; pass < 8; ++pass) {
         averager->beginPass(pass);
-        drawJitteredPass(aspect, jitterPattern8[pass].x, jitterPattern8[pass].y);
+        drawJitteredPass(programScene(), aspect, jitterPattern8[pass].x, jitterPattern8[pass].y);
         averager->endPass();
     }
     averager->end();

@@ -89,9 +89,21 @@ inline constexpr double passFovyDegrees = 50.0;
 inline constexpr double passNear = 1.0;
 inline constexpr double passFar = 15.0;
 
+// What a pass draws. Called with the pass's projection loaded and GL_MODELVIEW current, it
+// draws its solids into them, leaving the matrices as they were, and sets whatever render state
+// of its own it needs on top of the program's, restoring it before it returns.
+class PassScene {
+  public:
+    virtual ~PassScene() = default;
+    virtual void draw() const = 0;
+};
+
+// The program's own scene: the four solids, as renderFrame draws them.
+const PassScene& programScene();
+
 // One pass as renderFrame draws it: colour and depth cleared, the projection jittered by
-// (pixelDx, pixelDy) window pixels, the solids drawn. Leaves GL_MODELVIEW current.
-void drawJitteredPass(double aspect, double pixelDx, double pixelDy);
+// (pixelDx, pixelDy) window pixels, `scene` drawn. Leaves GL_MODELVIEW current.
+void drawJitteredPass(const PassScene& scene, double aspect, double pixelDx, double pixelDy);
 
 // Loads a perspective projection shifted by (pixelDx, pixelDy) window pixels
 // and by an eye offset that keeps the plane at distance `focus` in place.

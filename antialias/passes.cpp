@@ -1,4 +1,4 @@
-// One jittered pass: the projection shifted by a sub-pixel amount, and the solids drawn.
+// One jittered pass: the projection shifted by a sub-pixel amount, and a scene drawn into it.
 #include <GL/gl.h>
 
 #include <cmath>
@@ -41,10 +41,26 @@ void jitteredPerspective(double fovyDegrees, double aspect, double zNear, double
     jitteredFrustum(left, right, bottom, top, zNear, zFar, pixelDx, pixelDy, eyeDx, eyeDy, focus);
 }
 
-void drawJitteredPass(double aspect, double pixelDx, double pixelDy)
+namespace {
+
+// The solids need no state beyond what initRenderState set.
+class ProgramScene : public PassScene {
+  public:
+    void draw() const override { drawSolids(); }
+};
+
+}  // namespace
+
+const PassScene& programScene()
+{
+    static const ProgramScene scene;
+    return scene;
+}
+
+void drawJitteredPass(const PassScene& scene, double aspect, double pixelDx, double pixelDy)
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     jitteredPerspective(passFovyDegrees, aspect, passNear, passFar, pixelDx, pixelDy, 0.0, 0.0,
                         1.0);
-    drawSolids();
+    scene.draw();
 }

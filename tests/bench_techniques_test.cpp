@@ -43,7 +43,8 @@ TEST_F(SweepTest, ProgramsTableThroughTheSweepGivesRenderFramesPicture)
         GTEST_SKIP() << kNoAccumulationBuffer;
     }
     const Picture& frame = keep("frame", draw(renderFrame));
-    const Picture& swept = keep("swept", draw([] { accumulatePasses(1.0, programPattern()); }));
+    const Picture& swept =
+        keep("swept", draw([] { accumulatePasses(programScene(), 1.0, programPattern()); }));
     EXPECT_TRUE(picturesMatch(swept, frame, 0));
 }
 
@@ -53,10 +54,14 @@ TEST_F(SweepTest, ErrorFallsClearlyAsPassesAreAdded)
         GTEST_SKIP() << kNoAccumulationBuffer;
     }
     // The window's pictures first: the ground truth's framebuffer object comes after them.
-    const Picture& one = keep("1", draw([] { accumulatePasses(1.0, hammersleyPattern(1)); }));
-    const Picture& eight = keep("8", draw([] { accumulatePasses(1.0, hammersleyPattern(8)); }));
-    const Picture& many = keep("64", draw([] { accumulatePasses(1.0, hammersleyPattern(64)); }));
-    const Picture& truth = keep("ground-truth", sceneTruth(kSize, AveragingSpace::LinearLight));
+    const Picture& one =
+        keep("1", draw([] { accumulatePasses(programScene(), 1.0, hammersleyPattern(1)); }));
+    const Picture& eight =
+        keep("8", draw([] { accumulatePasses(programScene(), 1.0, hammersleyPattern(8)); }));
+    const Picture& many =
+        keep("64", draw([] { accumulatePasses(programScene(), 1.0, hammersleyPattern(64)); }));
+    const Picture& truth =
+        keep("ground-truth", sceneTruth(programScene(), kSize, AveragingSpace::LinearLight));
     const double oneError = compare(one, truth).rmse;
     const double eightError = compare(eight, truth).rmse;
     const double manyError = compare(many, truth).rmse;
@@ -91,14 +96,16 @@ TEST_P(FramebufferAveragingTest, PictureIsTheMeanOfItsPasses)
     const FramebufferCase& c = GetParam();
     std::vector<const Picture*> passes;
     for (const Jitter& jitter : programPattern()) {
-        passes.push_back(&keep("pass" + std::to_string(passes.size()),
-                               draw([jitter] { drawJitteredPass(1.0, jitter.x, jitter.y); })));
+        passes.push_back(&keep("pass" + std::to_string(passes.size()), draw([jitter] {
+                                   drawJitteredPass(programScene(), 1.0, jitter.x, jitter.y);
+                               })));
     }
     // The second frame: each must start from a cleared sum, as the sweep's timed frames do.
     const std::shared_ptr<FramebufferMean> mean = framebufferMean(c.space);
-    averagePassesInFramebuffer(1.0, programPattern(), *mean);
-    const Picture& averaged =
-        keep("averaged", draw([&] { averagePassesInFramebuffer(1.0, programPattern(), *mean); }));
+    averagePassesInFramebuffer(programScene(), 1.0, programPattern(), *mean);
+    const Picture& averaged = keep(
+        "averaged",
+        draw([&] { averagePassesInFramebuffer(programScene(), 1.0, programPattern(), *mean); }));
     // Summed in 32-bit floating point and rounded once.
     EXPECT_TRUE(picturesMatch(averaged, keep("mean", meanOf(passes, c.decode, c.encode)),
                               kFilteredChannelTolerance));
@@ -113,10 +120,10 @@ TEST_F(SweepTest, LinearBlendLandsOnTheAccumulationPictureOfTheSameOffsets)
         GTEST_SKIP() << kNoAccumulationBuffer;
     }
     const Picture& accumulated =
-        keep("accumulated", draw([] { accumulatePasses(1.0, programPattern()); }));
+        keep("accumulated", draw([] { accumulatePasses(programScene(), 1.0, programPattern()); }));
     const Picture& blended =
         keep("blended", draw([] {
-                 averagePassesInFramebuffer(1.0, programPattern(),
+                 averagePassesInFramebuffer(programScene(), 1.0, programPattern(),
                                             *framebufferMean(AveragingSpace::LinearLight));
              }));
     EXPECT_TRUE(picturesMatch(blended, accumulated, kFilteredChannelTolerance));
@@ -147,10 +154,11 @@ TEST_F(SweepTest, SrgbResolveLandsOnTheAccumulationPictureOfItsSamplePositions)
     }
     const int samples = counts.back();
     const JitterPattern atSamples = atEachSample(samples, {Jitter{}});
-    const Picture& passes = keep("sample-passes", draw([&] { accumulatePasses(1.0, atSamples); }));
+    const Picture& passes =
+        keep("sample-passes", draw([&] { accumulatePasses(programScene(), 1.0, atSamples); }));
     MultisampleFramebuffer multisample(kSize, kSize, samples, AveragingSpace::LinearLight);
     const Picture& resolved =
-        keep("srgb-resolve", draw([&] { multisample.drawResolved(1.0, {}); }));
+        keep("srgb-resolve", draw([&] { multisample.drawResolved(programScene(), 1.0, {}); }));
     EXPECT_TRUE(picturesMatch(resolved, passes, kFilteredChannelTolerance))
         << samples << "x, resolved in linear light";
 }
@@ -170,14 +178,16 @@ TEST_F(SweepTest, MultisampledPassesInTheMeanSampleAtTheGlsPositions)
     const int samples = counts.back();
     const JitterPattern jitters = scaled(hammersleyPattern(2), 0.5);
     const JitterPattern atSamples = atEachSample(samples, jitters);
-    const Picture& passes = keep("sample-passes", draw([&] { accumulatePasses(1.0, atSamples); }));
+    const Picture& passes =
+        keep("sample-passes", draw([&] { accumulatePasses(programScene(), 1.0, atSamples); }));
     MultisampleFramebuffer multisample(kSize, kSize, samples, AveragingSpace::LinearLight);
     const std::shared_ptr<FramebufferMean> mean = framebufferMean(AveragingSpace::LinearLight);
-    const Picture& averaged = keep("multisampled-passes", draw([&] {
-                                       averageInFramebuffer(jitters, *mean, [&](Jitter jitter) {
-                                           multisample.drawResolved(1.0, jitter, mean.get());
-                                       });
-                                   }));
+    const Picture& averaged =
+        keep("multisampled-passes", draw([&] {
+                 averageInFramebuffer(jitters, *mean, [&](Jitter jitter) {
+                     multisample.drawResolved(programScene(), 1.0, jitter, mean.get());
+                 });
+             }));
     EXPECT_TRUE(picturesMatch(averaged, passes, kFilteredChannelTolerance))
         << samples << "x, two passes in the framebuffer mean";
 }

@@ -52,7 +52,7 @@ TEST_P(GroupedMeanTest, IsTheMeanOfItsPasses)
     std::vector<const Picture*> plain;
     for (int pass = 0; pass < passes; ++pass) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawJitteredPass(1.0, offset(pass).first, offset(pass).second);
+        drawJitteredPass(programScene(), 1.0, offset(pass).first, offset(pass).second);
         plain.push_back(&capture("pass" + std::to_string(pass)));
     }
     GLint viewport[4];
@@ -81,7 +81,7 @@ TEST_P(GroupedMeanTest, IsTheMeanOfItsPasses)
     ASSERT_EQ(mean->begin(viewport, passes), "");
     for (int pass = 0; pass < passes; ++pass) {
         mean->beginPass(pass);
-        drawJitteredPass(1.0, offset(pass).first, offset(pass).second);
+        drawJitteredPass(programScene(), 1.0, offset(pass).first, offset(pass).second);
     }
     mean->end();
     // Summed in floating point and rounded once.

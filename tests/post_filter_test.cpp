@@ -145,18 +145,18 @@ TEST_P(PostFilterAloneTest, SoftensAHardSlantedEdgeTowardsItsTruth)
 TEST_P(PostFilterTest, GivesTheSamePictureEveryTime)
 {
     PostFilter filter = makeFilter();
-    filter.draw(1.0, {});
+    filter.draw(programScene(), 1.0, {});
     const Picture& first = capture("first");
-    filter.draw(1.0, {0.25, 0.25});
-    filter.draw(1.0, {});
+    filter.draw(programScene(), 1.0, {0.25, 0.25});
+    filter.draw(programScene(), 1.0, {});
     const Picture& second = capture("second");
     PostFilter another = makeFilter();
-    another.draw(1.0, {});
+    another.draw(programScene(), 1.0, {});
     const Picture& third = capture("third");
     EXPECT_TRUE(picturesMatch(second, first, 0));
     EXPECT_TRUE(picturesMatch(third, first, 0));
     // It changed something: the scene's outlines are edges.
-    drawJitteredPass(1.0, 0.0, 0.0);
+    drawJitteredPass(programScene(), 1.0, 0.0, 0.0);
     EXPECT_GT(differingPixels(first, capture("plain")), 500);
 }
 

@@ -32,18 +32,18 @@ TEST_F(ProgressiveTest, AfterNFramesIsTheMeanOfNPassesWithinOneStep)
     const std::shared_ptr<RunningFramebufferMean> another =
         runningFramebufferMean(AveragingSpace::LinearLight);
     for (const auto& c : cases) {
-        averagePassesInFramebuffer(1.0, c.pattern, *linear);
+        averagePassesInFramebuffer(programScene(), 1.0, c.pattern, *linear);
         const Picture& atOnce = keep(std::string(c.name) + "-at-once", readPicture(kSize, kSize));
         // Other means between its frames, as the sweep draws them, among them one of more passes
         // than units (which goes through a float sum) and another running mean: its own sum is
         // left as it was.
         for (size_t frame = 0; frame < c.pattern.size(); ++frame) {
             if (frame > 0) {
-                averagePassesInFramebuffer(1.0, hammersleyPattern(16), *stored);
-                drawProgressiveFrame(1.0, hammersleyPattern(16), static_cast<int>(frame % 3),
-                                     *another);
+                averagePassesInFramebuffer(programScene(), 1.0, hammersleyPattern(16), *stored);
+                drawProgressiveFrame(programScene(), 1.0, hammersleyPattern(16),
+                                     static_cast<int>(frame % 3), *another);
             }
-            drawProgressiveFrame(1.0, c.pattern, static_cast<int>(frame), *mean);
+            drawProgressiveFrame(programScene(), 1.0, c.pattern, static_cast<int>(frame), *mean);
         }
         const Picture& progressive =
             keep(std::string(c.name) + "-progressive", readPicture(kSize, kSize));
@@ -55,16 +55,16 @@ TEST_F(ProgressiveTest, EachFrameShowsTheMeanOfThePassesSoFar)
 {
     // After one frame, the first pass alone; after two, the mean of the first two.
     const JitterPattern& pattern = programPattern();
-    drawJitteredPass(1.0, pattern[0].x, pattern[0].y);
+    drawJitteredPass(programScene(), 1.0, pattern[0].x, pattern[0].y);
     const Picture& first = keep("first-pass", readPicture(kSize, kSize));
-    averagePassesInFramebuffer(1.0, {pattern[0], pattern[1]},
+    averagePassesInFramebuffer(programScene(), 1.0, {pattern[0], pattern[1]},
                                *framebufferMean(AveragingSpace::LinearLight));
     const Picture& two = keep("two-passes", readPicture(kSize, kSize));
     const std::shared_ptr<RunningFramebufferMean> mean =
         runningFramebufferMean(AveragingSpace::LinearLight);
-    drawProgressiveFrame(1.0, pattern, 0, *mean);
+    drawProgressiveFrame(programScene(), 1.0, pattern, 0, *mean);
     EXPECT_TRUE(picturesMatch(keep("frame-1", readPicture(kSize, kSize)), first, 1));
-    drawProgressiveFrame(1.0, pattern, 1, *mean);
+    drawProgressiveFrame(programScene(), 1.0, pattern, 1, *mean);
     EXPECT_TRUE(picturesMatch(keep("frame-2", readPicture(kSize, kSize)), two, 1));
 }
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "antialias/antialias.h"
-#include "scene/scene.h"
 #include "support/image.h"
 #include "support/private_display.h"
 #include "support/reference.h"
@@ -48,12 +47,10 @@ void frame(double /*aspect*/)
     renderFrame();
 }
 
-// One pass with the frame's projection and no jitter, as a program without anti-aliasing draws.
+// One pass of the renderer's with no jitter, as a program without anti-aliasing draws.
 void plainPass(double aspect)
 {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    jitteredPerspective(50.0, aspect, 1.0, 15.0, 0.0, 0.0, 0.0, 0.0, 1.0);
-    drawSolids();
+    drawJitteredPass(programScene(), aspect, 0.0, 0.0);
 }
 
 const ReferenceCase kReferences[] = {

@@ -49,7 +49,7 @@ class SupersamplingTest : public SceneWindowTest {
   protected:
     Picture draw(OrderedSupersampling& supersampling, Jitter view)
     {
-        supersampling.draw(1.0, view);
+        supersampling.draw(programScene(), 1.0, view);
         return readPicture(kSize, kSize);
     }
 };
@@ -60,7 +60,7 @@ TEST_F(SupersamplingTest, OneSampleAPixelIsThePlainPassExactly)
     for (const Jitter view : {Jitter{}, kView}) {
         const std::string name = view.x == 0.0 ? "centre" : "moved";
         const Picture& supersampled = keep("supersampled-" + name, draw(one, view));
-        drawJitteredPass(1.0, view.x, view.y);
+        drawJitteredPass(programScene(), 1.0, view.x, view.y);
         const Picture& plain = capture("plain-" + name);
         EXPECT_TRUE(picturesMatch(supersampled, plain, 0)) << name;
     }
@@ -95,7 +95,7 @@ class SupersamplingFactorTest : public SceneWindowTest,
     Picture draw(Jitter view)
     {
         OrderedSupersampling supersampling(GetParam().width, GetParam().height, GetParam().k);
-        supersampling.draw(aspect(), view);
+        supersampling.draw(programScene(), aspect(), view);
         return readPicture(GetParam().width, GetParam().height);
     }
 };
@@ -112,7 +112,8 @@ TEST_P(SupersamplingFactorTest, IsTheLinearMeanOfGridJitteredPassesInTheFloatFra
             grid.push_back({kView.x - ((i + 0.5) / k - 0.5), kView.y - ((j + 0.5) / k - 0.5)});
         }
     }
-    averagePassesInFramebuffer(aspect(), grid, *framebufferMean(AveragingSpace::LinearLight));
+    averagePassesInFramebuffer(programScene(), aspect(), grid,
+                               *framebufferMean(AveragingSpace::LinearLight));
     const Picture& passes = capture("passes");
     EXPECT_TRUE(nearlyMatch(supersampled, passes));
 }
@@ -122,10 +123,11 @@ TEST_P(SupersamplingFactorTest, IsTheBenchmarksCpuBoxFilterOfTheSameSamples)
     const Picture& gpu = keep("supersampled", draw({}));
     // Drawn in tiles and averaged on the CPU in double precision, as the ground truth is.
     const double ratio = aspect();
-    const Picture& cpu = keep(
-        "cpu", supersampled(GetParam().width, GetParam().height, GetParam().k, 4096,
-                            AveragingSpace::LinearLight,
-                            [ratio](const Region& region) { drawSceneRegion(ratio, region); }));
+    const Picture& cpu =
+        keep("cpu", supersampled(GetParam().width, GetParam().height, GetParam().k, 4096,
+                                 AveragingSpace::LinearLight, [ratio](const Region& region) {
+                                     drawSceneRegion(programScene(), ratio, region);
+                                 }));
     EXPECT_TRUE(picturesMatch(gpu, cpu, kFilteredChannelTolerance));
 }
 

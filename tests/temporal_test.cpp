@@ -30,9 +30,9 @@ TEST_F(TemporalTest, WithoutWeightForTheHistoryEachFrameIsItsPlainPass)
     TemporalAntialiasing temporal(kSize, kSize, pattern, 1.0);
     for (int frame = 0; frame < 3; ++frame) {
         const Jitter view = {0.3 * frame, -0.2 * frame};
-        temporal.drawFrame(1.0, {view});
+        temporal.drawFrame(programScene(), 1.0, {view});
         const Picture& resolved = keep("frame-" + std::to_string(frame), readPicture(kSize, kSize));
-        drawJitteredPass(1.0, view.x + pattern[frame].x, view.y + pattern[frame].y);
+        drawJitteredPass(programScene(), 1.0, view.x + pattern[frame].x, view.y + pattern[frame].y);
         const Picture& pass = keep("pass-" + std::to_string(frame), readPicture(kSize, kSize));
         // Decoded to linear light and encoded back, each code comes back as it was.
         EXPECT_TRUE(picturesMatch(resolved, pass, 0)) << "frame " << frame;
@@ -52,13 +52,13 @@ TEST_F(TemporalTest, WithAStillCameraComesToTheProgressivePicture)
     clamped.crossNeighbourhood = false;
     TemporalAntialiasing temporal(kSize, kSize, pattern, 1.0 / 16, clamped);
     for (size_t frame = 0; frame < pattern.size(); ++frame) {
-        temporal.drawFrame(1.0, {});
+        temporal.drawFrame(programScene(), 1.0, {});
     }
     const Picture& resolved = keep("temporal", readPicture(kSize, kSize));
     const std::shared_ptr<RunningFramebufferMean> mean =
         runningFramebufferMean(AveragingSpace::LinearLight);
     for (size_t frame = 0; frame < pattern.size(); ++frame) {
-        drawProgressiveFrame(1.0, pattern, static_cast<int>(frame), *mean);
+        drawProgressiveFrame(programScene(), 1.0, pattern, static_cast<int>(frame), *mean);
     }
     const Picture& progressive = keep("progressive", readPicture(kSize, kSize));
     EXPECT_TRUE(picturesMatch(resolved, progressive, 4, 100));
@@ -74,10 +74,10 @@ TEST_F(TemporalTest, TheHistoryFollowsTheCamera)
     Jitter view;
     for (int frame = 0; frame < 8; ++frame) {
         view = {1.0 * frame, 2.0 * frame};
-        temporal.drawFrame(1.0, {view});
+        temporal.drawFrame(programScene(), 1.0, {view});
     }
     const Picture& resolved = keep("temporal", readPicture(kSize, kSize));
-    drawJitteredPass(1.0, view.x, view.y);
+    drawJitteredPass(programScene(), 1.0, view.x, view.y);
     EXPECT_TRUE(picturesMatch(resolved, keep("pass", readPicture(kSize, kSize)), 1, 32));
 }
 
@@ -94,13 +94,13 @@ TEST_F(TemporalTest, AlongTheOrbitItComesCloserToTheTruthThanAPlainPass)
     CameraPose pose;
     for (int frame = 0; frame < frames; ++frame) {
         pose.orbitDegrees = degrees * frame;
-        temporal.drawFrame(1.0, pose);
+        temporal.drawFrame(programScene(), 1.0, pose);
     }
     const Picture& resolved = keep("temporal", readPicture(kSize, kSize));
-    drawPosedPass(1.0, pose);
+    drawPosedPass(programScene(), 1.0, pose);
     const Picture& pass = keep("pass", readPicture(kSize, kSize));
     const auto drawRegion = [&](const Region& region) {
-        drawPosedRegion(1.0, pose, {kSize, kSize}, region);
+        drawPosedRegion(programScene(), 1.0, pose, {kSize, kSize}, region);
     };
     const SupersampledTruth truth =
         supersampledBoth(kSize, kSize, kSupersampling, truthTileSize(), drawRegion);

@@ -29,7 +29,7 @@ Picture groundTruth(WindowSize size)
     const double aspect = aspectOf(size);
     Picture truth = supersampled(
         size.width, size.height, kSupersampling, truthTileSize(), AveragingSpace::LinearLight,
-        [aspect](const Region& region) { drawSceneRegion(aspect, region); });
+        [aspect](const Region& region) { drawSceneRegion(programScene(), aspect, region); });
     checkGl();
     return truth;
 }
@@ -55,7 +55,8 @@ CostResult measureCost(const Options& options, const RunInfo& run, int samples, 
     result.accumulationOverFloor = frames.accumulationOverFloor;
     result.framebufferOverFloor = frames.framebufferOverFloor;
     result.rounds = frames.rounds;
-    result.plainPass = timeIt(options.frames, [&] { drawJitteredPass(aspect, 0.0, 0.0); });
+    result.plainPass =
+        timeIt(options.frames, [&] { drawJitteredPass(programScene(), aspect, 0.0, 0.0); });
     if (run.accumulation) {
         glClear(GL_ACCUM_BUFFER_BIT);
         result.accumulate = timeIt(options.frames, [] { glAccum(GL_ACCUM, 0.125f); });
@@ -63,7 +64,7 @@ CostResult measureCost(const Options& options, const RunInfo& run, int samples, 
     }
     checkGl();
 
-    drawJitteredPass(aspect, 0.0, 0.0);
+    drawJitteredPass(programScene(), aspect, 0.0, 0.0);
     const Picture plain = readPicture(size.width, size.height);
     renderFrame();
     const Picture frame = readPicture(size.width, size.height);
@@ -81,7 +82,7 @@ CostResult measureCost(const Options& options, const RunInfo& run, int samples, 
         checkGl();
         result.multisamples = samples;
         result.multisamplePass =
-            timeIt(options.frames, [&] { multisample.drawResolved(aspect, {}); });
+            timeIt(options.frames, [&] { multisample.drawResolved(programScene(), aspect, {}); });
         // The last timed pass is still in the colour buffer.
         const Picture multisampled = readPicture(size.width, size.height);
         checkGl();

@@ -279,7 +279,7 @@ FrameCosts measureFrameCosts(const RunInfo& run, int rounds, WindowSize size)
     for (const FrameAveraging averaging : averagings) {
         frames.push_back({[averaging] { prepareProgramFrame(averaging); }, renderFrame});
     }
-    frames.push_back({nullptr, [aspect] { drawFloor(aspect); }});
+    frames.push_back({nullptr, [aspect] { drawFloor(programScene(), aspect); }});
     FrameCosts costs;
     const std::vector<Timing> times =
         timeInterleaved(rounds, kWarmUpRounds, frames, nullptr, nullptr, &costs.rounds);
@@ -456,7 +456,7 @@ nlohmann::json measurePart(const Options& options)
     nlohmann::json out;
     if (options.part == "first-floor") {
         out["setup_ms"] = 0.0;
-        out["first_frame_ms"] = timeOnce([aspect] { drawFloor(aspect); });
+        out["first_frame_ms"] = timeOnce([aspect] { drawFloor(programScene(), aspect); });
     } else {
         const FrameAveraging averaging = options.part == "first-accumulation"
                                              ? FrameAveraging::Accumulation

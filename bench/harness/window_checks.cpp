@@ -39,7 +39,7 @@ Picture offscreenPass(double aspect, Jitter jitter)
 {
     return supersampled(kFirstWindowSize.width, kFirstWindowSize.height, 1, truthTileSize(),
                         AveragingSpace::StoredValues, [aspect, jitter](const Region&) {
-                            drawJitteredPass(aspect, jitter.x, jitter.y);
+                            drawJitteredPass(programScene(), aspect, jitter.x, jitter.y);
                         });
 }
 
@@ -138,7 +138,7 @@ void checkMeasurable(const std::vector<ExpectedFrame>& frames)
     if (litPixels(drawn) == 0) {
         throw BenchError("a plain pass draws nothing, even offscreen");
     }
-    drawJitteredPass(aspect, 0.0, 0.0);
+    drawJitteredPass(programScene(), aspect, 0.0, 0.0);
     const Picture seen = readPicture(width, height);
     if (blackWhereLit(seen, drawn) == litPixels(drawn)) {
         throw BenchError("this GL reads back its single-buffered window as black");

@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "antialias/antialias.h"
-#include "scene/scene.h"
 
 namespace {
 
@@ -165,7 +164,7 @@ Picture supersampled(int width, int height, int factor, int maxTile, AveragingSp
                                                     : std::move(truth.stored);
 }
 
-void drawSceneRegion(double aspect, const Region& region)
+void drawSceneRegion(const PassScene& scene, double aspect, const Region& region)
 {
     // The passes' unjittered frustum, its bounds at the near plane.
     const double top = passNear * std::tan(passFovyDegrees / 2.0 * M_PI / 180.0);
@@ -173,7 +172,12 @@ void drawSceneRegion(double aspect, const Region& region)
     jitteredFrustum(-right + 2.0 * right * region.left, -right + 2.0 * right * region.right,
                     -top + 2.0 * top * region.bottom, -top + 2.0 * top * region.top, passNear,
                     passFar, 0.0, 0.0, 0.0, 0.0, 1.0);
-    drawSolids();
+    scene.draw();
+}
+
+void drawSceneRegion(double aspect, const Region& region)
+{
+    drawSceneRegion(programScene(), aspect, region);
 }
 
 PictureError compare(const Picture& picture, const Picture& truth)

@@ -7,11 +7,10 @@
 #include <utility>
 
 #include "antialias/antialias.h"
-#include "scene/scene.h"
 
 namespace {
 
-// The scene's centre, where drawSolids places it in front of the eye.
+// The scene's centre, where the program's solids stand in front of the eye.
 constexpr double kSceneDepth = 5.0;
 
 // The orbit about the scene's centre, on top of what jitteredFrustum left in the model-view.
@@ -85,11 +84,16 @@ void loadPose(double aspect, const CameraPose& pose, Jitter jitter)
     orbit(pose.orbitDegrees);
 }
 
-void drawPosedPass(double aspect, const CameraPose& pose, Jitter jitter)
+void drawPosedPass(const PassScene& scene, double aspect, const CameraPose& pose, Jitter jitter)
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     loadPose(aspect, pose, jitter);
-    drawSolids();
+    scene.draw();
+}
+
+void drawPosedPass(double aspect, const CameraPose& pose)
+{
+    drawPosedPass(programScene(), aspect, pose);
 }
 
 Matrix viewProjection(double aspect, const CameraPose& pose)
@@ -110,7 +114,8 @@ Matrix viewProjection(double aspect, const CameraPose& pose)
     return product(projection, modelView);
 }
 
-void drawPosedRegion(double aspect, const CameraPose& pose, WindowSize size, const Region& region)
+void drawPosedRegion(const PassScene& scene, double aspect, const CameraPose& pose, WindowSize size,
+                     const Region& region)
 {
     // The shift moves the scene, so the part of the unshifted frustum shown moves against it.
     const double dx = pose.shift.x / size.width;
@@ -122,5 +127,10 @@ void drawPosedRegion(double aspect, const CameraPose& pose, WindowSize size, con
                     -top + 2.0 * top * (region.bottom - dy), -top + 2.0 * top * (region.top - dy),
                     passNear, passFar, 0.0, 0.0, 0.0, 0.0, 1.0);
     orbit(pose.orbitDegrees);
-    drawSolids();
+    scene.draw();
+}
+
+void drawPosedRegion(double aspect, const CameraPose& pose, WindowSize size, const Region& region)
+{
+    drawPosedRegion(programScene(), aspect, pose, size, region);
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "antialias/antialias.h"
 #include "bench/metrics/quality.h"
 #include "bench/options.h"
 #include "bench/patterns/patterns.h"
@@ -27,14 +28,20 @@ Matrix inverse(const Matrix& m);
 // Leaves GL_MODELVIEW current.
 void loadPose(double aspect, const CameraPose& pose, Jitter jitter);
 
-// One pass from the pose: colour and depth cleared, jittered by `jitter`, the solids drawn.
-void drawPosedPass(double aspect, const CameraPose& pose, Jitter jitter = {});
+// One pass from the pose: colour and depth cleared, jittered by `jitter`, `scene` drawn.
+void drawPosedPass(const PassScene& scene, double aspect, const CameraPose& pose,
+                   Jitter jitter = {});
+// The same for the program's scene.
+void drawPosedPass(double aspect, const CameraPose& pose);
 
 // The pose's unjittered projection times its model-view, as loadPose loads them.
 Matrix viewProjection(double aspect, const CameraPose& pose);
 
-// The scene from the pose, unjittered, restricted to `region` of a window of `size`: its
-// ground truth.
+// `scene` from the pose, unjittered, restricted to `region` of a window of `size`: its ground
+// truth.
+void drawPosedRegion(const PassScene& scene, double aspect, const CameraPose& pose, WindowSize size,
+                     const Region& region);
+// The same for the program's scene.
 void drawPosedRegion(double aspect, const CameraPose& pose, WindowSize size, const Region& region);
 
 #endif

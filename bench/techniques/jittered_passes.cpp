@@ -28,9 +28,11 @@ void accumulate(const JitterPattern& pattern, const PassDrawing& draw)
     glAccum(GL_RETURN, 1.0f);
 }
 
-void accumulatePasses(double aspect, const JitterPattern& pattern)
+void accumulatePasses(const PassScene& scene, double aspect, const JitterPattern& pattern)
 {
-    accumulate(pattern, [aspect](Jitter jitter) { drawJitteredPass(aspect, jitter.x, jitter.y); });
+    accumulate(pattern, [&scene, aspect](Jitter jitter) {
+        drawJitteredPass(scene, aspect, jitter.x, jitter.y);
+    });
 }
 
 std::shared_ptr<FramebufferMean> framebufferMean(AveragingSpace space)
@@ -69,16 +71,18 @@ void averageInFramebuffer(const JitterPattern& pattern, FramebufferMean& mean,
     mean.end();
 }
 
-void averagePassesInFramebuffer(double aspect, const JitterPattern& pattern, FramebufferMean& mean)
+void averagePassesInFramebuffer(const PassScene& scene, double aspect, const JitterPattern& pattern,
+                                FramebufferMean& mean)
 {
-    averageInFramebuffer(pattern, mean,
-                         [aspect](Jitter jitter) { drawJitteredPass(aspect, jitter.x, jitter.y); });
+    averageInFramebuffer(pattern, mean, [&scene, aspect](Jitter jitter) {
+        drawJitteredPass(scene, aspect, jitter.x, jitter.y);
+    });
 }
 
-void drawFloor(double aspect)
+void drawFloor(const PassScene& scene, double aspect)
 {
     for (const JitterOffset& jitter : jitterPattern8) {
-        drawJitteredPass(aspect, jitter.x, jitter.y);
+        drawJitteredPass(scene, aspect, jitter.x, jitter.y);
     }
 }
 

@@ -106,7 +106,8 @@ MultisampleFramebuffer::~MultisampleFramebuffer()
     glDeleteFramebuffers(2, framebuffers_);
 }
 
-void MultisampleFramebuffer::drawResolved(double aspect, Jitter jitter, const FramebufferMean* mean)
+void MultisampleFramebuffer::drawResolved(const PassScene& scene, double aspect, Jitter jitter,
+                                          const FramebufferMean* mean)
 {
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
@@ -119,7 +120,7 @@ void MultisampleFramebuffer::drawResolved(double aspect, Jitter jitter, const Fr
     }
     // Written raw: GL_FRAMEBUFFER_SRGB is off while the pass draws.
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[0]);
-    drawJitteredPass(aspect, jitter.x, jitter.y);
+    drawJitteredPass(scene, aspect, jitter.x, jitter.y);
     // Blitting from a multisampled buffer to a single-sampled one averages each pixel's samples.
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER,
                       mirrored ? framebuffers_[1] : static_cast<GLuint>(target));

@@ -13,7 +13,7 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     // As the program's frame, drawn in the unshifted view only.
     point.manyViews = false;
     const double aspect = planning.aspect;
-    plan.push_back({point, nullptr, [aspect](Jitter) { drawFloor(aspect); }});
+    plan.push_back({point, nullptr, [aspect](Jitter) { drawFloor(programScene(), aspect); }});
 }
 
 }  // namespace

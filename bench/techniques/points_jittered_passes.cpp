@@ -50,7 +50,7 @@ void addBoth(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
     accumulated.role = Role::AccumulatedPasses;
     accumulated.needs = {GlNeed::AccumulationBuffer};
     plan.push_back({accumulated, nullptr, [aspect, offsets](Jitter view) {
-                        accumulatePasses(aspect, shifted(offsets, view));
+                        accumulatePasses(programScene(), aspect, shifted(offsets, view));
                     }});
 
     DeclaredPoint averaged = sweepPoint("framebuffer-linear-" + suffix, "framebuffer",
@@ -61,7 +61,8 @@ void addBoth(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
                                AveragingSpace::LinearLight);
     averaged.role = Role::FramebufferPasses;
     plan.push_back({averaged, nullptr, [aspect, offsets, mean](Jitter view) {
-                        averagePassesInFramebuffer(aspect, shifted(offsets, view), *mean);
+                        averagePassesInFramebuffer(programScene(), aspect, shifted(offsets, view),
+                                                   *mean);
                     }});
 }
 

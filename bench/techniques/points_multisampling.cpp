@@ -51,8 +51,9 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
             if (linear) {
                 resolved.needs.push_back(GlNeed::SrgbWindow);
             }
-            plan.push_back({resolved, nullptr,
-                            [aspect, buffer](Jitter view) { buffer->drawResolved(aspect, view); }});
+            plan.push_back({resolved, nullptr, [aspect, buffer](Jitter view) {
+                                buffer->drawResolved(programScene(), aspect, view);
+                            }});
             plan.back().madeMs = setupMs;
             for (const int n : passes) {
                 if (n < 2 || n * samples > mostPasses) {
@@ -74,12 +75,12 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
                 if (!mean) {
                     mean = framebufferMean(space);
                 }
-                plan.push_back({point, nullptr, [aspect, buffer, mean, offsets](Jitter view) {
-                                    averageInFramebuffer(
-                                        shifted(offsets, view), *mean, [&](Jitter jitter) {
-                                            buffer->drawResolved(aspect, jitter, mean.get());
-                                        });
-                                }});
+                plan.push_back(
+                    {point, nullptr, [aspect, buffer, mean, offsets](Jitter view) {
+                         averageInFramebuffer(shifted(offsets, view), *mean, [&](Jitter jitter) {
+                             buffer->drawResolved(programScene(), aspect, jitter, mean.get());
+                         });
+                     }});
             }
         }
     }

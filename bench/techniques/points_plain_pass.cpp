@@ -13,8 +13,9 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     point.series = "plain";
     point.role = Role::PlainPass;
     const double aspect = planning.aspect;
-    plan.push_back(
-        {point, nullptr, [aspect](Jitter view) { drawJitteredPass(aspect, view.x, view.y); }});
+    plan.push_back({point, nullptr, [aspect](Jitter view) {
+                        drawJitteredPass(programScene(), aspect, view.x, view.y);
+                    }});
 
     for (const auto& [motion, words, frames, reportFrom] :
          {std::tuple{Motion::Pan, "pan", kPanFrames, kPanReportFrom},
@@ -31,8 +32,10 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
         moving.frames = frames;
         moving.reportFrom = reportFrom;
         plan.push_back(
-            {moving, nullptr, [aspect](Jitter view) { drawJitteredPass(aspect, view.x, view.y); },
-             nullptr, [aspect](const CameraPose& pose) { drawPosedPass(aspect, pose); }});
+            {moving, nullptr,
+             [aspect](Jitter view) { drawJitteredPass(programScene(), aspect, view.x, view.y); },
+             nullptr,
+             [aspect](const CameraPose& pose) { drawPosedPass(programScene(), aspect, pose); }});
     }
 }
 

@@ -49,8 +49,9 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
             if (multisampled) {
                 point.needs = {GlNeed::Multisampling};
             }
-            plan.push_back(
-                {point, nullptr, [aspect, filter](Jitter view) { filter->draw(aspect, view); }});
+            plan.push_back({point, nullptr, [aspect, filter](Jitter view) {
+                                filter->draw(programScene(), aspect, view);
+                            }});
             plan.back().madeMs = setupMs;
         }
     }

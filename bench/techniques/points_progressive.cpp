@@ -30,7 +30,7 @@ void add(const SweepPlanning& planning, std::vector<SweepEntry>& plan, const cha
         timeOnce([&] { mean = runningFramebufferMean(AveragingSpace::LinearLight); });
     const double aspect = planning.aspect;
     auto frame = [aspect, offsets, mean](Jitter view, int f) {
-        drawProgressiveFrame(aspect, shifted(offsets, view), f, *mean);
+        drawProgressiveFrame(programScene(), aspect, shifted(offsets, view), f, *mean);
     };
     plan.push_back({point, nullptr, [frame, frames](Jitter view) { frame(view, frames - 1); },
                     [frame, frames](Jitter view) {
@@ -62,11 +62,12 @@ void addRestarting(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
         timeOnce([&] { mean = runningFramebufferMean(AveragingSpace::LinearLight); });
     plan.push_back({point, nullptr,
                     [aspect, offsets, mean](Jitter view) {
-                        drawProgressiveFrame(aspect, shifted(offsets, view), 0, *mean);
+                        drawProgressiveFrame(programScene(), aspect, shifted(offsets, view), 0,
+                                             *mean);
                     },
                     nullptr,
                     [aspect, offsets, mean](const CameraPose& pose) {
-                        drawProgressiveFrame(aspect, offsets, 0, *mean, &pose);
+                        drawProgressiveFrame(programScene(), aspect, offsets, 0, *mean, &pose);
                     }});
     plan.back().madeMs = madeMs;
 }

@@ -15,7 +15,8 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     const double aspect = planning.aspect;
     const std::shared_ptr<FramebufferMean> mean = framebufferMean(AveragingSpace::StoredValues);
     plan.push_back({point, nullptr, [aspect, mean](Jitter view) {
-                        averagePassesInFramebuffer(aspect, shifted(programPattern(), view), *mean);
+                        averagePassesInFramebuffer(programScene(), aspect,
+                                                   shifted(programPattern(), view), *mean);
                     }});
 }
 

@@ -25,7 +25,7 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
         point.alternative = true;
         const double aspect = planning.aspect;
         plan.push_back({point, nullptr, [aspect, supersampling](Jitter view) {
-                            supersampling->draw(aspect, view);
+                            supersampling->draw(programScene(), aspect, view);
                         }});
         plan.back().madeMs = setupMs;
     }

@@ -87,9 +87,12 @@ void add(const SweepPlanning& planning, std::vector<SweepEntry>& plan, Motion mo
     point.blendWeight = variant.weight;
     const double aspect = planning.aspect;
     plan.push_back(
-        {point, nullptr, [aspect, temporal](Jitter view) { temporal->drawFrame(aspect, {view}); },
+        {point, nullptr,
+         [aspect, temporal](Jitter view) { temporal->drawFrame(programScene(), aspect, {view}); },
          [temporal](Jitter) { temporal->restart(); },
-         [aspect, temporal](const CameraPose& pose) { temporal->drawFrame(aspect, pose); }});
+         [aspect, temporal](const CameraPose& pose) {
+             temporal->drawFrame(programScene(), aspect, pose);
+         }});
     plan.back().madeMs = setupMs;
 }
 

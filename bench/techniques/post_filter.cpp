@@ -97,9 +97,9 @@ void PostFilter::release()
     glDeleteTextures(1, &texture_);
 }
 
-void PostFilter::draw(double aspect, Jitter view)
+void PostFilter::draw(const PassScene& scene, double aspect, Jitter view)
 {
-    filter([aspect, view] { drawJitteredPass(aspect, view.x, view.y); });
+    filter([&scene, aspect, view] { drawJitteredPass(scene, aspect, view.x, view.y); });
 }
 
 void PostFilter::filter(const std::function<void()>& drawInput)

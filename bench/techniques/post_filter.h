@@ -26,9 +26,9 @@ class PostFilter {
     PostFilter(const PostFilter&) = delete;
     PostFilter& operator=(const PostFilter&) = delete;
 
-    // The scene moved by `view` window pixels, drawn, resolved and filtered into the window's
+    // `scene` moved by `view` window pixels, drawn, resolved and filtered into the window's
     // colour buffer.
-    void draw(double aspect, Jitter view);
+    void draw(const PassScene& scene, double aspect, Jitter view);
 
     // Whatever `drawInput` draws (into a framebuffer of the window's size with a depth buffer,
     // clearing it itself), filtered into the window's colour buffer. Leaves the window's

@@ -10,8 +10,8 @@
 #include "bench/sweep/camera.h"
 #include "bench/techniques/techniques.h"
 
-void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame,
-                          RunningFramebufferMean& mean, const CameraPose* pose)
+void drawProgressiveFrame(const PassScene& scene, double aspect, const JitterPattern& pattern,
+                          int frame, RunningFramebufferMean& mean, const CameraPose* pose)
 {
     if (frame == 0) {
         mean.restart();
@@ -24,9 +24,9 @@ void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame
     const Jitter jitter = pattern[static_cast<size_t>(frame) % pattern.size()];
     mean.beginPass(0);
     if (pose != nullptr) {
-        drawPosedPass(aspect, *pose, jitter);
+        drawPosedPass(scene, aspect, *pose, jitter);
     } else {
-        drawJitteredPass(aspect, jitter.x, jitter.y);
+        drawJitteredPass(scene, aspect, jitter.x, jitter.y);
     }
     mean.end();
 }

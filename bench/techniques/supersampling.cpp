@@ -96,12 +96,12 @@ OrderedSupersampling::~OrderedSupersampling()
     glDeleteTextures(1, &texture_);
 }
 
-void OrderedSupersampling::draw(double aspect, Jitter view)
+void OrderedSupersampling::draw(const PassScene& scene, double aspect, Jitter view)
 {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glViewport(0, 0, width_ * factor_, height_ * factor_);
     // A window pixel is factor pixels of the large picture.
-    drawJitteredPass(aspect, view.x * factor_, view.y * factor_);
+    drawJitteredPass(scene, aspect, view.x * factor_, view.y * factor_);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width_, height_);

@@ -28,10 +28,10 @@ class OrderedSupersampling {
     OrderedSupersampling(const OrderedSupersampling&) = delete;
     OrderedSupersampling& operator=(const OrderedSupersampling&) = delete;
 
-    // The scene with the frame's projection, moved by `view` window pixels, drawn large and
+    // `scene` with the frame's projection, moved by `view` window pixels, drawn large and
     // box-filtered into the window's colour buffer. Leaves the window's framebuffer bound and
     // the viewport at the window's size.
-    void draw(double aspect, Jitter view);
+    void draw(const PassScene& scene, double aspect, Jitter view);
 
     int factor() const { return factor_; }
 

@@ -29,8 +29,8 @@ bool hasAccumulationBuffer();
 // returned to the colour buffer.
 void accumulate(const JitterPattern& pattern, const PassDrawing& draw);
 
-// renderFrame's frame, for any pattern.
-void accumulatePasses(double aspect, const JitterPattern& pattern);
+// renderFrame's frame of `scene`, for any pattern.
+void accumulatePasses(const PassScene& scene, double aspect, const JitterPattern& pattern);
 
 // The renderer's framebuffer mean in `space`, made in the current context, for the points that
 // share it; throws a BenchError with the renderer's line where this GL cannot make one.
@@ -45,19 +45,21 @@ std::shared_ptr<RunningFramebufferMean> runningFramebufferMean(AveragingSpace sp
 void averageInFramebuffer(const JitterPattern& pattern, FramebufferMean& mean,
                           const PassDrawing& draw);
 
-// renderFrame's passes, for any pattern, through `mean`.
-void averagePassesInFramebuffer(double aspect, const JitterPattern& pattern, FramebufferMean& mean);
+// renderFrame's passes of `scene`, for any pattern, through `mean`.
+void averagePassesInFramebuffer(const PassScene& scene, double aspect, const JitterPattern& pattern,
+                                FramebufferMean& mean);
 
 // progressive.cpp: progressive accumulation, the camera still. Frame `frame` (from 0) draws one
 // pass, jittered by the pattern's offset `frame` (cycling), adds it into `mean`, which holds the
 // frames before it (frame 0 restarts it), and writes the mean so far to the window. Throws
-// a BenchError with the mean's line when it cannot. Drawn from `pose` where one is given.
-void drawProgressiveFrame(double aspect, const JitterPattern& pattern, int frame,
-                          RunningFramebufferMean& mean, const CameraPose* pose = nullptr);
+// a BenchError with the mean's line when it cannot. `scene` drawn from `pose` where one is given.
+void drawProgressiveFrame(const PassScene& scene, double aspect, const JitterPattern& pattern,
+                          int frame, RunningFramebufferMean& mean,
+                          const CameraPose* pose = nullptr);
 
-// The floor of the program's frame: its eight passes, each cleared and drawn into the window
-// with its own jitter, and nothing averaged.
-void drawFloor(double aspect);
+// The floor of the program's frame: its eight passes of `scene`, each cleared and drawn into the
+// window with its own jitter, and nothing averaged.
+void drawFloor(const PassScene& scene, double aspect);
 
 // What precedes each timed renderFrame averaged `averaging`'s way, untimed, wherever the program's
 // frame is measured: choosing the path (which releases the objects of the path it leaves), and one
@@ -87,10 +89,12 @@ class MultisampleFramebuffer {
     MultisampleFramebuffer(const MultisampleFramebuffer&) = delete;
     MultisampleFramebuffer& operator=(const MultisampleFramebuffer&) = delete;
 
-    // One pass, multisampled, with each pixel's samples averaged into the bound framebuffer.
+    // One pass of `scene`, multisampled, with each pixel's samples averaged into the bound
+    // framebuffer.
     // Where it is a pass of `mean`, which has flipped its clip space, the pass is drawn upright
     // and mirrored on its way, so the samples lie where they do in any other pass.
-    void drawResolved(double aspect, Jitter jitter, const FramebufferMean* mean = nullptr);
+    void drawResolved(const PassScene& scene, double aspect, Jitter jitter,
+                      const FramebufferMean* mean = nullptr);
 
   private:
     int width_, height_;

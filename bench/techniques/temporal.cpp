@@ -127,7 +127,7 @@ void TemporalAntialiasing::restart()
     frames_ = 0;
 }
 
-void TemporalAntialiasing::drawFrame(double aspect, const CameraPose& pose)
+void TemporalAntialiasing::drawFrame(const PassScene& scene, double aspect, const CameraPose& pose)
 {
     const Jitter jitter = pattern_[static_cast<size_t>(frames_) % pattern_.size()];
     const int last = current_;
@@ -139,7 +139,7 @@ void TemporalAntialiasing::drawFrame(double aspect, const CameraPose& pose)
     if (upsideDown_) {
         glClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     }
-    drawPosedPass(aspect, pose, jitter);
+    drawPosedPass(scene, aspect, pose, jitter);
     if (upsideDown_) {
         glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     }

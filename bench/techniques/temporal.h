@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "antialias/antialias.h"
 #include "bench/error.h"
 #include "bench/patterns/patterns.h"
 #include "bench/sweep/camera.h"
@@ -48,11 +49,11 @@ class TemporalAntialiasing {
     // Forgets the history: the next frame is the first.
     void restart();
 
-    // One frame from `pose`: the next pass drawn into a texture with its depth, the history
-    // reprojected through both frames' cameras, dropped where the depth it was seen at
+    // One frame of `scene` from `pose`: the next pass drawn into a texture with its depth, the
+    // history reprojected through both frames' cameras, dropped where the depth it was seen at
     // disagrees, held to the pass's neighbourhood, blended with the pass, kept, and shown in
     // the window.
-    void drawFrame(double aspect, const CameraPose& pose);
+    void drawFrame(const PassScene& scene, double aspect, const CameraPose& pose);
 
   private:
     void release();

@@ -1,0 +1,33 @@
+// The benchmark's scenes: the program's solids, and scenes that alias where the solids do not
+// (sub-pixel geometry, specular shading, texture minification, alpha-tested cut-outs). Each is
+// drawn by the renderer's own pass with the same fixed-function GL, so that every technique
+// applies to each unchanged.
+#ifndef JITTERSCENE_BENCH_SCENES_H
+#define JITTERSCENE_BENCH_SCENES_H
+
+#include <memory>
+#include <vector>
+
+#include "antialias/antialias.h"
+
+// A scene as its file declares it.
+struct BenchScene {
+    const char* name;     // for the results and file names: "solids", "wires", ...
+    const char* summary;  // what aliases in it, for prose
+    // The scene, made in the current context and owning its objects there. It draws the same
+    // picture every time, and at any window size the same one scaled: it depends only on the
+    // projection and the aspect.
+    std::unique_ptr<PassScene> (*make)();
+};
+
+// How a scene's file fills in `make` for its class.
+template <typename Scene>
+std::unique_ptr<PassScene> makeScene()
+{
+    return std::make_unique<Scene>();
+}
+
+// Every scene, in the order of the table in registry.cpp.
+const std::vector<const BenchScene*>& benchScenes();
+
+#endif
