@@ -64,15 +64,32 @@ void collectNumbers(const nlohmann::json& value, std::vector<double>& numbers)
     }
 }
 
+// `value` without `key` at any depth.
+void eraseEverywhere(nlohmann::json& value, const std::string& key)
+{
+    if (value.is_object()) {
+        value.erase(key);
+    }
+    if (value.is_structured()) {
+        for (nlohmann::json& child : value) {
+            eraseEverywhere(child, key);
+        }
+    }
+}
+
 TEST(BenchProgramTest, SmokeRunPrintsJsonWithFinitePositiveNumbers)
 {
     const Finished run = runBench({"--size", "64x48", "--frames", "3", "--json"});
     ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
     nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_FALSE(json.is_discarded()) << "not JSON:\n" << run.out;
-    // An idle host's load may well be 0.
+    // An idle host's load may well be 0, and so may a round's CPU pressure and the count of
+    // contended rounds on a quiet machine.
     EXPECT_EQ(json["load"]["before"].size(), 3u) << run.out;
     json.erase("load");
+    json.erase("quiet");
+    EXPECT_TRUE(json["sizes"][0].contains("round_load")) << run.out;
+    eraseEverywhere(json, "round_load");
     std::vector<double> numbers;
     collectNumbers(json, numbers);
     EXPECT_GT(numbers.size(), 20u);

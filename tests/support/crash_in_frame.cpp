@@ -4,6 +4,7 @@
 #include <GL/freeglut.h>
 #include <dlfcn.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -12,10 +13,11 @@ namespace {
 
 void (*display)() = nullptr;
 
+// On the calling thread, as a fault there would be, and without undefined behaviour that a
+// sanitized build would catch first.
 void crash()
 {
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+    raise(SIGSEGV);
 }
 
 void crashingDisplay()
