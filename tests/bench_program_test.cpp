@@ -328,26 +328,49 @@ void checkCosts(const nlohmann::json& size, Points& points, const std::string& r
         EXPECT_DOUBLE_EQ(k["ratio"].get<double>(),
                          std::exp(hodgesLehmann(d, k["level"].get<double>()).estimate))
             << k;
-        // A difference that matters: the dearer at least the least difference dearer.
-        EXPECT_GE(1.0 / k["ratio"].get<double>(), 1.0 + kLeastCostDifference) << k;
+        // A difference that matters over the whole interval: the dearer more than the least
+        // difference dearer even at the interval's end nearest 1.
+        EXPECT_GT(1.0 / k["ci_high"].get<double>(), 1.0 + kLeastCostDifference) << k;
     }
+    // Alike only where the equivalence test says so: its interval inside the bounds.
     for (const nlohmann::json& k : size["alike_costs"]) {
         EXPECT_TRUE(cost.count({k["cheaper"].get<std::string>(), k["dearer"].get<std::string>()}))
             << k;
-        EXPECT_LT(1.0 / k["ratio"].get<double>(), 1.0 + kLeastCostDifference) << k;
+        const std::vector<double> d =
+            logRatios(points[k["cheaper"]], points[k["dearer"]], rankedBy);
+        const double bound = std::log1p(kLeastCostDifference);
+        EXPECT_LE(equivalenceP(d, -bound, bound), k["level"].get<double>()) << k;
+        EXPECT_LE(k["p"].get<double>(), kRankingAlpha) << k;
+        EXPECT_GT(k["ci_low"].get<double>(), 1.0 / (1.0 + kLeastCostDifference)) << k;
+        EXPECT_LT(k["ci_high"].get<double>(), 1.0 + kLeastCostDifference) << k;
     }
+}
+
+// The least error difference of a pair, and the bound within which it is alike: a share of the
+// higher of the two mean errors.
+double errorBound(Points& points, const nlohmann::json& k, const char* figure, const char* mean)
+{
+    return kLeastErrorDifference * std::max(points[k["better"]][figure][mean].get<double>(),
+                                            points[k["worse"]][figure][mean].get<double>());
 }
 
 // The error comparisons, and the rankings and alike pairs the views support.
 void checkErrors(const nlohmann::json& size, Points& points)
 {
     EXPECT_GT(size["truth_error"].get<double>(), 0.0) << "the truth has no error of its own";
+    // Alike only where the equivalence test says so, over every still view; a motion's few
+    // blocks of frames cannot reach it.
     for (const nlohmann::json& k : size["alike_errors"]) {
-        const double by = -k["difference"].get<double>();
-        EXPECT_TRUE(by <= size["truth_error"].get<double>() ||
-                    by < kLeastErrorDifference *
-                             points[k["worse"]]["error"]["rmse_mean"].get<double>())
-            << k;
+        const double bound = errorBound(points, k, "error", "rmse_mean");
+        EXPECT_TRUE(points[k["better"]]["motion"].is_null()) << k;
+        std::vector<double> d;
+        for (size_t v = 0; v < points[k["better"]]["error"]["rmse_views"].size(); ++v) {
+            d.push_back(points[k["better"]]["error"]["rmse_views"][v].get<double>() -
+                        points[k["worse"]]["error"]["rmse_views"][v].get<double>());
+        }
+        EXPECT_LE(equivalenceP(d, -bound, bound), k["level"].get<double>()) << k;
+        EXPECT_GT(k["ci_low"].get<double>(), -bound) << k;
+        EXPECT_LT(k["ci_high"].get<double>(), bound) << k;
     }
     const auto errors = familyOf(size["error_comparisons"]);
     for (const auto& [a, b] : errors) {
@@ -380,11 +403,74 @@ void checkErrors(const nlohmann::json& size, Points& points)
         EXPECT_LT(difference, 0.0) << k;
         EXPECT_NEAR(k["difference"].get<double>(), difference / static_cast<double>(views), 1e-9)
             << k;
-        // By more than the truth's own error, and by at least the least difference.
-        EXPECT_GT(-k["difference"].get<double>(), size["truth_error"].get<double>()) << k;
-        EXPECT_GE(-k["difference"].get<double>(),
-                  kLeastErrorDifference * points[k["worse"]]["error"]["rmse_mean"].get<double>())
-            << k;
+        // The whole interval by more than the truth's own error and the least difference.
+        EXPECT_GT(-k["ci_high"].get<double>(), size["truth_error"].get<double>()) << k;
+        EXPECT_GT(-k["ci_high"].get<double>(), errorBound(points, k, "error", "rmse_mean")) << k;
+        // Along a motion its frames are tested in blocks, too few to rank.
+        EXPECT_TRUE(one["motion"].is_null()) << k;
+    }
+}
+
+// Each alternative against the program's frame, on cost and on both errors, its verdict the
+// same as the families' lists.
+void checkAgainstFrame(const nlohmann::json& size, Points& points)
+{
+    const nlohmann::json& against = size["against_frame"];
+    ASSERT_TRUE(against.is_object()) << size["against_frame"];
+    const std::string frame = against["frame"].get<std::string>();
+    const std::string accumulation = nameOf(size, {{"role", "accumulation-frame"}});
+    EXPECT_EQ(frame, points.count(accumulation) ? accumulation
+                                                : nameOf(size, {{"role", "framebuffer-frame"}}));
+    EXPECT_EQ(points[against["errors_of"].get<std::string>()]["pattern"], "program");
+    // Where each verdict other than "not separated" must also stand, by measure.
+    const std::map<std::string, std::pair<const char*, const char*>> lists{
+        {"cost", {"rankings", "alike_costs"}},
+        {"rmse", {"error_rankings", "alike_errors"}},
+        {"flip", {"flip_rankings", "alike_flips"}}};
+    std::set<std::string> alternatives;
+    for (const nlohmann::json& c : against["alternatives"]) {
+        const std::string name = c["point"].get<std::string>();
+        alternatives.insert(name);
+        ASSERT_TRUE(points.count(name)) << c;
+        EXPECT_FALSE(c["cost"].is_null()) << c;
+        // Along a motion no still view pairs with its frames.
+        EXPECT_EQ(c["rmse"].is_null(), !points[name]["motion"].is_null()) << c;
+        EXPECT_EQ(c["flip"].is_null(), c["rmse"].is_null()) << c;
+        for (const auto& [measure, list] : lists) {
+            const nlohmann::json& j = c[measure];
+            if (j.is_null()) {
+                continue;
+            }
+            const std::string verdict = j["verdict"].get<std::string>();
+            // Null bounds where so few rounds give no interval at the pair's level.
+            EXPECT_EQ(j["ci_low"].is_null(), j["ci_high"].is_null()) << c;
+            if (!j["ci_low"].is_null()) {
+                EXPECT_LE(j["ci_low"].get<double>(), j["estimate"].get<double>()) << c;
+                EXPECT_LE(j["estimate"].get<double>(), j["ci_high"].get<double>()) << c;
+            }
+            const std::string other =
+                measure == "cost" ? frame : against["errors_of"].get<std::string>();
+            const char* lesser = measure == "cost" ? "cheaper" : "better";
+            const char* greater = measure == "cost" ? "dearer" : "worse";
+            const auto names = [&](const nlohmann::json& k) {
+                return std::set<std::string>{k[lesser], k[greater]};
+            };
+            const std::set<std::string> pair{name, other};
+            const auto in = [&](const char* kind) {
+                return std::any_of(size[kind].begin(), size[kind].end(),
+                                   [&](const nlohmann::json& k) { return names(k) == pair; });
+            };
+            const bool ranked = in(list.first), alike = in(list.second);
+            EXPECT_EQ(ranked, verdict == "better" || verdict == "worse") << measure << c;
+            EXPECT_EQ(alike, verdict == "alike") << measure << c;
+            EXPECT_TRUE(ranked || alike || verdict == "not separated") << measure << c;
+        }
+        EXPECT_DOUBLE_EQ(c["cost"]["point"].get<double>(),
+                         points[name]["time_ms"]["median"].get<double>())
+            << c;
+    }
+    for (const auto& [name, point] : points) {
+        EXPECT_EQ(alternatives.count(name) > 0, point["alternative"].get<bool>()) << name;
     }
 }
 
@@ -405,6 +491,7 @@ void checkClaims(const nlohmann::json& json)
     checkFloor(size, points);
     checkCosts(size, points, json["ranked_by"].get<std::string>());
     checkErrors(size, points);
+    checkAgainstFrame(size, points);
 }
 
 // The small sweep the cases below look at, in the test's display, with its stderr.
@@ -848,7 +935,13 @@ void checkFlip(const nlohmann::json& json, Points& points)
     for (const char* kind : {"flip_rankings", "alike_flips"}) {
         for (const nlohmann::json& ranking : json["sizes"][0][kind]) {
             EXPECT_TRUE(errorPairs.count({ranking["better"], ranking["worse"]})) << ranking;
-            EXPECT_LT(ranking["difference"].get<double>(), 0.0) << ranking;
+            const double bound = errorBound(points, ranking, "flip", "mean");
+            if (std::string(kind) == "flip_rankings") {
+                EXPECT_GT(-ranking["ci_high"].get<double>(), bound) << ranking;
+            } else {
+                EXPECT_GT(ranking["ci_low"].get<double>(), -bound) << ranking;
+                EXPECT_LT(ranking["ci_high"].get<double>(), bound) << ranking;
+            }
         }
     }
 }

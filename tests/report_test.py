@@ -2,7 +2,7 @@
 """docs/write-benchmark on the small sweep in tests/data: the report it writes, byte for byte,
 and its judging sentences, each of which must turn neutral when the results stop supporting it.
 
-    tests/report_test.py expected|cost-ranking|error-ranking|flip-ranking|new-fields|docs|refused|hostile|files|stdout|plot-axes|maps|first-screen|body-length|no-accumulation
+    tests/report_test.py expected|cost-ranking|error-ranking|flip-ranking|new-fields|claims|docs|refused|hostile|files|stdout|plot-axes|maps|first-screen|body-length|no-accumulation
 
 The expected report is renewed only deliberately, never by this test:
     docs/write-benchmark tests/data/sweep.json --output tests/data/benchmark.md
@@ -182,9 +182,6 @@ def new_fields():
         "the ranking tests": "the smallest it can give, every round (or view) of one sign, is 6.2e-2 for the costs "
                              "and 3.1e-5 for the errors; with so few rounds its smallest p is above that "
                              "threshold, so no cost can be ranked",
-        "alike costs": "| 8 Hammersley passes through the accumulation buffer | renderFrame through the accumulation "
-                       "buffer | alike 0.991 (0.984–0.998) |",
-        "alike errors": "| 9 searched passes through the accumulation buffer | not separated | alike, -0.001 a view |",
         "the truth's own error": "its RMSE against a finer truth: 0.004 at 48 × 48",
         "the truth's coverage error": "Its own coverage error over the same random edges as the passes' sets is "
                                       "0.004 (0.009 near the axes), so an error is ranked only for points of at "
@@ -242,6 +239,87 @@ def new_fields():
         _, _, verdict = run_on(marked_data, "--quiet")
         expect(verdict.returncode == (3 if quiet is False else 0),
                f"--quiet on a run marked quiet={quiet}: status {verdict.returncode}, {verdict.stdout!r}")
+
+
+EQUIVALENCE = {"test": "two one-sided wilcoxon signed-rank tests", "correction": "holm over each family"}
+MOTION = {"method": "blocks", "block_frames": 4, "blocks": 4, "smallest_p": 0.125,
+          "said": "A motion's frames are tested in blocks of 4."}
+
+
+def judgement(verdict, estimate, low, high, point_figure=1.0, frame_figure=1.0):
+    return {"point": point_figure, "frame": frame_figure, "estimate": estimate, "ci_low": low, "ci_high": high,
+            "confidence": 0.999, "p": 0.001, "equivalence_p": 1.0, "verdict": verdict}
+
+
+def claims():
+    # Alike only for pairs the equivalence test put within the least difference: results made
+    # before it had no such test, so their alike pairs are not separated, and so are their
+    # rankings whose interval reaches the least difference; the report says so.
+    data = upgraded(fixture())
+    old = report_of(data)
+    alike_cost = ("| 8 Hammersley passes through the accumulation buffer | renderFrame through the accumulation buffer "
+                  "| alike 0.991 (0.984–0.998) |")
+    alike_error = ("| 9 searched passes in the float framebuffer | 9 searched passes through the accumulation buffer "
+                   "| not separated | alike, -0.001 a view |")
+    expect(alike_cost not in old and alike_error not in old, "an untested pair is still called alike")
+    expect("These results were made before pairs were tested for equivalence: they call a pair alike where the "
+           "test separated it by less than the least difference, so the" in old,
+           "results without the equivalence test are not said to lack it")
+    expect("*alike*" not in old.split("Every pair not ranked")[0].split("These results were made")[1],
+           "untested results are still said to call pairs alike")
+    reaching = copy.deepcopy(data)
+    k = next(k for k in reaching["sizes"][0]["rankings"] if k["cheaper"] == "plain-pass"
+             and k["dearer"] == "program-frame-accumulation")
+    k.update(ci_high=0.99)
+    report = report_of(reaching)
+    expect("| one plain pass | renderFrame through the accumulation buffer | cheaper 0.143 (0.129–0.165) |" in old, "the fixture's cost ranking is not given")
+    expect("| one plain pass | renderFrame through the accumulation buffer | not separated |" in report,
+           "a ranking whose interval reaches the least difference is still ranked")
+    # With the test, its alike pairs are alike, with the wording that says which test.
+    tested = copy.deepcopy(data)
+    tested["ranking_tests"].update(equivalence=EQUIVALENCE, motion=MOTION)
+    for s in tested["sizes"]:
+        # Such results rank only on an interval, and only where it clears the least difference.
+        s["rankings"] = [k for k in s["rankings"] if 1 / k["ci_high"] > 1.02]
+        s["error_rankings"], s["flip_rankings"], s["alike_flips"] = [], [], []
+    report = report_of(tested)
+    expect(alike_cost in report and alike_error in report, "a pair the equivalence test put alike is not alike")
+    expect("Two points are *alike* only where an equivalence test says so" in report,
+           "the equivalence test is not said to be what calls a pair alike")
+    expect("less than 1 % or than the truth's own error" not in report, "alike is still worded by the estimate")
+    expect("A motion's frames are tested in blocks of 4." in report, "the results' motion sentence is not quoted")
+    # Each alternative against the program's frame: a table from the JSON where it is there.
+    expect("hold no comparison of the alternatives' errors with the program's frame" in report,
+           "results without the comparisons are not said to lack them")
+    against = copy.deepcopy(tested)
+    against["sizes"][0]["against_frame"] = {
+        "frame": "program-frame-accumulation", "errors_of": "accumulation-program-8-passes",
+        "alternatives": [{"point": "supersampling-3x3",
+                          "cost": judgement("better", 0.74, 0.70, 0.78),
+                          "rmse": judgement("alike", -0.004, -0.02, 0.01),
+                          "flip": judgement("not separated", 0.0001, None, None)}]}
+    report = report_of(against)
+    expect("| 3 × 3 supersampling **★** | 1.42 | 2.66 | 0.0140 | 72 | cheaper, 0.74 | alike | not separated |"
+           in report, "the first screen does not take the alternative's comparisons with the frame")
+    row_of = row(report, "### Each alternative against the program's frame", "3 × 3 supersampling")
+    expect(row_of == "| 3 × 3 supersampling | better, 0.740 (0.700–0.780) | alike, -0.004 (-0.020–0.010) "
+                     "| not separated |", f"the alternative's comparisons with the frame are not given: {row_of!r}")
+    # Results that test equivalence must hold to it, or are refused naming the field.
+    for what, change, says in (
+            ("a ranking reaching the least difference",
+             lambda d: d["sizes"][0]["rankings"][0].update(ci_high=0.99),
+             "sizes[0].rankings[0].ci_high is 0.99, not an interval clear of the least difference, 2 %"),
+            ("an alike pair beyond it", lambda d: d["sizes"][0]["alike_costs"][0].update(ci_low=0.9),
+             "sizes[0].alike_costs[0] is [0.9, 0.998], not an interval within the least difference, 2 %"),
+            ("a verdict of no test",
+             lambda d: d["sizes"][0]["against_frame"]["alternatives"][0]["cost"].update(verdict="alike-ish"),
+             'sizes[0].against_frame.alternatives[0].cost.verdict is "alike-ish", not "better" or "worse" or '
+             '"alike" or "not separated"')):
+        bad = copy.deepcopy(against)
+        change(bad)
+        folder, results, run = run_on(bad, "--check")
+        expect(run.returncode == 1 and run.stderr == f"write-benchmark: {results}: {says}\n",
+               f"{what}: status {run.returncode}, expected {says!r}, saw {run.stderr!r}")
 
 
 def front_page():
@@ -702,9 +780,9 @@ def no_accumulation():
 
 
 cases = {"maps": maps, "expected": expected, "cost-ranking": cost_ranking, "error-ranking": error_ranking, "flip-ranking": flip_ranking,
-         "new-fields": new_fields, "docs": front_page, "refused": refused, "hostile": hostile, "files": files,
-         "stdout": stdout, "plot-axes": plot_axes, "first-screen": first_screen, "body-length": body_length,
-         "no-accumulation": no_accumulation}
+         "new-fields": new_fields, "claims": claims, "docs": front_page, "refused": refused, "hostile": hostile,
+         "files": files, "stdout": stdout, "plot-axes": plot_axes, "first-screen": first_screen,
+         "body-length": body_length, "no-accumulation": no_accumulation}
 if len(sys.argv) != 2 or sys.argv[1] not in cases:
     sys.exit(f"usage: {sys.argv[0]} {'|'.join(cases)}")
 cases[sys.argv[1]]()

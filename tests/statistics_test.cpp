@@ -1,7 +1,8 @@
 // The statistics the benchmark's rankings rest on: Wilcoxon's exact signed-rank test of the
-// within-round time ratios and of paired per-view errors, the Hodges–Lehmann interval, and Holm's
-// correction over a family. A ranking must appear where the data show one and, for equal
-// contenders, rarely otherwise.
+// within-round time ratios and of paired per-view errors, the Hodges–Lehmann interval, the
+// equivalence test of two one-sided signed-rank tests, and Holm's correction over a family. A
+// ranking must appear where the data show one and, for equal contenders, rarely otherwise; two
+// contenders are called alike only where the data put them within the bounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -260,6 +261,109 @@ TEST(HodgesLehmannTest, TheIntervalExcludesZeroExactlyWhereTheTestRejects)
         }
     }
     EXPECT_GT(rejected, 0) << "some trials must be rejected for this case to mean anything";
+}
+
+// Differences, equivalence bounds either way, and the p of the two one-sided tests worked out by
+// hand from the 2^n sign choices, with whether the pair is equivalent at 0.05.
+struct EquivalenceCase {
+    const char* name;
+    std::vector<double> differences;
+    double bound;
+    double p;
+    bool equivalent;
+};
+
+void PrintTo(const EquivalenceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EquivalenceTest : public testing::TestWithParam<EquivalenceCase> {};
+
+TEST_P(EquivalenceTest, GivesTheLargerOneSidedP)
+{
+    const EquivalenceCase& c = GetParam();
+    const double p = equivalenceP(c.differences, -c.bound, c.bound);
+    EXPECT_DOUBLE_EQ(p, c.p);
+    EXPECT_EQ(p <= kAlpha, c.equivalent) << "p " << p;
+    // Which way round the pair is asked for does not matter.
+    std::vector<double> reversed = c.differences;
+    for (double& d : reversed)
+        d = -d;
+    EXPECT_DOUBLE_EQ(equivalenceP(reversed, -c.bound, c.bound), c.p);
+}
+
+// Sixteen views two points' errors differ in by `around`, give or take a tenth of `spread`.
+std::vector<double> sixteenAround(double around, double spread)
+{
+    std::vector<double> d;
+    for (int i = 0; i < kViews; ++i)
+        d.push_back(around + spread * 0.1 * (i - kViews / 2 + 0.5));
+    return d;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandWorked, EquivalenceTest,
+    testing::Values(
+        // Every difference well inside 1 either way: each one-sided test sees every sign
+        // alike, 1 / 2^16.
+        EquivalenceCase{"clearly equivalent", sixteenAround(0.0, 1.0), 1.0, std::ldexp(1.0, -16),
+                        true},
+        // Every difference near 2: below the upper bound not one of them, so that test's p is 1.
+        EquivalenceCase{"clearly different", sixteenAround(2.0, 1.0), 1.0, 1.0, false},
+        // Three differences inside the bounds: each one-sided test can give no less than 1/8.
+        EquivalenceCase{"too few to tell", {0.1, -0.2, 0.3}, 1.0, 1.0 / 8.0, false},
+        // Around the upper bound, 1 - d is 0.5, -0.5, 0.2, -0.2: doubled ranks 7, 7, 3, 3, the
+        // positive ones summing to 10, which 10 of the 16 sign choices reach or pass.
+        EquivalenceCase{"straddles a bound", {0.5, 1.5, 0.8, 1.2}, 1.0, 10.0 / 16.0, false},
+        // All differences consistent and small, yet each of the 16 views beyond the bound:
+        // a consistent difference is not made alike by a spread of the views.
+        EquivalenceCase{"consistent beyond the bound", sixteenAround(0.05, 0.02), 0.02, 1.0,
+                        false}),
+    [](const testing::TestParamInfo<EquivalenceCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+TEST(EquivalenceTest, RefusesBoundsTheWrongWayRound)
+{
+    EXPECT_THROW(equivalenceP({0.1, 0.2}, 1.0, -1.0), std::invalid_argument);
+    EXPECT_THROW(equivalenceP({}, -1.0, 1.0), std::invalid_argument);
+}
+
+TEST(EquivalenceTest, APairAtTheBoundIsCalledAlikeNoMoreOftenThanAlphaAllows)
+{
+    // The test's own error: two contenders exactly the bound apart are not equivalent, and
+    // are said to be at most alpha of the time.
+    constexpr int kTrials = 500;
+    constexpr double kBound = 0.03;
+    int alike = 0;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        alike += equivalenceP(differences(pairedViews(9000 + trial, kBound, 0.1, 0.02)), -kBound,
+                              kBound) <= kAlpha;
+    }
+    EXPECT_LE(static_cast<double>(alike) / kTrials, mostFalseRankings(kTrials))
+        << alike << " of " << kTrials << " pairs at the bound called alike";
+}
+
+TEST(EquivalenceTest, TheIntervalAtTwiceTheLevelLiesInsideTheBoundsExactlyWhereItRejects)
+{
+    // The report prints the interval beside an alike pair: it must say the same as the test.
+    int equivalent = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+        const std::vector<double> d =
+            differences(pairedViews(4000 + trial, 0.0001 * trial, 0.1, 0.01));
+        for (double level : {0.05, 0.05 / 50.0}) {
+            const bool said = equivalenceP(d, -0.02, 0.02) <= level;
+            const ShiftEstimate shift = hodgesLehmann(d, 2.0 * level);
+            EXPECT_EQ(said, shift.low > -0.02 && shift.high < 0.02)
+                << "trial " << trial << " at " << level << ": interval " << shift.low << " to "
+                << shift.high;
+            equivalent += said;
+        }
+    }
+    EXPECT_GT(equivalent, 0) << "some trials must be equivalent for this case to mean anything";
 }
 
 // A family of p-values, and which Holm's correction rejects at 0.05.

@@ -92,6 +92,48 @@ nlohmann::json errorsJson(const std::vector<ErrorRanking>& rankings)
     return out;
 }
 
+// A bound of an interval; null where so few rounds or views give none at its level.
+nlohmann::json boundJson(double bound)
+{
+    return std::isfinite(bound) ? nlohmann::json(bound) : nlohmann::json();
+}
+
+nlohmann::json judgementJson(const std::optional<FrameJudgement>& j)
+{
+    if (!j) {
+        return nullptr;
+    }
+    return {{"point", j->pointFigure},
+            {"frame", j->frameFigure},
+            {"estimate", j->estimate},
+            {"ci_low", boundJson(j->ciLow)},
+            {"ci_high", boundJson(j->ciHigh)},
+            {"confidence", j->confidence},
+            {"p", j->p},
+            {"equivalence_p", j->equivalenceP},
+            {"verdict", verdictName(j->verdict)}};
+}
+
+// Each alternative against the program's frame, on cost and on both errors; null on a measure
+// the families do not compare them on (along a motion, no still view pairs with its frames).
+nlohmann::json againstFrameJson(const SweepResult& r)
+{
+    if (r.frame.empty()) {
+        return nullptr;
+    }
+    nlohmann::json alternatives = nlohmann::json::array();
+    for (const FrameComparison& c : r.againstFrame) {
+        alternatives.push_back({{"point", c.point},
+                                {"cost", judgementJson(c.cost)},
+                                {"rmse", judgementJson(c.rmse)},
+                                {"flip", judgementJson(c.flip)}});
+    }
+    return {
+        {"frame", r.frame},
+        {"errors_of", r.frameErrorsOf.empty() ? nlohmann::json() : nlohmann::json(r.frameErrorsOf)},
+        {"alternatives", alternatives}};
+}
+
 // How many comparisons of a kind the sweep makes over every size.
 size_t comparisons(const SweepRun& sweep, bool costs)
 {
@@ -112,6 +154,27 @@ nlohmann::json familyJson(const char* test, const char* why, size_t pairs, size_
             {"first_threshold", m > 0 ? kRankingAlpha / static_cast<double>(m) : kRankingAlpha}};
 }
 
+// A motion's blocks: the pan's and the orbit's measured frames are as many.
+constexpr int kMotionBlocks = (kPanFrames - kPanReportFrom) / kMotionBlockFrames;
+static_assert(kOrbitFrames - kOrbitReportFrom == kPanFrames - kPanReportFrom);
+
+// How a motion's frames are compared, in one sentence the report can quote.
+std::string motionSentence()
+{
+    std::string said =
+        "A motion's frames follow one another, so a pair drawn along a motion is "
+        "tested on its per-frame differences averaged over non-overlapping blocks "
+        "of " +
+        std::to_string(kMotionBlockFrames) + " consecutive frames, " +
+        std::to_string(kMotionBlocks) + " blocks a pair";
+    if (smallestSignedRankP(static_cast<size_t>(kMotionBlocks)) > kRankingAlpha) {
+        said +=
+            ", too few for either test to reach Holm's threshold: no pair along a motion is "
+            "ranked or called alike";
+    }
+    return said + ".";
+}
+
 // Which test ranks each kind of claim, why, and whether it can reach Holm's first step.
 nlohmann::json rankingTestsJson(const SweepRun& sweep)
 {
@@ -119,6 +182,30 @@ nlohmann::json rankingTestsJson(const SweepRun& sweep)
         {"alpha", kRankingAlpha},
         {"correction", "holm, one family for each kind of claim over every size"},
         {"interval", "hodges-lehmann, at the level holm held the pair to"},
+        {"ranked",
+         "where holm rejects the pair and its whole interval clears the least "
+         "difference"},
+        {"equivalence",
+         {{"test",
+           "two one-sided wilcoxon signed-rank tests, exact, that the centre of the "
+           "paired differences lies within the least difference either way"},
+          {"cost_bounds", "the logarithm of 1 + least_cost_difference either way"},
+          {"error_bounds",
+           "least_error_difference of the higher of the two mean errors either "
+           "way, not widened by the truth's own error"},
+          {"correction",
+           "holm over the equivalence p of each family, each pair's two one-sided "
+           "tests one intersection-union test needing no correction of its own"},
+          {"interval",
+           "hodges-lehmann, at 1 - 2 x the level holm held the pair to, inside the "
+           "bounds"},
+          {"otherwise", "not separated"}}},
+        {"motion",
+         {{"method", "blocks"},
+          {"block_frames", kMotionBlockFrames},
+          {"blocks", kMotionBlocks},
+          {"smallest_p", smallestSignedRankP(static_cast<size_t>(kMotionBlocks))},
+          {"said", motionSentence()}}},
         {"least_cost_difference", kLeastCostDifference},
         {"least_error_difference", kLeastErrorDifference},
         {"least_error_beyond", "each size's truth_error"},
@@ -157,6 +244,7 @@ void addRankings(nlohmann::json& size, const SweepResult& r)
     size["flip_rankings"] = errorsJson(r.flipRankings);
     size["alike_flips"] = errorsJson(r.alikeFlips);
     size["truth_flip"] = r.truthFlip;
+    size["against_frame"] = againstFrameJson(r);
 }
 
 void printLegend(const RunInfo& run, const SweepRun& sweep)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -55,27 +56,60 @@ void requireDifferences(const std::vector<double>& differences)
             throw std::invalid_argument("a signed-rank test needs finite differences");
 }
 
-}  // namespace
-
-double signedRankP(const std::vector<double>& differences)
+// The exact distribution of the positive rank sum of the non-zero differences: how many sign
+// choices give a sum at most and at least the observed one, out of how many in all. None where
+// every difference is zero.
+struct RankSumTail {
+    double atMost = 0.0, atLeast = 0.0, all = 0.0;
+};
+std::optional<RankSumTail> rankSumTail(const std::vector<double>& differences)
 {
     requireDifferences(differences);
     std::vector<double> nonZero;
     std::copy_if(differences.begin(), differences.end(), std::back_inserter(nonZero),
                  [](double d) { return d != 0.0; });
     if (nonZero.empty())
-        return 1.0;
+        return std::nullopt;
     const std::vector<int> ranks = doubledRanks(nonZero);
     int positive = 0;
     for (std::size_t i = 0; i < nonZero.size(); ++i)
         if (nonZero[i] > 0.0)
             positive += ranks[i];
     const std::vector<double> counts = signCounts(ranks);
-    const double all = std::ldexp(1.0, static_cast<int>(nonZero.size()));
     const auto at = static_cast<std::size_t>(positive);
-    const double atMost = std::accumulate(counts.begin(), counts.begin() + at + 1, 0.0);
-    const double atLeast = std::accumulate(counts.begin() + at, counts.end(), 0.0);
-    return std::min(1.0, 2.0 * std::min(atMost, atLeast) / all);
+    return RankSumTail{std::accumulate(counts.begin(), counts.begin() + at + 1, 0.0),
+                       std::accumulate(counts.begin() + at, counts.end(), 0.0),
+                       std::ldexp(1.0, static_cast<int>(nonZero.size()))};
+}
+
+}  // namespace
+
+double signedRankP(const std::vector<double>& differences)
+{
+    const std::optional<RankSumTail> tail = rankSumTail(differences);
+    if (!tail)
+        return 1.0;
+    return std::min(1.0, 2.0 * std::min(tail->atMost, tail->atLeast) / tail->all);
+}
+
+double signedRankPAbove(const std::vector<double>& differences)
+{
+    const std::optional<RankSumTail> tail = rankSumTail(differences);
+    return tail ? tail->atLeast / tail->all : 1.0;
+}
+
+double equivalenceP(const std::vector<double>& differences, double low, double high)
+{
+    if (!(low < high))
+        throw std::invalid_argument("an equivalence test needs a lower bound below its upper");
+    std::vector<double> aboveLow, belowHigh;
+    for (double d : differences) {
+        aboveLow.push_back(d - low);
+        belowHigh.push_back(high - d);
+    }
+    // Each one-sided test rejects a centre beyond one bound; the centre lies between them only
+    // where both do, so the pair's p is the larger and needs no correction of its own.
+    return std::max(signedRankPAbove(aboveLow), signedRankPAbove(belowHigh));
 }
 
 double smallestSignedRankP(std::size_t n)

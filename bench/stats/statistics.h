@@ -1,5 +1,6 @@
 // Rankings the benchmark may claim: Wilcoxon's exact signed-rank test of paired differences, the
-// Hodges–Lehmann estimate and interval that go with it, and Holm's correction over a family.
+// Hodges–Lehmann estimate and interval that go with it, the equivalence test built of two
+// one-sided signed-rank tests, and Holm's correction over a family.
 #ifndef JITTERSCENE_BENCH_STATISTICS_H
 #define JITTERSCENE_BENCH_STATISTICS_H
 
@@ -13,6 +14,17 @@ inline constexpr double kRankingAlpha = 0.05;
 // exact distribution of the positive rank sum: zero differences are dropped, tied magnitudes
 // share their mean rank. At least one difference; p = 1 where every one is zero.
 double signedRankP(const std::vector<double>& differences);
+
+// The one-sided signed-rank test that the centre of paired differences lies above 0: the exact
+// chance, were it 0, of a positive rank sum at least the one observed. 1 where every one is zero.
+double signedRankPAbove(const std::vector<double>& differences);
+
+// Two one-sided tests that the centre of paired differences lies strictly between low and high:
+// the one-sided signed-rank test that it lies above low, and the one that it lies below high;
+// the larger of their p. Where it is at most alpha the two are equivalent at alpha, and (ties
+// aside) the Hodges–Lehmann interval at 1 - 2 alpha lies inside (low, high). With fewer than
+// log2(1 / alpha) non-zero differences no p reaches alpha: too few to tell.
+double equivalenceP(const std::vector<double>& differences, double low, double high);
 
 // The smallest p signedRankP can give for n non-zero differences: every sign alike, 2 / 2^n.
 double smallestSignedRankP(std::size_t n);

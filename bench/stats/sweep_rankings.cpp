@@ -1,6 +1,7 @@
 // What the sweep may claim: the comparisons its report makes of each size, gathered into one
-// family for the times and one for the errors over every size, each Holm-corrected as a whole,
-// and the rankings the rounds' pairing (or the views') supports.
+// family for the times, one for the RMSE and one for FLIP over every size, each Holm-corrected
+// as a whole; the rankings the rounds' pairing (or the views') supports, the pairs the
+// equivalence test finds alike, and each alternative against the program's frame.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -96,23 +97,20 @@ void addShared(Family& family, const std::vector<MeasuredPoint>& points)
     }
 }
 
-// One comparison of a family: the size it is made at, its pair, the paired differences the
-// test is made on, and its p.
+// One comparison of a family: the size it is made at, its pair, the paired differences (first
+// less second) the tests are made on, the least difference a ranking's interval must clear, the
+// half-width within which the pair is alike, and each test's p. Once judged, its verdict from
+// the first's side, with the estimate and interval it was reached at and the adjusted p.
 struct Tested {
-    SweepResult* size;
+    SweepResult* size = nullptr;
     PointPair pair;
     std::vector<double> differences;
-    double p = 1.0;
+    double least = 0.0, bound = 0.0;
+    double p = 1.0, equivalenceP = 1.0;
+    Verdict verdict = Verdict::NotSeparated;
+    ShiftEstimate shift;
+    double confidence = 0.0, adjustedP = 1.0, adjustedEquivalenceP = 1.0, level = 0.0;
 };
-
-std::vector<double> pOf(const std::vector<Tested>& family)
-{
-    std::vector<double> p;
-    for (const Tested& t : family) {
-        p.push_back(t.p);
-    }
-    return p;
-}
 
 std::map<std::string, const MeasuredPoint*> measured(const SweepResult& result, bool viewed)
 {
@@ -136,6 +134,22 @@ std::map<std::string, const MeasuredPoint*> measured(const SweepResult& result, 
     return points;
 }
 
+// The program's frame the alternatives are set against: the accumulation path's where it was
+// measured, else the framebuffer path's; and the passes whose views stand for its errors.
+std::pair<const MeasuredPoint*, const MeasuredPoint*> programFrame(const SweepResult& result)
+{
+    for (const auto& [frame, passes] :
+         {std::pair{Role::AccumulationFrame, Role::AccumulatedPasses},
+          std::pair{Role::FramebufferFrame, Role::FramebufferPasses}}) {
+        const MeasuredPoint* p = pointOf(result.points, frame);
+        if (p != nullptr && p->measured()) {
+            return {p, pointOf(result.points, passes, "program",
+                               static_cast<int>(programPattern().size()))};
+        }
+    }
+    return {nullptr, nullptr};
+}
+
 // Times: every point against the program's frame on each path, the paths against each other
 // (the floor among the points), and the pairs shared with the errors. Tested on the logarithms
 // of the within-round ratios, so a ratio and its inverse are ranked alike.
@@ -151,14 +165,18 @@ void addCosts(SweepResult& result, std::vector<Tested>& family)
     }
     addShared(cost, result.points);
     result.costComparisons = cost.pairs();
+    const double least = std::log1p(kLeastCostDifference);
     for (const PointPair& pair : result.costComparisons) {
         const std::vector<double>& a = timed.at(pair.first)->figures.time.inOrder;
         const std::vector<double>& b = timed.at(pair.second)->figures.time.inOrder;
-        Tested t{&result, pair, {}};
+        Tested t;
+        t.size = &result;
+        t.pair = pair;
         for (size_t r = 0; r < a.size() && r < b.size(); ++r) {
             t.differences.push_back(std::log(a[r]) - std::log(b[r]));
         }
-        t.p = signedRankP(t.differences);
+        t.least = least;
+        t.bound = least;
         family.push_back(t);
     }
 }
@@ -187,27 +205,6 @@ double truthOf(const SweepResult& size, ErrorMeasure measure)
     return measure == ErrorMeasure::Rmse ? size.truthError : size.truthFlip;
 }
 
-// Errors, over the views both points were drawn in; FLIP's on the same pairs as the RMSE's.
-void addErrors(SweepResult& result, std::vector<Tested>& family, ErrorMeasure measure)
-{
-    const std::map<std::string, const MeasuredPoint*> viewed = measured(result, true);
-    if (measure == ErrorMeasure::Rmse) {
-        Family error(viewed);
-        addShared(error, result.points);
-        result.errorComparisons = error.pairs();
-    }
-    for (const PointPair& pair : result.errorComparisons) {
-        const std::vector<double>& a = viewsOf(*viewed.at(pair.first), measure);
-        const std::vector<double>& b = viewsOf(*viewed.at(pair.second), measure);
-        Tested t{&result, pair, {}};
-        for (size_t v = 0; v < a.size() && v < b.size(); ++v) {
-            t.differences.push_back(a[v] - b[v]);
-        }
-        t.p = signedRankP(t.differences);
-        family.push_back(t);
-    }
-}
-
 double meanOf(const std::vector<double>& values)
 {
     double sum = 0.0;
@@ -217,72 +214,238 @@ double meanOf(const std::vector<double>& values)
     return sum / static_cast<double>(values.size());
 }
 
-// A comparison Holm rejected, named the lesser first, so its shift and interval lie below 0.
+// Along a motion, the means of non-overlapping blocks of kMotionBlockFrames consecutive
+// differences (a short last block dropped), which lie far less close to their neighbours than
+// the frames do; in the still views, the differences themselves.
+std::vector<double> blocked(const std::vector<double>& differences, Motion motion)
+{
+    if (motion == Motion::Still) {
+        return differences;
+    }
+    std::vector<double> blocks;
+    for (size_t first = 0; first + kMotionBlockFrames <= differences.size();
+         first += kMotionBlockFrames) {
+        blocks.push_back(meanOf(
+            {differences.begin() + static_cast<std::ptrdiff_t>(first),
+             differences.begin() + static_cast<std::ptrdiff_t>(first + kMotionBlockFrames)}));
+    }
+    return blocks;
+}
+
+// Errors, over the views both points were drawn in; FLIP's on the same pairs as the RMSE's. The
+// alternatives drawn in the still views are set against the program's frame there too.
+void addErrors(SweepResult& result, std::vector<Tested>& family, ErrorMeasure measure)
+{
+    const std::map<std::string, const MeasuredPoint*> viewed = measured(result, true);
+    if (measure == ErrorMeasure::Rmse) {
+        Family error(viewed);
+        addShared(error, result.points);
+        const MeasuredPoint* standIn = programFrame(result).second;
+        for (const MeasuredPoint& p : result.points) {
+            if (p.declared.alternative && p.declared.motion == Motion::Still) {
+                error.add(&p, standIn);
+            }
+        }
+        result.errorComparisons = error.pairs();
+    }
+    for (const PointPair& pair : result.errorComparisons) {
+        const MeasuredPoint& first = *viewed.at(pair.first);
+        const std::vector<double>& a = viewsOf(first, measure);
+        const std::vector<double>& b = viewsOf(*viewed.at(pair.second), measure);
+        Tested t;
+        t.size = &result;
+        t.pair = pair;
+        std::vector<double> differences;
+        for (size_t v = 0; v < a.size() && v < b.size(); ++v) {
+            differences.push_back(a[v] - b[v]);
+        }
+        t.differences = blocked(differences, first.declared.motion);
+        const double higher = std::max(meanOf(a), meanOf(b));
+        t.bound = kLeastErrorDifference * higher;
+        t.least = std::max(t.bound, truthOf(result, measure));
+        family.push_back(t);
+    }
+}
+
+// Each comparison's verdict. Holm over the family's two-sided p: a rejected pair is ranked where
+// its whole interval at the level Holm held it to clears the least difference. Holm over the
+// family's equivalence p (two one-sided tests, each pair's claim one intersection-union test):
+// a rejected pair is alike, its interval at 1 - 2 level inside the bounds. Else not separated.
+void judge(std::vector<Tested>& family)
+{
+    std::vector<double> p, equivalence;
+    for (Tested& t : family) {
+        if (t.differences.empty()) {
+            continue;
+        }
+        t.p = signedRankP(t.differences);
+        t.equivalenceP = equivalenceP(t.differences, -t.bound, t.bound);
+    }
+    for (const Tested& t : family) {
+        p.push_back(t.p);
+        equivalence.push_back(t.equivalenceP);
+    }
+    const std::vector<bool> rejected = holmRejected(p, kRankingAlpha);
+    const std::vector<double> adjusted = holmAdjusted(p);
+    const std::vector<double> levels = holmLevels(p, kRankingAlpha);
+    const std::vector<bool> equivalent = holmRejected(equivalence, kRankingAlpha);
+    const std::vector<double> adjustedEquivalence = holmAdjusted(equivalence);
+    const std::vector<double> equivalenceLevels = holmLevels(equivalence, kRankingAlpha);
+    for (size_t i = 0; i < family.size(); ++i) {
+        Tested& t = family[i];
+        t.adjustedP = adjusted[i];
+        t.adjustedEquivalenceP = adjustedEquivalence[i];
+        if (t.differences.empty()) {
+            continue;
+        }
+        t.shift = hodgesLehmann(t.differences, levels[i]);
+        t.level = levels[i];
+        t.confidence = 1.0 - levels[i];
+        if (rejected[i] && (t.shift.high < -t.least || t.shift.low > t.least)) {
+            t.verdict = t.shift.high < 0.0 ? Verdict::Better : Verdict::Worse;
+        } else if (equivalent[i]) {
+            t.verdict = Verdict::Alike;
+            t.level = equivalenceLevels[i];
+            t.confidence = 1.0 - 2.0 * t.level;
+            t.shift = hodgesLehmann(t.differences, 2.0 * t.level);
+        }
+    }
+}
+
+// A judged comparison named the lesser first (by its estimate where alike), so its shift and
+// interval lie below 0 where it is ranked.
 struct Oriented {
     std::string lesser, greater;
     std::vector<double> differences;
     ShiftEstimate shift;
 };
 
-Oriented oriented(const Tested& t, double level)
+Oriented oriented(const Tested& t)
 {
-    Oriented o{t.pair.first, t.pair.second, t.differences, hodgesLehmann(t.differences, level)};
-    if (o.shift.estimate > 0.0) {
+    Oriented o{t.pair.first, t.pair.second, t.differences, t.shift};
+    if (t.verdict == Verdict::Worse || (t.verdict == Verdict::Alike && t.shift.estimate > 0.0)) {
         std::swap(o.lesser, o.greater);
         for (double& d : o.differences) {
             d = -d;
         }
-        o.shift = hodgesLehmann(o.differences, level);
+        o.shift = {-t.shift.estimate, -t.shift.high, -t.shift.low};
     }
     return o;
 }
 
-// Each comparison Holm rejects, named the lesser first, with its adjusted p and level.
-template <typename Rank>
-void rankFamily(std::vector<Tested>& family, Rank rank)
+bool ranked(const Tested& t)
 {
-    const std::vector<double> p = pOf(family);
-    const std::vector<bool> rejected = holmRejected(p, kRankingAlpha);
-    const std::vector<double> adjusted = holmAdjusted(p);
-    const std::vector<double> levels = holmLevels(p, kRankingAlpha);
-    for (size_t i = 0; i < family.size(); ++i) {
-        if (rejected[i]) {
-            const Oriented o = oriented(family[i], levels[i]);
-            if (o.shift.high < 0.0) {
-                rank(*family[i].size, o, adjusted[i], levels[i]);
-            }
+    return t.verdict == Verdict::Better || t.verdict == Verdict::Worse;
+}
+
+// The cost rankings and alike costs, each as ratios of the lesser's cost to the greater's.
+void rankCosts(std::vector<Tested>& family)
+{
+    judge(family);
+    for (const Tested& t : family) {
+        if (ranked(t) || t.verdict == Verdict::Alike) {
+            const Oriented o = oriented(t);
+            const CostRanking k{o.lesser,
+                                o.greater,
+                                std::exp(o.shift.estimate),
+                                std::exp(o.shift.low),
+                                std::exp(o.shift.high),
+                                ranked(t) ? t.adjustedP : t.adjustedEquivalenceP,
+                                t.level};
+            (ranked(t) ? t.size->rankings : t.size->alikeCosts).push_back(k);
         }
     }
 }
 
-// A cost is ranked where the dearer is at least the least difference dearer.
-void rankCosts(std::vector<Tested>& family)
-{
-    rankFamily(family, [](SweepResult& size, const Oriented& o, double p, double level) {
-        const CostRanking k{o.lesser,
-                            o.greater,
-                            std::exp(o.shift.estimate),
-                            std::exp(o.shift.low),
-                            std::exp(o.shift.high),
-                            p,
-                            level};
-        const bool matters = 1.0 / k.ratio >= 1.0 + kLeastCostDifference;
-        (matters ? size.rankings : size.alikeCosts).push_back(k);
-    });
-}
-
-// An error is ranked where the worse is at least the least difference worse, and by more
-// than the truth's own error at that size.
+// The error rankings and alike errors of one measure, the lesser error first.
 void rankErrors(std::vector<Tested>& family, ErrorMeasure measure)
 {
-    rankFamily(family, [measure](SweepResult& size, const Oriented& o, double p, double level) {
-        const ErrorRanking k{o.lesser,         o.greater,   meanOf(o.differences), p,
-                             o.shift.estimate, o.shift.low, o.shift.high,          level};
-        const double by = -k.difference;
-        const double worse = meanOf(viewsOf(*measured(size, true).at(k.worse), measure));
-        const bool matters = by > truthOf(size, measure) && by >= kLeastErrorDifference * worse;
-        (matters ? rankingsOf(size, measure) : alikeOf(size, measure)).push_back(k);
-    });
+    judge(family);
+    for (const Tested& t : family) {
+        if (ranked(t) || t.verdict == Verdict::Alike) {
+            const Oriented o = oriented(t);
+            const ErrorRanking k{o.lesser,
+                                 o.greater,
+                                 meanOf(o.differences),
+                                 ranked(t) ? t.adjustedP : t.adjustedEquivalenceP,
+                                 o.shift.estimate,
+                                 o.shift.low,
+                                 o.shift.high,
+                                 t.level};
+            (ranked(t) ? rankingsOf(*t.size, measure) : alikeOf(*t.size, measure)).push_back(k);
+        }
+    }
+}
+
+// A comparison of a family from `point`'s side against `other`, where the family makes it.
+std::optional<FrameJudgement> judgementOf(const std::vector<Tested>& family,
+                                          const SweepResult& size, const std::string& point,
+                                          const std::string& other, bool cost)
+{
+    for (const Tested& t : family) {
+        if (t.size != &size ||
+            !(t.pair == PointPair{point, other} || t.pair == PointPair{other, point})) {
+            continue;
+        }
+        const bool flipped = t.pair.first != point;
+        FrameJudgement j;
+        j.estimate = flipped ? -t.shift.estimate : t.shift.estimate;
+        j.ciLow = flipped ? -t.shift.high : t.shift.low;
+        j.ciHigh = flipped ? -t.shift.low : t.shift.high;
+        // A ratio's interval from the logarithms'; where so few rounds give none, none.
+        if (cost) {
+            j.estimate = std::exp(j.estimate);
+            const bool bounded = std::isfinite(j.ciLow) && std::isfinite(j.ciHigh);
+            j.ciLow = bounded ? std::exp(j.ciLow) : j.ciLow;
+            j.ciHigh = bounded ? std::exp(j.ciHigh) : j.ciHigh;
+        }
+        j.confidence = t.confidence;
+        j.p = t.adjustedP;
+        j.equivalenceP = t.adjustedEquivalenceP;
+        j.verdict = t.verdict;
+        if (flipped && ranked(t)) {
+            j.verdict = t.verdict == Verdict::Better ? Verdict::Worse : Verdict::Better;
+        }
+        return j;
+    }
+    return std::nullopt;
+}
+
+// Each alternative against the program's frame: its cost against the frame's, its errors
+// against those of the passes that stand for the frame's.
+void compareWithFrame(SweepResult& size, const std::vector<Tested>& costs,
+                      const std::vector<Tested>& errors, const std::vector<Tested>& flips)
+{
+    const auto [frame, standIn] = programFrame(size);
+    size.frame = frame != nullptr ? frame->declared.name : "";
+    size.frameErrorsOf = standIn != nullptr ? standIn->declared.name : "";
+    if (frame == nullptr) {
+        return;
+    }
+    for (const MeasuredPoint& p : size.points) {
+        if (!p.declared.alternative || !p.measured()) {
+            continue;
+        }
+        FrameComparison c{p.declared.name, {}, {}, {}};
+        c.cost = judgementOf(costs, size, p.declared.name, size.frame, true);
+        if (c.cost) {
+            c.cost->pointFigure = p.figures.time.median;
+            c.cost->frameFigure = frame->figures.time.median;
+        }
+        if (standIn != nullptr) {
+            c.rmse = judgementOf(errors, size, p.declared.name, size.frameErrorsOf, false);
+            c.flip = judgementOf(flips, size, p.declared.name, size.frameErrorsOf, false);
+            if (c.rmse) {
+                c.rmse->pointFigure = meanOf(p.figures.rmseViews);
+                c.rmse->frameFigure = meanOf(standIn->figures.rmseViews);
+            }
+            if (c.flip) {
+                c.flip->pointFigure = meanOf(p.figures.flipViews);
+                c.flip->frameFigure = meanOf(standIn->figures.flipViews);
+            }
+        }
+        size.againstFrame.push_back(c);
+    }
 }
 
 // Each program frame against the floor, round by round.
@@ -309,6 +472,21 @@ void frameOverFloor(SweepResult& result)
 
 }  // namespace
 
+const char* verdictName(Verdict verdict)
+{
+    switch (verdict) {
+        case Verdict::Better:
+            return "better";
+        case Verdict::Worse:
+            return "worse";
+        case Verdict::Alike:
+            return "alike";
+        case Verdict::NotSeparated:
+            break;
+    }
+    return "not separated";
+}
+
 void rankSweeps(std::vector<SweepResult>& sizes)
 {
     std::vector<Tested> costs, errors, flips;
@@ -319,6 +497,7 @@ void rankSweeps(std::vector<SweepResult>& sizes)
         result.alikeErrors.clear();
         result.flipRankings.clear();
         result.alikeFlips.clear();
+        result.againstFrame.clear();
         addCosts(result, costs);
         addErrors(result, errors, ErrorMeasure::Rmse);
         addErrors(result, flips, ErrorMeasure::Flip);
@@ -327,4 +506,7 @@ void rankSweeps(std::vector<SweepResult>& sizes)
     rankCosts(costs);
     rankErrors(errors, ErrorMeasure::Rmse);
     rankErrors(flips, ErrorMeasure::Flip);
+    for (SweepResult& result : sizes) {
+        compareWithFrame(result, costs, errors, flips);
+    }
 }

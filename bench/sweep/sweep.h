@@ -108,10 +108,37 @@ struct ErrorRanking {
 using PointPair = std::pair<std::string, std::string>;
 
 // The least difference a ranking claims: a cost at least this share dearer, an error at least
-// this share higher and by more than the truth's own error. A pair the test separates by less
-// is alike, and said so with its figures.
+// this share higher and by more than the truth's own error, over the whole of its interval at
+// the level Holm held it to. Two points are alike only where the equivalence test puts their
+// difference within this share (of the dearer cost or of the higher error); other pairs are not
+// separated.
 inline constexpr double kLeastCostDifference = 0.02;
 inline constexpr double kLeastErrorDifference = 0.01;
+
+// A motion's frames follow one another, so neighbours' errors move together: their differences
+// are averaged over blocks of this many consecutive frames, and the tests run over the blocks.
+inline constexpr int kMotionBlockFrames = 4;
+
+// What the tests say of one point against another on one measure, from the first's side.
+enum class Verdict { Better, Worse, Alike, NotSeparated };
+const char* verdictName(Verdict verdict);
+
+// One measure of an alternative against the program's frame: both figures (median ms, or mean
+// error over the views), the Hodges–Lehmann estimate (of the cost ratio point / frame, or of
+// the error difference point - frame) and its interval at `confidence`, the Holm-adjusted p of
+// the difference test and of the equivalence test, and the verdict.
+struct FrameJudgement {
+    double pointFigure = 0.0, frameFigure = 0.0;
+    double estimate = 0.0, ciLow = 0.0, ciHigh = 0.0, confidence = 0.0;
+    double p = 1.0, equivalenceP = 1.0;
+    Verdict verdict = Verdict::NotSeparated;
+};
+
+// An alternative against the program's frame, on each measure the families compare them on.
+struct FrameComparison {
+    std::string point;
+    std::optional<FrameJudgement> cost, rmse, flip;
+};
 
 struct SweepResult {
     WindowSize size;
@@ -122,7 +149,8 @@ struct SweepResult {
     std::vector<PointPair> costComparisons, errorComparisons;
     std::vector<CostRanking> rankings;
     std::vector<ErrorRanking> errorRankings;
-    // Pairs the test separates by less than the least difference that matters.
+    // Pairs the equivalence test puts within the least difference: each ranking's figures, its
+    // interval at 1 - 2 level and the Holm-adjusted p of the equivalence test.
     std::vector<CostRanking> alikeCosts;
     std::vector<ErrorRanking> alikeErrors;
     // The same comparisons and tests on the mean FLIP of each view, one family over every size.
@@ -132,6 +160,11 @@ struct SweepResult {
     double truthError = 0.0;
     // Its mean FLIP against the same finer truth.
     double truthFlip = 0.0;
+    // The program's frame (the accumulation path's where it was measured), the point whose
+    // views stand for its errors (the frame draws the unshifted view alone: the same jitters,
+    // averaged the same way, in every view), and each alternative against it.
+    std::string frame, frameErrorsOf;
+    std::vector<FrameComparison> againstFrame;
     // Each program frame's within-round ratio to the floor; none where the path cannot run.
     std::optional<Timing> accumulationOverFloor, framebufferOverFloor;
     // Each timed round's wall and CPU time and CPU pressure, in round order.

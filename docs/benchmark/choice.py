@@ -21,6 +21,12 @@ def against_frame(s, point, program, measure):
     cost "cheaper" or "dearer") where a ranking says so, "alike" where the test calls them alike,
     "not separated" where they were compared and not ranked, "not compared" where the results
     hold no comparison of the pair on that measure."""
+    judged = judgement_against_frame(s, point, measure)
+    if judged is not False:
+        if judged is None:
+            return "not compared"
+        verdict = judged["verdict"]
+        return {"better": WORDS[measure][0], "worse": WORDS[measure][1]}.get(verdict, verdict)
     _, alike, compared, low, high = FAMILIES[measure]
     key = pair(point["name"], program["name"])
     r = ranking_against_frame(s, point, program, measure)
@@ -31,6 +37,15 @@ def against_frame(s, point, program, measure):
     if any(pair(a, b) == key for a, b in s.get(compared) or []):
         return "not separated"
     return "not compared"
+
+
+def judgement_against_frame(s, point, measure):
+    """The families' judgement of the point against the frame on one measure, where the results
+    hold one (`against_frame` in the JSON): None where they do not compare the pair on it, False
+    for results made before the alternatives joined every family."""
+    if getattr(s, "against_frame", None) is None:
+        return False
+    return (s.against_frame.get(point["name"]) or {}).get(measure)
 
 
 def ranking_against_frame(s, point, program, measure):
@@ -141,9 +156,12 @@ def size_table(r, s):
 def with_ratio(s, p, program):
     """The cost verdict, with the within-round ratio of the point's cost to the frame's where ranked."""
     verdict = against_frame(s, p, program, "cost")
-    r = ranking_against_frame(s, p, program, "cost")
-    if r is None:
+    if verdict not in WORDS["cost"]:
         return verdict
+    judged = judgement_against_frame(s, p, "cost")
+    if judged:
+        return f"{verdict}, {figure(judged['estimate'], 'ratio')}"
+    r = ranking_against_frame(s, p, program, "cost")
     ratio = r["ratio"] if r["cheaper"] == p["name"] else 1 / r["ratio"]
     return f"{verdict}, {figure(ratio, 'ratio')}"
 

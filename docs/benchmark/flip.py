@@ -51,8 +51,7 @@ def disagreements(r):
     """A sentence for each compared pair whose order the RMSE and FLIP give differently."""
     out = []
     for s in r.sizes:
-        flips = {pair(x["better"], x["worse"]): x for x in s.get("flip_rankings", [])}
-        alike_flips = {pair(x["better"], x["worse"]) for x in s.get("alike_flips", [])}
+        flips, alike_flips = s.flips, set(s.alike_flips)
         sentences = []
         for a_name, b_name in s["error_comparisons"]:
             if order(s.errors, a_name, b_name) == order(flips, a_name, b_name):

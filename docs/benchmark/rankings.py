@@ -1,7 +1,7 @@
 """The report's section on every ranking the results hold: one table a size, a row a point, the
 pairs it is compared in beside it."""
 
-from .figures import p_value, size_label, table
+from .figures import figure, p_value, size_label, table
 from .results import cost_side, error_side, frame, unranked_cost, unranked_error
 
 PATHS = ("accumulation", "framebuffer")
@@ -37,8 +37,8 @@ def rows_of(r, s):
 
 
 def size_table(r, s):
-    lead = (f"At {size_label(s)} the rounds rank {len(s['rankings'])} of the {len(s['cost_comparisons'])} "
-            f"costs compared, the views {len(s['error_rankings'])} of the {len(s['error_comparisons'])} errors.")
+    lead = (f"At {size_label(s)} the rounds rank {len(s.costs)} of the {len(s['cost_comparisons'])} "
+            f"costs compared, the views {len(s.errors)} of the {len(s['error_comparisons'])} errors.")
     cells = [[r.named(s, row["a"]), r.named(s, row["b"]), row.get("cost", ""), row.get("error", "")]
              for row in rows_of(r, s)]
     return lead + "\n\n" + table(["point", "against", "cost", "error"], cells, [False] * 4)
@@ -54,6 +54,39 @@ def rankings(r):
             f"a cost is *cheaper* or *dearer* with the within-round ratio of the row's point to the other "
             f"({what}), an error *lower* or *higher* with the mean per-view difference "
             "(the row's point less the other) and its Holm-adjusted p, *alike* with the same figures where "
-            "the test separates the pair by less than a difference that matters (no equivalence test), and *not separated* where "
-            "the rounds or the views do not rank the pair.\n\n"
-            + "\n\n".join(size_table(r, s) for s in sized) + "\n")
+            "the equivalence test puts the pair within the least difference, and *not separated* otherwise.\n\n"
+            + "\n\n".join(size_table(r, s) for s in sized) + "\n\n" + against_frame(r) + "\n")
+
+
+VERDICT_FIGURE = {"cost": "interval", "rmse": "rmse3", "flip": "flip"}
+
+
+def judged(measure, j):
+    """One measure's cell: the verdict from the alternative's side, its estimate and interval."""
+    if j is None:
+        return "—"
+    if j.get("ci_low") is None:
+        return j["verdict"]
+    kind = VERDICT_FIGURE[measure]
+    return (f"{j['verdict']}, {figure(j['estimate'], kind)} ({figure(j['ci_low'], kind)}–"
+            f"{figure(j['ci_high'], kind)})")
+
+
+def against_frame(r):
+    """Each alternative against the program's frame on cost, RMSE and FLIP, as the JSON holds it."""
+    head = "### Each alternative against the program's frame\n\n"
+    if all(s.against_frame is None for s in r.sizes):
+        return head + ("These results hold no comparison of the alternatives' errors with the program's frame: "
+                       "their error families were made without them.")
+    out = [head + "For each alternative, the ratio of its cost to the program's frame's, and the difference of its "
+           "RMSE and its FLIP from those of the program's eight passes averaged the same way in every view (the "
+           "frame itself is drawn in one view), each with its Hodges–Lehmann interval and the verdict of the "
+           "families' tests; — where a motion's frames pair with no still view (`against_frame` in the JSON)."]
+    for s in r.sizes:
+        if s.against_frame is None:
+            continue
+        rows = [[r.named(s, name)] + [judged(m, c[m]) for m in ("cost", "rmse", "flip")]
+                for name, c in s.against_frame.items()]
+        out.append(f"At {size_label(s)}, against {r.named(s, s['against_frame']['frame'])}:\n\n"
+                   + table(["alternative", "cost", "RMSE", "FLIP"], rows, [False] * 4))
+    return "\n\n".join(out)

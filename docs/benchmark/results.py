@@ -7,23 +7,72 @@ def pair(a, b):
     return frozenset((a, b))
 
 
+def clears(size, k, tests, kind):
+    """Whether a ranking's whole interval clears the least difference of its kind; True where the
+    results give no interval or no least difference to judge it by."""
+    if "ci_high" not in k or "least_cost_difference" not in tests:
+        return True
+    if kind == "cost":
+        return 1 / k["ci_high"] > 1 + tests["least_cost_difference"]
+    figure, key, truth = (("error", "rmse_mean", "truth_error") if kind == "error"
+                          else ("flip", "mean", "truth_flip"))
+    points = {p["name"]: p for p in size["points"]}
+    higher = max(points[k[side]][figure][key] for side in ("better", "worse"))
+    least = max(tests["least_error_difference"] * higher, size.get(truth) or 0)
+    return -k["ci_high"] > least
+
+
 class Size:
     """One size's points and rankings, each indexed once, so that finding one costs the same
-    however many sizes the results hold."""
+    however many sizes the results hold.
 
-    def __init__(self, size):
+    Results made before pairs were tested for equivalence called a pair alike where the test
+    separated it by less than the least difference, ranked one whose estimate alone cleared it,
+    and tested a motion's frames as independent views: here their alike pairs are not separated,
+    and so are their rankings whose interval reaches the least difference and their error
+    rankings along a motion. `untested` counts what was set aside, by list."""
+
+    def __init__(self, size, tests=None):
+        tests = tests or {}
         self.data = size
         self.available = [p for p in size["points"] if p["available"]]
         self.by_name = {}
         for p in size["points"]:
             self.by_name.setdefault(p["name"], p)
-        self.costs = {pair(r["cheaper"], r["dearer"]): r for r in size["rankings"]}
-        self.errors = {pair(r["better"], r["worse"]): r for r in size["error_rankings"]}
-        # Pairs the test separates by less than a difference that matters.
-        self.alike_costs = {pair(r["cheaper"], r["dearer"]): r for r in size.get("alike_costs", [])}
-        self.alike_errors = {pair(r["better"], r["worse"]): r for r in size.get("alike_errors", [])}
+        tested = tests.get("equivalence") is not None
+        self.untested = {}
+
+        def sound(k, kind):
+            # A motion's consecutive frames, tested as independent views, gave optimistic p.
+            moving = kind != "cost" and any(self.by_name[k[side]].get("motion") for side in ("better", "worse"))
+            return clears(size, k, tests, kind) and not moving
+
+        def kept(key, kind):
+            listed = size.get(key) or []
+            sound_ones = listed if tested else [k for k in listed if sound(k, kind)]
+            if len(sound_ones) < len(listed):
+                self.untested[key] = len(listed) - len(sound_ones)
+            return sound_ones
+
+        def alike(key):
+            if not tested and size.get(key):
+                self.untested[key] = len(size[key])
+            return size.get(key, []) if tested else []
+
+        self.costs = {pair(r["cheaper"], r["dearer"]): r for r in kept("rankings", "cost")}
+        self.errors = {pair(r["better"], r["worse"]): r for r in kept("error_rankings", "error")}
+        self.flips = {pair(r["better"], r["worse"]): r for r in kept("flip_rankings", "flip")}
+        # Pairs the equivalence test puts within the least difference.
+        self.alike_costs = {pair(r["cheaper"], r["dearer"]): r for r in alike("alike_costs")}
+        self.alike_errors = {pair(r["better"], r["worse"]): r for r in alike("alike_errors")}
+        self.alike_flips = {pair(r["better"], r["worse"]): r for r in alike("alike_flips")}
         self.cost_pairs = {pair(a, b) for a, b in size["cost_comparisons"]}
         self.error_pairs = {pair(a, b) for a, b in size["error_comparisons"]}
+        # Each alternative against the program's frame, by its name; None where the results
+        # hold no such comparisons.
+        against = size.get("against_frame")
+        self.against_frame = ({c["point"]: c for c in against["alternatives"]}
+                              if against else None)
 
     def __getitem__(self, key):
         return self.data[key]
@@ -35,7 +84,8 @@ class Size:
 class Results:
     def __init__(self, data):
         self.data = data
-        self.sizes = [Size(s) for s in data["sizes"]]
+        self.tests = data.get("ranking_tests") or {}
+        self.sizes = [Size(s, self.tests) for s in data["sizes"]]
         self.ranked_by = data.get("ranked_by") or "time_ms"
 
     @staticmethod
@@ -84,9 +134,9 @@ class Results:
                 return None
             alike = size.alike_costs.get(pair(a["name"], b["name"]))
             if alike:
-                return (f"the costs of {label(a)} and {label(b)} are not ranked ({times}): the ratio of "
-                        f"the first to the second, {cost_side(alike, a['name'])[1]}, does not clear the least "
-                        f"difference, {least(self.data, 'cost')}, and no equivalence test calls them alike")
+                return (f"the costs of {label(a)} and {label(b)} are alike ({times}): the equivalence test "
+                        f"puts them within {least(self.data, 'cost')} of each other, "
+                        f"{' '.join(cost_side(alike, a['name']))}")
             return f"the rounds do not separate the costs of {label(a)} and {label(b)} ({times})"
         cheaper, dearer = (a, b) if r["cheaper"] == a["name"] else (b, a)
         what = ("Hodges–Lehmann ratio", "interval at Holm's level for the pair") if self.data.get(
@@ -126,11 +176,13 @@ class Results:
             return None
         alike = size.alike_errors.get(pair(a["name"], b["name"]))
         if alike:
-            share = abs(alike["difference"]) / min(a["error"]["rmse_mean"], b["error"]["rmse_mean"]) * 100
-            return (f"the errors of {label(a)} and {label(b)} are not ranked ({ea} against {eb}): the first "
-                    f"differs by {error_side(alike, a['name'])[1]} a view ({figure(share, 'ratio')} %), "
-                    f"which does not clear the least difference ({least(self.data, 'error')} and more than "
-                    f"the ground truth's own error), and no equivalence test calls them alike")
+            return (f"the errors of {label(a)} and {label(b)} are alike ({ea} against {eb}): the equivalence "
+                    f"test puts them within {least(self.data, 'error')} of the higher, "
+                    f"{error_side(alike, a['name'])[1]} a view")
+        motion = (self.data.get("ranking_tests") or {}).get("motion")
+        if motion and a.get("motion") and motion["smallest_p"] > self.data["ranking_tests"]["alpha"]:
+            return (f"the {motion['blocks']} blocks of {motion['block_frames']} frames along the {a['motion']} are "
+                    f"too few to separate the errors of {label(a)} and {label(b)} ({ea} against {eb})")
         return f"the views do not separate the errors of {label(a)} and {label(b)} ({ea} against {eb})"
 
 
@@ -141,8 +193,8 @@ def least(data, kind):
 
 
 def unranked_cost(s, a, b):
-    """A cost cell where the pair is not ranked: alike, with its figures, where the test separates
-    it by less than a difference that matters; not separated otherwise."""
+    """A cost cell where the pair is not ranked: alike, with its figures, where the equivalence
+    test puts it within the least difference; not separated otherwise."""
     x = s.alike_costs.get(pair(a, b))
     return "alike " + cost_side(x, a)[1] if x else "not separated"
 

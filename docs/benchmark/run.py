@@ -161,18 +161,52 @@ def finer(r):
 
 
 def least_differences(r, t):
-    """What a ranking needs beyond the test: a difference that matters."""
+    """What a ranking needs beyond the test: a difference that matters over its whole interval;
+    and what calls a pair alike."""
     if "least_cost_difference" not in t:
         return ""
     truths = [f"{figure(s['truth_error'], 'rmse3')} at {size_label(s)}" for s in r.sizes if "truth_error" in s.data]
-    return (f"A ranking also needs a difference that matters: a cost at least "
-            f"{t['least_cost_difference'] * 100:g} % dearer, an error at least "
-            f"{t['least_error_difference'] * 100:g} % higher and higher by more than the ground truth's own "
-            f"error" + (f" (its RMSE against a finer truth{finer(r)}: {', '.join(truths)})"
-                        if truths else "")
-            + ". A pair the test separates by less is not ranked; the tables call it *alike* and give "
-            "its figures, which is no equivalence test: such a pair may differ by more than the least "
-            "difference when the ground truth's own error is the larger.")
+    cost, error = f"{t['least_cost_difference'] * 100:g} %", f"{t['least_error_difference'] * 100:g} %"
+    out = (f"A ranking also needs a difference that matters over the whole of that interval: a cost at least "
+           f"{cost} dearer, an error at least {error} higher and higher by more than the ground truth's own "
+           f"error" + (f" (its RMSE against a finer truth{finer(r)}: {', '.join(truths)})" if truths else "")
+           + ".")
+    if t.get("equivalence"):
+        return out + (f" Two points are *alike* only where an equivalence test says so: two one-sided "
+                      f"signed-rank tests that their difference lies within {cost} of the dearer cost, or "
+                      f"within {error} of the higher error (not widened by the truth's own error, which "
+                      f"largely cancels in a paired difference), their p corrected by Holm over each family "
+                      f"in turn; an alike pair's interval, at a confidence of 1 − 2 × the level Holm held it "
+                      f"to, lies inside those bounds. Every other pair is *not separated*.")
+    return out + (" These results were made before pairs were tested for equivalence: "
+                  + untested(r) + " Every pair not ranked is *not separated*.")
+
+
+def untested(r):
+    """What results made before the equivalence test lack, and what the report set aside."""
+    set_aside = {}
+    for s in r.sizes:
+        for key, n in s.untested.items():
+            set_aside[key] = set_aside.get(key, 0) + n
+    alike = sum(n for key, n in set_aside.items() if key.startswith("alike_"))
+    ranked = {key: n for key, n in set_aside.items() if not key.startswith("alike_")}
+    words = {"rankings": "cost", "error_rankings": "RMSE", "flip_rankings": "FLIP"}
+    said = [f"they call a pair alike where the test separated it by less than the least difference, so the "
+            f"{alike} pairs they list as alike are shown here as not separated" if alike else
+            "they call no pair alike"]
+    if ranked:
+        said.append("their rankings were held to the least difference on the estimate alone, and their "
+                    "errors along a motion tested frame by frame as though its consecutive frames were "
+                    "independent views, so the " + ", ".join(f"{n} {words[key]}" for key, n in ranked.items())
+                    + " rankings whose interval reaches the least difference or that lie along a motion are "
+                    "shown as not separated")
+    if not any(s.against_frame is not None for s in r.sizes):
+        said.append("their error families do not set the alternatives against the program's frame")
+    return "; ".join(said[:-1]) + ("; and " if len(said) > 1 else "") + said[-1] + "."
+
+
+def t_motion(r):
+    return (r.data.get("ranking_tests") or {}).get("motion")
 
 
 # How results that name no ranking tests ranked their errors.
@@ -200,10 +234,10 @@ def rankings_method(r):
                           if family["smallest_p"] > family["first_threshold"])
                 + f". A ratio is the Hodges–Lehmann estimate (the median "
                 f"of the pairwise means of the logarithms), and its interval is at the level Holm held the "
-                f"pair to (`ranking_tests` in the JSON). A ranked cost's interval excludes 1; an error's interval "
-                f"may exclude 0 where the pair is not ranked (its difference falls short of the least that "
-                f"matters), and intervals at Holm's step levels are each the pair's own, not simultaneous. "
-                + least_differences(r, t))
+                f"pair to (`ranking_tests` in the JSON); intervals at Holm's step levels are each the pair's "
+                f"own, not simultaneous. "
+                + least_differences(r, t)
+                + (f" {t_motion(r)['said']}" if t_motion(r) else ""))
     b = r.data.get("bootstrap")
     if not b:
         return ("A cost ranking comes from the rounds' pairing: for two points, the median over rounds "

@@ -15,6 +15,8 @@ PATHS = ("accumulation", "framebuffer")
 ROLES = ("other", "plain-pass", "floor", "accumulation-frame", "framebuffer-frame", "accumulated-passes",
          "framebuffer-passes", "stored-passes")
 NEEDS = ("accumulation-buffer", "framebuffer-frame", "srgb-window", "multisampling")
+# What the tests say of an alternative against the program's frame on one measure.
+VERDICTS = ("better", "worse", "alike", "not separated")
 
 
 class Invalid(ValueError):
@@ -221,6 +223,43 @@ def name_pair(v, path):
         fail(path, v, "a pair of point names")
 
 
+def judgement(j, path):
+    """One measure of an alternative against the program's frame: both figures, the estimate and
+    its interval (null bounds where so few rounds give none), both adjusted p, the verdict."""
+    obj(j, path)
+    numbers_of(j, path, ("point", "frame"), low=0)
+    number(field(j, "estimate", path), at(path, "estimate"))
+    low, high = field(j, "ci_low", path, optional=True), field(j, "ci_high", path, optional=True)
+    if (low is None) != (high is None):
+        fail(at(path, "ci_high"), high, "null exactly where ci_low is")
+    if low is not None:
+        number(low, at(path, "ci_low"))
+        number(high, at(path, "ci_high"), low=low)
+    number(field(j, "confidence", path), at(path, "confidence"), low=0, high=1)
+    for key in ("p", "equivalence_p"):
+        number(field(j, key, path), at(path, key), low=0, high=1)
+    if field(j, "verdict", path) not in VERDICTS:
+        fail(at(path, "verdict"), j["verdict"], " or ".join(f'"{v}"' for v in VERDICTS))
+
+
+def against_frame(a, path, names):
+    obj(a, path)
+    for key in ("frame", "errors_of"):
+        name = field(a, key, path, optional=key == "errors_of")
+        if name is not None and name not in names:
+            fail(at(path, key), name, "the name of a point of its size")
+
+    def alternative(c, q):
+        obj(c, q)
+        if field(c, "point", q) not in names:
+            fail(at(q, "point"), c["point"], "the name of a point of its size")
+        for measure in ("cost", "rmse", "flip"):
+            j = field(c, measure, q, optional=True)
+            if j is not None:
+                judgement(j, at(q, measure))
+    each(a, "alternatives", path, alternative)
+
+
 def size(s, path, series_ids, flipped=False, version=CURRENT):
     obj(s, path)
     for key in ("width", "height"):
@@ -247,6 +286,9 @@ def size(s, path, series_ids, flipped=False, version=CURRENT):
         number(truth, at(path, "truth_flip"), low=0, high=1)
     each(s, "cost_comparisons", path, name_pair)
     each(s, "error_comparisons", path, name_pair)
+    against = field(s, "against_frame", path, optional=True)
+    if against is not None:
+        against_frame(against, at(path, "against_frame"), {p["name"] for p in s["points"]})
     each(s, "comparisons", path, lambda c, q: (ranking(("picture", "against"), {"rmse": {"low": 0}})(c, q),
                                                integer(field(c, "worst", q), at(q, "worst"))), optional=True)
     floor = field(s, "floor", path, optional=True)
@@ -432,6 +474,21 @@ def ranking_tests(data):
             share = field(tests, key, "ranking_tests", optional=True)
             if share is not None:
                 number(share, f"ranking_tests.{key}", low=0, high=1)
+        equivalence = field(tests, "equivalence", "ranking_tests", optional=True)
+        if equivalence is not None:
+            obj(equivalence, "ranking_tests.equivalence")
+            for key in ("test", "correction"):
+                text(field(equivalence, key, "ranking_tests.equivalence"), f"ranking_tests.equivalence.{key}")
+            for key in ("least_cost_difference", "least_error_difference"):
+                field(tests, key, "ranking_tests")
+        motion = field(tests, "motion", "ranking_tests", optional=True)
+        if motion is not None:
+            obj(motion, "ranking_tests.motion")
+            for key in ("block_frames", "blocks"):
+                integer(field(motion, key, "ranking_tests.motion"), f"ranking_tests.motion.{key}", 1)
+            number(field(motion, "smallest_p", "ranking_tests.motion"), "ranking_tests.motion.smallest_p",
+                   low=0, high=1)
+            text(field(motion, "said", "ranking_tests.motion"), "ranking_tests.motion.said")
     boot = data.get("bootstrap")
     if boot is not None:
         obj(boot, "bootstrap")
@@ -498,3 +555,43 @@ def validate(data):
     each(data, "sizes", "", lambda s, p: size(s, p, ids, viewing is not None, version), nonempty=True)
     if data.get("thread_counts") is not None:
         thread_counts(data["thread_counts"], "thread_counts")
+    sound_claims(data)
+
+
+def higher_error(s, k, figure):
+    """The higher of a pair's two mean errors, by the figure ("error" or "flip") ranked."""
+    points = {p["name"]: p for p in s["points"]}
+    key = "rmse_mean" if figure == "error" else "mean"
+    return max((points[k[side]][figure][key] for side in ("better", "worse")
+                if k[side] in points and points[k[side]].get(figure)), default=0)
+
+
+def sound_claims(data):
+    """Where the results test equivalence, every ranking's interval clears the least difference
+    and every alike pair's interval lies within it."""
+    tests = data.get("ranking_tests") or {}
+    if tests.get("equivalence") is None:
+        return
+    cost, error = tests["least_cost_difference"], tests["least_error_difference"]
+    for i, s in enumerate(data["sizes"]):
+        path = f"sizes[{i}]"
+        for j, k in enumerate(s["rankings"]):
+            if not 1 / k["ci_high"] > 1 + cost:
+                fail(f"{path}.rankings[{j}].ci_high", k["ci_high"],
+                     f"an interval clear of the least difference, {cost * 100:g} %")
+        for j, k in enumerate(s.get("alike_costs") or []):
+            if not (1 / (1 + cost) < k["ci_low"] and k["ci_high"] < 1 + cost):
+                fail(f"{path}.alike_costs[{j}]", [k["ci_low"], k["ci_high"]],
+                     f"an interval within the least difference, {cost * 100:g} %")
+        for kind, alike, figure, truth in (("error_rankings", "alike_errors", "error", "truth_error"),
+                                           ("flip_rankings", "alike_flips", "flip", "truth_flip")):
+            for j, k in enumerate(s.get(kind) or []):
+                least = max(error * higher_error(s, k, figure), s.get(truth) or 0)
+                if "ci_high" not in k or not -k["ci_high"] > least:
+                    fail(f"{path}.{kind}[{j}].ci_high", k.get("ci_high"),
+                         f"an interval clear of the least difference, {least:.3g}")
+            for j, k in enumerate(s.get(alike) or []):
+                bound = error * higher_error(s, k, figure)
+                if not (-bound < k.get("ci_low", -math.inf) and k.get("ci_high", math.inf) < bound):
+                    fail(f"{path}.{alike}[{j}]", [k.get("ci_low"), k.get("ci_high")],
+                         f"an interval within the least difference, {bound:.3g}")
