@@ -34,6 +34,13 @@ namespace fs = std::filesystem;
 // several times that (past 300 s for zink on two cores whose neighbours are all busy).
 constexpr auto kSmallRunDeadline = std::chrono::seconds(900);
 
+// A motion as the JSON names it ("fast orbit") as the points' names end ("fast-orbit").
+std::string nameOfMotion(std::string motion)
+{
+    std::replace(motion.begin(), motion.end(), ' ', '-');
+    return motion;
+}
+
 // Runs the benchmark in the test's display and collects what it prints.
 Finished runBench(const std::vector<std::string>& args)
 {
@@ -593,7 +600,7 @@ TEST(BenchProgramTest, SweepJsonIsResultsFormatTwo)
         // Only a point drawn frame by frame along a motion reports from a frame of it.
         EXPECT_EQ(!point["motion"].is_null(), point.contains("report_from")) << point;
         EXPECT_TRUE(point["motion"].is_null() || point["motion"] == "pan" ||
-                    point["motion"] == "orbit")
+                    point["motion"] == "orbit" || point["motion"] == "fast orbit")
             << point;
         if (point["technique"] == "program-frame") {
             paths.insert(point.value("averaging", "none"));
@@ -604,18 +611,38 @@ TEST(BenchProgramTest, SweepJsonIsResultsFormatTwo)
     for (const std::string& id : ids) {
         EXPECT_TRUE(plotted.count(id)) << "no point on the plot line " << id;
     }
-    // Along the orbit, the pixels just uncovered are judged on the same frames for every point
-    // drawn there: the temporal points' ghosting beside a plain pass's on the same pixels.
-    ASSERT_TRUE(points.count("plain-pass-orbit"));
-    const nlohmann::json& plainOrbit = points["plain-pass-orbit"];
-    ASSERT_TRUE(plainOrbit.contains("ghosting")) << plainOrbit;
-    for (const auto& [name, point] : points) {
-        if (point["motion"] == "orbit" && point["available"].get<bool>()) {
+    // Along each motion, the pixels just uncovered are judged on the same frames for every
+    // point drawn there: the temporal points' ghosting beside a plain pass's on the same
+    // pixels. The pan, a rigid shift, uncovers none and says so; the fast orbit uncovers some.
+    for (const std::string motion : {"pan", "orbit", "fast orbit"}) {
+        const std::string plainName = "plain-pass-" + nameOfMotion(motion);
+        ASSERT_TRUE(points.count(plainName)) << plainName;
+        const nlohmann::json& plain = points[plainName];
+        ASSERT_TRUE(plain.contains("ghosting")) << plain;
+        if (motion == "pan") {
+            EXPECT_TRUE(plain["ghosting"].is_null()) << plain;
+        }
+        if (motion == "fast orbit") {
+            EXPECT_FALSE(plain["ghosting"].is_null()) << plain;
+        }
+        for (const auto& [name, point] : points) {
+            if (point["motion"] != motion || !point["available"].get<bool>()) {
+                continue;
+            }
             ASSERT_TRUE(point.contains("ghosting")) << point;
-            EXPECT_GE(point["ghosting"]["rmse"].get<double>(), 0.0) << point;
-            EXPECT_EQ(point["ghosting"]["pixels"], plainOrbit["ghosting"]["pixels"]) << point;
+            ASSERT_EQ(point["ghosting"].is_null(), plain["ghosting"].is_null()) << point;
+            if (!plain["ghosting"].is_null()) {
+                EXPECT_GE(point["ghosting"]["rmse"].get<double>(), 0.0) << point;
+                EXPECT_EQ(point["ghosting"]["pixels"], plain["ghosting"]["pixels"]) << point;
+            }
         }
     }
+    // Temporal anti-aliasing along the fast orbit beside its perfect rejection, on the same
+    // frames: the same with its history reset where uncovered.
+    ASSERT_TRUE(points.count("temporal-halton-16-reset-where-uncovered-fast-orbit"));
+    const nlohmann::json& reset = points["temporal-halton-16-reset-where-uncovered-fast-orbit"];
+    EXPECT_EQ(reset.value("history_reset_where_uncovered", false), true) << reset;
+    EXPECT_EQ(reset.value("variant_of", ""), "temporal-halton-16-fast-orbit") << reset;
     // Each alternative is set beside jittered passes of as many samples a pixel, where the
     // sweep drew them; along a motion, beside a plain pass along the same motion, on the same
     // frames, and beside nothing drawn in the still views.
@@ -626,7 +653,7 @@ TEST(BenchProgramTest, SweepJsonIsResultsFormatTwo)
     for (const auto& [name, point] : points) {
         const bool moving = !point["motion"].is_null();
         const std::string passes =
-            moving ? "plain-pass-" + point["motion"].get<std::string>()
+            moving ? "plain-pass-" + nameOfMotion(point["motion"].get<std::string>())
                    : "framebuffer-linear-hammersley-" +
                          std::to_string(point["samples_per_pixel"].get<int>()) +
                          (point["samples_per_pixel"] == 1 ? "-pass" : "-passes");

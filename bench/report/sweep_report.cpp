@@ -405,9 +405,10 @@ nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep)
                 {"technique", p.technique},
                 {"series", p.series.empty() ? nlohmann::json(nullptr) : nlohmann::json(p.series)},
                 {"alternative", p.alternative},
-                {"motion", p.motion == Motion::Pan     ? nlohmann::json("pan")
-                           : p.motion == Motion::Orbit ? nlohmann::json("orbit")
-                                                       : nlohmann::json(nullptr)},
+                {"motion", p.motion == Motion::Pan         ? nlohmann::json("pan")
+                           : p.motion == Motion::Orbit     ? nlohmann::json("orbit")
+                           : p.motion == Motion::FastOrbit ? nlohmann::json("fast orbit")
+                                                           : nlohmann::json(nullptr)},
                 {"space", p.space ? spaceName(*p.space) : ""},
                 {"pattern", p.pattern},
                 {"passes", p.passes},
@@ -426,6 +427,9 @@ nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep)
             if (!p.variantOf.empty()) {
                 point["variant_of"] = p.variantOf;
             }
+            if (p.resetUncovered) {
+                point["history_reset_where_uncovered"] = true;
+            }
             if (p.motion != Motion::Still) {
                 point["report_from"] = p.reportFrom;
                 if (p.blendWeight > 0.0) {
@@ -443,8 +447,11 @@ nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep)
                 if (p.manyViews) {
                     point["shimmer"] = json(p.shimmer);
                 }
+                // Along a motion that uncovers no pixel (a rigid pan), none, said as such.
                 if (p.ghosting) {
                     point["ghosting"] = {{"rmse", *p.ghosting}, {"pixels", p.ghostingPixels}};
+                } else if (p.motion != Motion::Still) {
+                    point["ghosting"] = nullptr;
                 }
             } else {
                 point["unavailable"] = p.unavailable;

@@ -67,8 +67,8 @@ enum class Role {
 };
 
 // Whether a point draws each view afresh, or frame by frame along a motion of the camera, each
-// frame following the last: the long pan, or the orbit around the scene.
-enum class Motion { Still, Pan, Orbit };
+// frame following the last: the long pan, or the orbit around the scene, slow or fast.
+enum class Motion { Still, Pan, Orbit, FastOrbit };
 
 // Each motion's frames, and the first (from 0) whose error and shimmer count: by then a
 // history has taken in more than one round of 16 jitters, and come to its steady state.
@@ -80,14 +80,21 @@ inline constexpr int kOrbitReportFrom = 24;
 // a model to look at it. Near the window's edges the solids cross 0.7 pixels a frame at
 // 250 x 250 and 2.8 at 1000 x 1000.
 inline constexpr double kOrbitDegreesPerFrame = 0.5;
-// The orbit is drawn at sizes up to this many pixels. At 1000 x 1000 its frames' ground truths
-// took as long as the still views' (three minutes on a busy machine), a fifth of the default
-// sweep, for a motion whose faults 250 x 250 shows as well.
+// The fast orbit's: a viewer turning the model briskly, a whole turn in 3 s, so that the solids
+// uncover one another by several pixels a frame.
+inline constexpr double kFastOrbitDegreesPerFrame = 2.0;
+// The slow orbit is drawn at sizes up to this many pixels. At 1000 x 1000 its frames' ground
+// truths took as long as the still views' (three minutes on a busy machine), a fifth of the
+// default sweep, for a motion whose faults 250 x 250 shows as well; the fast orbit, which
+// uncovers most, is drawn at every size.
 inline constexpr long kOrbitLargestPixels = 500L * 500;
 inline bool drawsTheOrbit(WindowSize size)
 {
     return static_cast<long>(size.width) * size.height <= kOrbitLargestPixels;
 }
+// Each motion's turn a frame, and whether it is drawn at `size`.
+double orbitDegreesPerFrame(Motion motion);
+bool drawsMotion(Motion motion, WindowSize size);
 
 // One point of the sweep: a technique, how it averages, at a number of samples a pixel.
 struct SweepPoint {
@@ -129,6 +136,8 @@ struct SweepPoint {
     // many there were; none where no pixel was.
     std::optional<double> ghosting;
     long ghostingPixels = 0;
+    bool resetUncovered = false;  // temporal: its history dropped where uncovered, as perfect
+                                  // rejection would, the baseline its ghosting is set against
 };
 
 // A point as planned: what it is, and how it draws a frame of a view into the window.
@@ -145,6 +154,9 @@ struct SweepEntry {
     // Along a motion, a frame from the pose it is given; where empty, `draw` with the pose's
     // shift (which a pan's pose is).
     std::function<void(const CameraPose& pose)> drawPosed = nullptr;
+    // Along a motion, untimed before each frame: the pixels (in a picture's order) that frame
+    // uncovers since the last one. May be empty.
+    std::function<void(const std::vector<bool>& uncovered)> beforeFrame = nullptr;
 };
 
 // Two points' pictures of the unshifted view, against each other.
@@ -230,6 +242,39 @@ std::vector<CameraPose> motionPoses(Motion motion, int frames);
 // Frames back a pixel counts as just uncovered: what it shows now was hidden or out of the
 // window in one of them.
 inline constexpr int kUncoveredFrames = 4;
+
+// What one unjittered frame showed: its camera, and each pixel's depth and solid (its diffuse
+// material, packed; the background's is the clear colour's), in a picture's order.
+struct SeenFrame {
+    Matrix viewProjection;
+    std::vector<float> depth;
+    std::vector<unsigned> solid;
+};
+
+// Draws frames to see what each pixel shows, by a program that writes each solid's material.
+// Needs GLSL 1.30; throws a BenchError naming what the GL refuses.
+class SurfaceReader {
+  public:
+    SurfaceReader();
+    ~SurfaceReader();
+    SurfaceReader(const SurfaceReader&) = delete;
+    SurfaceReader& operator=(const SurfaceReader&) = delete;
+
+    // `draw` into the window of `size`, cleared first; it loads its matrices and leaves them
+    // loaded, GL_MODELVIEW current.
+    SeenFrame read(WindowSize size, const std::function<void()>& draw) const;
+
+  private:
+    unsigned vertexShader_ = 0, fragmentShader_ = 0, program_ = 0;
+};
+
+// The pixels of `now` uncovered since any of `before`: those whose surface no texel of their
+// bilinear footprint there (found through both cameras) showed, as the same solid at the same
+// depth, give or take its slope, or as the background; but not a sliver thinner than a pixel,
+// which can fall between one frame's texels while all they showed is still beside it. A solid
+// coming in at the window's edge is uncovered; the background, the same from everywhere, not.
+std::vector<bool> uncoveredPixels(const SeenFrame& now, const std::vector<const SeenFrame*>& before,
+                                  WindowSize size);
 
 // One frame along a motion as the sweep judges it: its ground truth both ways, and which
 // pixels (in a picture's order) were uncovered in the last kUncoveredFrames frames.

@@ -299,16 +299,17 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
 
     // The points drawn frame by frame along each motion, against each frame's own truth; the
     // picture kept is each one's last frame, of the unmoved view.
-    for (const Motion motion : {Motion::Pan, Motion::Orbit}) {
+    for (const Motion motion : {Motion::Pan, Motion::Orbit, Motion::FastOrbit}) {
         std::vector<size_t> along;
         std::vector<const SweepEntry*> entries;
         for (size_t i = 0; i < plan.size(); ++i) {
             if (plan[i].point.motion == motion && plan[i].point.unavailable.empty()) {
                 along.push_back(i);
                 entries.push_back(&plan[i]);
-                progress(
-                    plan[i].point.name + ": " + std::to_string(plan[i].point.frames) +
-                    (motion == Motion::Pan ? " frames along the pan" : " frames of the orbit"));
+                progress(plan[i].point.name + ": " + std::to_string(plan[i].point.frames) +
+                         (motion == Motion::Pan     ? " frames along the pan"
+                          : motion == Motion::Orbit ? " frames of the orbit"
+                                                    : " frames of the fast orbit"));
             }
         }
         std::vector<Picture> last(along.size());

@@ -142,8 +142,11 @@ def point(p, path, series_ids, flipped=False):
     if p["technique"] == "program-frame" and field(p, "averaging", path) not in PATHS:
         fail(at(path, "averaging"), p["averaging"], '"accumulation" or "framebuffer"')
     motion = field(p, "motion", path, optional=True)
-    if motion is not None and motion not in ("pan", "orbit"):
-        fail(at(path, "motion"), motion, '"pan", "orbit" or null')
+    if motion is not None and motion not in ("pan", "orbit", "fast orbit"):
+        fail(at(path, "motion"), motion, '"pan", "orbit", "fast orbit" or null')
+    reset = field(p, "history_reset_where_uncovered", path, optional=True)
+    if reset is not None:
+        boolean(reset, at(path, "history_reset_where_uncovered"))
     if not boolean(field(p, "available", path), at(path, "available")):
         return
     stats(field(p, "time_ms", path), at(path, "time_ms"), rounds=True)
