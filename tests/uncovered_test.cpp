@@ -27,11 +27,16 @@ long countOf(const std::vector<bool>& mask)
     return count;
 }
 
-TEST_F(UncoveredTest, ARigidPanUncoversNoPixel)
+class RigidPanTest : public UncoveredTest, public testing::WithParamInterface<int> {};
+
+TEST_P(RigidPanTest, UncoversNoPixel)
 {
     // The pan shifts the whole frustum, so every surface stays beside what it was beside,
-    // behind what it was behind: the sweep's own frames, each against the frames before it.
-    const WindowSize size{kSize, kSize};
+    // behind what it was behind: the sweep's own frames, each against the frames before it, at
+    // the sweep's sizes, whose slivers between the solids differ.
+    const int side = GetParam();
+    resizeWindow(side, side);
+    const WindowSize size{side, side};
     const SurfaceReader reader;
     std::deque<SeenFrame> before;
     for (const CameraPose& pose : motionPoses(Motion::Pan, kPanFrames)) {
@@ -51,6 +56,11 @@ TEST_F(UncoveredTest, ARigidPanUncoversNoPixel)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RigidPanTest, testing::Values(250, 1000),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "At" + std::to_string(info.param);
+                         });
 
 class SlidOccluderTest : public UncoveredTest, public testing::WithParamInterface<int> {};
 

@@ -123,30 +123,34 @@ double slopeAt(const SeenFrame& frame, size_t i, WindowSize size)
 
 // What pixel i of `from` shows, looked for in `in` where the cameras carry it: the texels of
 // its bilinear footprint there, and whether one of them holds it (the same solid at the same
-// depth, or the background for the background); none where it lies off the window.
+// depth, or at any depth `anyDepth`; or the background for the background); none where they
+// lie off the window.
 struct Looked {
     Carried at;
+    double slack;  // the distance it may differ by and still be the same surface
     int left, right, bottom, top;
     bool held;
 };
 
 Looked lookFor(const SeenFrame& from, size_t i, const SeenFrame& in, const Matrix& into,
-               WindowSize size)
+               WindowSize size, bool anyDepth = false)
 {
     const int x = static_cast<int>(i % size.width), y = static_cast<int>(i / size.width);
     const bool background = from.depth[i] >= 1.0;
-    Looked looked{carried(into, x + 0.5, y + 0.5, from.depth[i], size), 0, 0, 0, 0, false};
+    Looked looked{carried(into, x + 0.5, y + 0.5, from.depth[i], size), 0.0, 0, 0, 0, 0, false};
     std::tie(looked.left, looked.right) = footprint(looked.at.x, size.width);
     std::tie(looked.bottom, looked.top) = footprint(looked.at.y, size.height);
-    const double slack = looked.at.distance * kSameSurface +
-                         (background ? 0.0 : slopeAt(from, i, size) * kFootprintReach);
+    looked.slack = looked.at.distance * kSameSurface +
+                   (background ? 0.0 : slopeAt(from, i, size) * kFootprintReach);
     for (int qy = looked.bottom; qy <= looked.top && !looked.held; ++qy) {
         for (int qx = looked.left; qx <= looked.right && !looked.held; ++qx) {
             const size_t q = static_cast<size_t>(qy) * size.width + qx;
             const double seen = in.depth[q];
-            looked.held = background ? seen >= 1.0
-                                     : seen < 1.0 && in.solid[q] == from.solid[i] &&
-                                           std::abs(distanceOf(seen) - looked.at.distance) <= slack;
+            looked.held = background
+                              ? seen >= 1.0
+                              : seen < 1.0 && in.solid[q] == from.solid[i] &&
+                                    (anyDepth || std::abs(distanceOf(seen) - looked.at.distance) <=
+                                                     looked.slack);
         }
     }
     return looked;
@@ -232,14 +236,19 @@ std::vector<bool> uncoveredPixels(const SeenFrame& now, const std::vector<const 
             }
             // A sliver (or a gap) thinner than a pixel can lie between the texels of one frame
             // and over a pixel's centre in the next without anything moving across it: it is
-            // uncovered only if some texel of its footprint showed what is not beside it now.
+            // uncovered only if some texel of its footprint showed, in front of it or beside it,
+            // what is not beside it now. What lay behind it cannot have hidden it; and a solid's
+            // own fold can be such a sliver in front of itself, so its depth is not asked.
             const double x = static_cast<double>(i % size.width) + 0.5;
             const double y = static_cast<double>(i / size.width) + 0.5;
             bool moved = off;
             for (int qy = looked.bottom; qy <= looked.top && !moved; ++qy) {
                 for (int qx = looked.left; qx <= looked.right && !moved; ++qx) {
                     const size_t q = static_cast<size_t>(qy) * size.width + qx;
-                    const Looked again = lookFor(then, q, now, back[b], size);
+                    if (distanceOf(then.depth[q]) > looked.at.distance + looked.slack) {
+                        continue;
+                    }
+                    const Looked again = lookFor(then, q, now, back[b], size, true);
                     moved = !again.held || std::abs(again.at.x - x) > kTexelReach ||
                             std::abs(again.at.y - y) > kTexelReach;
                 }
