@@ -1,5 +1,6 @@
-// The sweep's motions: the slow pan its shimmer is taken over, and the long pan and the orbit a
-// point drawn frame by frame follows, against each frame's own ground truth.
+// The sweep's motions: the slow pan its shimmer is taken over, and the long pan and the orbits
+// a point drawn frame by frame follows, against each frame's own ground truth and the pixels
+// each frame uncovers.
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
