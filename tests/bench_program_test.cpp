@@ -861,19 +861,43 @@ TEST(BenchProgramTest, SweepClaimsOnlyWhatItsRoundsAndViewsSupport)
 // needs of the GL, and whether it is an alternative.
 // Along the orbit, the pixels just uncovered are judged on the same frames for every point
 // drawn there: the temporal points' ghosting beside a plain pass's on the same pixels.
+// Along each motion, the pixels just uncovered are judged on the same frames for every point
+// drawn there: the temporal points' ghosting beside a plain pass's on the same pixels. The pan,
+// a rigid shift, uncovers none and says so; the fast orbit uncovers some. Temporal anti-aliasing
+// along the fast orbit is set beside its perfect rejection, on the same frames: the same with
+// its history reset where uncovered.
 void checkGhosting(const nlohmann::json& size, Points& points)
 {
-    ASSERT_TRUE(points.count(nameOf(size, {{"role", "plain-pass"}, {"motion", "orbit"}})));
-    const nlohmann::json& plainOrbit =
-        points[nameOf(size, {{"role", "plain-pass"}, {"motion", "orbit"}})];
-    ASSERT_TRUE(plainOrbit.contains("ghosting")) << plainOrbit;
-    for (const auto& [name, point] : points) {
-        if (point["motion"] == "orbit" && point["available"].get<bool>()) {
+    for (const std::string motion : {"pan", "orbit", "fast orbit"}) {
+        const std::string plainName = nameOf(size, {{"role", "plain-pass"}, {"motion", motion}});
+        ASSERT_TRUE(points.count(plainName)) << motion;
+        const nlohmann::json& plain = points[plainName];
+        ASSERT_TRUE(plain.contains("ghosting")) << plain;
+        if (motion == "pan") {
+            EXPECT_TRUE(plain["ghosting"].is_null()) << plain;
+        }
+        if (motion == "fast orbit") {
+            EXPECT_FALSE(plain["ghosting"].is_null()) << plain;
+        }
+        for (const auto& [name, point] : points) {
+            if (point["motion"] != motion || !point["available"].get<bool>()) {
+                continue;
+            }
             ASSERT_TRUE(point.contains("ghosting")) << point;
-            EXPECT_GE(point["ghosting"]["rmse"].get<double>(), 0.0) << point;
-            EXPECT_EQ(point["ghosting"]["pixels"], plainOrbit["ghosting"]["pixels"]) << point;
+            ASSERT_EQ(point["ghosting"].is_null(), plain["ghosting"].is_null()) << point;
+            if (!plain["ghosting"].is_null()) {
+                EXPECT_GE(point["ghosting"]["rmse"].get<double>(), 0.0) << point;
+                EXPECT_EQ(point["ghosting"]["pixels"], plain["ghosting"]["pixels"]) << point;
+            }
         }
     }
+    const std::string reset = nameOf(size, {{"technique", "temporal"},
+                                            {"motion", "fast orbit"},
+                                            {"history_reset_where_uncovered", true}});
+    ASSERT_TRUE(points.count(reset));
+    const std::string chosen =
+        nameOf(size, {{"technique", "temporal"}, {"motion", "fast orbit"}, {"alternative", true}});
+    EXPECT_EQ(points[reset]["variant_of"], chosen) << points[reset];
 }
 
 // Each alternative is set beside jittered passes of as many samples a pixel, where the sweep
@@ -993,7 +1017,7 @@ TEST(BenchProgramTest, SweepJsonIsResultsFormatThree)
             << point;
         roles.insert(point["role"].get<std::string>());
         EXPECT_TRUE(point["motion"].is_null() || point["motion"] == "pan" ||
-                    point["motion"] == "orbit")
+                    point["motion"] == "orbit" || point["motion"] == "fast orbit")
             << point;
     }
     // Each point says what the comparisons take it for, so a reader never parses a name.

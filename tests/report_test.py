@@ -2,7 +2,7 @@
 """docs/write-benchmark on the small sweep in tests/data: the report it writes, byte for byte,
 and its judging sentences, each of which must turn neutral when the results stop supporting it.
 
-    tests/report_test.py expected|cost-ranking|error-ranking|flip-ranking|new-fields|claims|docs|refused|hostile|files|stdout|plot-axes|maps|first-screen|body-length|no-accumulation
+    tests/report_test.py expected|cost-ranking|error-ranking|flip-ranking|new-fields|claims|docs|refused|hostile|files|stdout|plot-axes|maps|first-screen|body-length|no-accumulation|ghosting
 
 The expected report is renewed only deliberately, never by this test:
     docs/write-benchmark tests/data/sweep.json --output tests/data/benchmark.md
@@ -779,10 +779,44 @@ def no_accumulation():
     expect("renderFrame, framebuffer path" in script, "the plot's legend does not name the framebuffer path")
 
 
-cases = {"maps": maps, "expected": expected, "cost-ranking": cost_ranking, "error-ranking": error_ranking, "flip-ranking": flip_ranking,
-         "new-fields": new_fields, "claims": claims, "docs": front_page, "refused": refused, "hostile": hostile,
-         "files": files, "stdout": stdout, "plot-axes": plot_axes, "first-screen": first_screen,
-         "body-length": body_length, "no-accumulation": no_accumulation}
+def ghosting():
+    # Along a motion that uncovers nothing the report says there is no ghosting figure, rather
+    # than a number; along one that uncovers, the temporal point's figure stands beside a plain
+    # pass's and beside its own with the history reset there.
+    data = fixture()
+    size = data["sizes"][0]
+    plain = copy.deepcopy(point(size, "plain-pass"))
+    plain.update({"name": "plain-pass-pan", "label": "one plain pass along the pan", "series": None,
+                  "motion": "pan", "frames": 32, "report_from": 16, "ghosting": None})
+    size["points"].append(plain)
+    temporal = point(size, "temporal-searched-16")
+    temporal["ghosting"] = None
+    none = "The pan uncovers no pixel, so it has no ghosting figure."
+    expect(none in report_of(data), "a pan that uncovers nothing is not said to have no ghosting figure")
+    plain["ghosting"] = {"rmse": 20.0, "pixels": 100}
+    temporal["ghosting"] = {"rmse": 8.0, "pixels": 100}
+    # Figures from a mask that tests each pixel's whole footprint, as the results say they are.
+    expect("its error is 8.00 over 100 pixels" not in report_of(data),
+           "ghosting from results that do not say how they found uncovered pixels is reported")
+    data["uncovered_pixels"] = "the whole footprint"
+    reset = copy.deepcopy(temporal)
+    reset.update({"name": "temporal-searched-16-reset-where-uncovered", "series": None, "alternative": False,
+                  "label": "temporal anti-aliasing (16 searched jitters, history reset where uncovered)",
+                  "variant_of": "temporal-searched-16", "history_reset_where_uncovered": True,
+                  "ghosting": {"rmse": 12.0, "pixels": 100}})
+    size["points"].append(reset)
+    report = report_of(data)
+    expect("its error is 8.00 over 100 pixels, a plain pass's on the same pixels 20.00 over 100 pixels, the same "
+           "temporal anti-aliasing with its history reset there (what perfect rejection would give) 12.00 over "
+           "100 pixels" in report, "the ghosting is not set beside both baselines")
+    expect(none not in report, "a motion with a ghosting figure is said to have none")
+
+
+cases = {"maps": maps, "expected": expected, "cost-ranking": cost_ranking, "error-ranking": error_ranking,
+         "flip-ranking": flip_ranking, "new-fields": new_fields, "claims": claims, "docs": front_page,
+         "refused": refused, "hostile": hostile, "files": files, "stdout": stdout, "plot-axes": plot_axes,
+         "first-screen": first_screen, "body-length": body_length, "no-accumulation": no_accumulation,
+         "ghosting": ghosting}
 if len(sys.argv) != 2 or sys.argv[1] not in cases:
     sys.exit(f"usage: {sys.argv[0]} {'|'.join(cases)}")
 cases[sys.argv[1]]()

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "antialias/antialias.h"
 #include "bench/metrics/quality.h"
@@ -37,6 +38,29 @@ TEST_F(TemporalTest, WithoutWeightForTheHistoryEachFrameIsItsPlainPass)
         // Decoded to linear light and encoded back, each code comes back as it was.
         EXPECT_TRUE(picturesMatch(resolved, pass, 0)) << "frame " << frame;
     }
+}
+
+TEST_F(TemporalTest, WithItsHistoryResetEverywhereEachFrameIsItsPlainPass)
+{
+    // Told that every pixel was uncovered, it keeps nothing of the history, as perfect
+    // rejection would there; told that none was, it blends again.
+    const JitterPattern& pattern = programPattern();
+    TemporalChoices told;
+    told.resetWhereTold = true;
+    TemporalAntialiasing temporal(kSize, kSize, pattern, kTemporalWeight, told);
+    temporal.resetWhere(std::vector<bool>(static_cast<size_t>(kSize) * kSize, true));
+    for (int frame = 0; frame < 3; ++frame) {
+        temporal.drawFrame(programScene(), 1.0, {});
+        const Picture& resolved = keep("frame-" + std::to_string(frame), readPicture(kSize, kSize));
+        drawJitteredPass(programScene(), 1.0, pattern[frame].x, pattern[frame].y);
+        const Picture& pass = keep("pass-" + std::to_string(frame), readPicture(kSize, kSize));
+        EXPECT_TRUE(picturesMatch(resolved, pass, 0)) << "frame " << frame;
+    }
+    temporal.resetWhere(std::vector<bool>(static_cast<size_t>(kSize) * kSize, false));
+    temporal.drawFrame(programScene(), 1.0, {});
+    const Picture& blended = keep("blended", readPicture(kSize, kSize));
+    drawJitteredPass(programScene(), 1.0, pattern[3].x, pattern[3].y);
+    EXPECT_FALSE(picturesMatch(blended, keep("pass-3", readPicture(kSize, kSize)), 0));
 }
 
 TEST_F(TemporalTest, WithAStillCameraComesToTheProgressivePicture)

@@ -4,8 +4,9 @@
 // of it (it has just been uncovered), held to this frame's pass over the pixel's neighbourhood
 // (so what the pass no longer shows cannot linger as a ghost), and blended with the pass.
 // Compiled after the version line and the choices' defines: FLOAT_HISTORY, VARIANCE_CLIP,
-// DEPTH_REJECTION, CROSS_NEIGHBOURHOOD (the pixel and its four nearest, else the 3 x 3), each 0
-// or 1, and HISTORY_FILTER: 0 bilinear, 1 Catmull-Rom, 2 Lanczos-3.
+// DEPTH_REJECTION, CROSS_NEIGHBOURHOOD (the pixel and its four nearest, else the 3 x 3),
+// RESET_WHERE_TOLD (the history also dropped where `reset` is set), each 0 or 1, and
+// HISTORY_FILTER: 0 bilinear, 1 Catmull-Rom, 2 Lanczos-3.
 uniform sampler2D current;       // this frame's pass, sRGB decoded when read, one texel a pixel
 uniform sampler2D depth;         // its depth
 uniform sampler2D lastDepth;     // the last frame's pass's depth
@@ -15,6 +16,9 @@ uniform bool upsideDown;         // the passes lie mirrored top to bottom in the
 uniform mat4 reproject;          // this frame's normalized device coordinates to the last's clip
 uniform vec2 depthRange;         // the passes' near and far planes
 uniform float weight;            // the pass's share; 1 keeps nothing of the history
+#if RESET_WHERE_TOLD
+uniform sampler2D reset;         // where the history is known stale, one texel a pixel
+#endif
 
 // Depth differences larger than this share of a point's distance are another surface: more
 // than a pass's jitter changes the depth of a steep facet, less than the solids stand apart.
@@ -216,5 +220,10 @@ void main()
     } else {
         share = 1.0;
     }
+#if RESET_WHERE_TOLD
+    if (texelFetch(reset, pixel, 0).r > 0.5) {
+        share = 1.0;
+    }
+#endif
     gl_FragColor = vec4(mix(before, now, share), 1.0);
 }

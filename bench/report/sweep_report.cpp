@@ -511,6 +511,12 @@ nlohmann::ordered_json sweepJson(const RunInfo& run, const SweepRun& sweep)
     out["coverage_edges"] = kCoverageEdges;
     out["near_axis_degrees"] = kNearAxisDegrees;
     out["shimmer_views"] = viewsJson(shimmerViews(kShimmerViews));
+    // How a motion's ghosting finds its pixels, so that a reader tells these figures from
+    // those of results that took the nearest texel's depth alone.
+    out["uncovered_pixels"] =
+        "a pixel whose solid and depth no texel of its bilinear footprint held in one of the " +
+        std::to_string(kUncoveredFrames) +
+        " frames before, the background included; a rigid pan uncovers none";
     out["precision"] = precisionJson(sweep);
     out["sizes"] = nlohmann::json::array();
     for (const SweepResult& r : sweep.sizes) {

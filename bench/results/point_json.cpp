@@ -20,6 +20,8 @@ nlohmann::json motionJson(Motion motion)
             return "pan";
         case Motion::Orbit:
             return "orbit";
+        case Motion::FastOrbit:
+            return "fast orbit";
         case Motion::Still:
             break;
     }
@@ -188,6 +190,7 @@ nlohmann::json declaredJson(const DeclaredPoint& p)
             {"blend_weight", moving && p.blendWeight > 0.0 ? nlohmann::json(p.blendWeight)
                                                            : nlohmann::json(nullptr)},
             {"variant_of", orNull(p.variantOf)},
+            {"history_reset_where_uncovered", p.resetUncovered},
             {"needs", needsJson(p.needs)},
             {"makes_objects", p.makesObjects}};
 }
@@ -220,5 +223,9 @@ nlohmann::json pointJson(const MeasuredPoint& point)
     }
     const nlohmann::json figures = figuresJson(point.figures);
     out.update(figures);
+    // Along a motion that uncovers no pixel (a rigid pan), none, said as such.
+    if (point.declared.motion != Motion::Still && !out.contains("ghosting")) {
+        out["ghosting"] = nullptr;
+    }
     return out;
 }

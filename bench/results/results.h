@@ -33,8 +33,8 @@ enum class Role {
 };
 
 // Whether a point draws each view afresh, or frame by frame along a motion of the camera, each
-// frame following the last: the long pan, or the orbit around the scene.
-enum class Motion { Still, Pan, Orbit };
+// frame following the last: the long pan, or the orbit around the scene, slow or fast.
+enum class Motion { Still, Pan, Orbit, FastOrbit };
 
 // What a point needs of the GL beyond a window and its passes; without it, it is not measured.
 enum class GlNeed {
@@ -69,9 +69,11 @@ struct DeclaredPoint {
     bool manyViews = true;     // false: drawn in the unshifted view only (the program's own frame)
     int frames = 0;            // progressive: frames averaged; along a motion: the motion's frames
     int reportFrom = 0;  // along a motion: the first frame (from 0) its error and shimmer count
-    double blendWeight = 0.0;  // temporal: the current pass's share once the history settles
-    std::string variantOf;     // the point it is measured against, on the same frames, where it
-                               // differs from it in one choice; empty for most points
+    double blendWeight = 0.0;     // temporal: the current pass's share once the history settles
+    std::string variantOf;        // the point it is measured against, on the same frames, where it
+                                  // differs from it in one choice; empty for most points
+    bool resetUncovered = false;  // temporal: its history dropped where uncovered, as perfect
+                                  // rejection would, the baseline its ghosting is set against
     std::vector<GlNeed> needs;
     // Whether its first use makes objects of its own (buffers, shaders) or prepares a frame
     // untimed, rather than drawing into what the window and the first frame already have.

@@ -54,14 +54,21 @@ inline constexpr int kOrbitReportFrom = 24;
 // a model to look at it. Near the window's edges the solids cross 0.7 pixels a frame at
 // 250 x 250 and 2.8 at 1000 x 1000.
 inline constexpr double kOrbitDegreesPerFrame = 0.5;
-// The orbit is drawn at sizes up to this many pixels. At 1000 x 1000 its frames' ground truths
-// took as long as the still views' (three minutes on a busy machine), a fifth of the default
-// sweep, for a motion whose faults 250 x 250 shows as well.
+// The fast orbit's: a viewer turning the model briskly, a whole turn in 3 s, so that the solids
+// uncover one another by several pixels a frame.
+inline constexpr double kFastOrbitDegreesPerFrame = 2.0;
+// The slow orbit is drawn at sizes up to this many pixels. At 1000 x 1000 its frames' ground
+// truths took as long as the still views' (three minutes on a busy machine), a fifth of the
+// default sweep, for a motion whose faults 250 x 250 shows as well; the fast orbit, which
+// uncovers most, is drawn at every size.
 inline constexpr long kOrbitLargestPixels = 500L * 500;
 inline bool drawsTheOrbit(WindowSize size)
 {
     return static_cast<long>(size.width) * size.height <= kOrbitLargestPixels;
 }
+// Each motion's turn a frame, and whether it is drawn at `size`.
+double orbitDegreesPerFrame(Motion motion);
+bool drawsMotion(Motion motion, WindowSize size);
 
 // A point as planned: what it is, and how it draws a frame of a view into the window.
 struct SweepEntry {
@@ -79,6 +86,9 @@ struct SweepEntry {
     std::function<void(const CameraPose& pose)> drawPosed = nullptr;
     // ms the plan took to make its buffers and shaders, counted in its first use.
     double madeMs = 0.0;
+    // Along a motion, untimed before each frame: the pixels (in a picture's order) that frame
+    // uncovers since the last one. May be empty.
+    std::function<void(const std::vector<bool>& uncovered)> beforeFrame = nullptr;
 };
 
 // Two points' pictures of the unshifted view, against each other.
@@ -199,6 +209,39 @@ std::vector<CameraPose> motionPoses(Motion motion, int frames);
 // Frames back a pixel counts as just uncovered: what it shows now was hidden or out of the
 // window in one of them.
 inline constexpr int kUncoveredFrames = 4;
+
+// What one unjittered frame showed: its camera, and each pixel's depth and solid (its diffuse
+// material, packed; the background's is the clear colour's), in a picture's order.
+struct SeenFrame {
+    Matrix viewProjection;
+    std::vector<float> depth;
+    std::vector<unsigned> solid;
+};
+
+// Draws frames to see what each pixel shows, by a program that writes each solid's material.
+// Needs GLSL 1.30; throws a BenchError naming what the GL refuses.
+class SurfaceReader {
+  public:
+    SurfaceReader();
+    ~SurfaceReader();
+    SurfaceReader(const SurfaceReader&) = delete;
+    SurfaceReader& operator=(const SurfaceReader&) = delete;
+
+    // `draw` into the window of `size`, cleared first; it loads its matrices and leaves them
+    // loaded, GL_MODELVIEW current.
+    SeenFrame read(WindowSize size, const std::function<void()>& draw) const;
+
+  private:
+    unsigned vertexShader_ = 0, fragmentShader_ = 0, program_ = 0;
+};
+
+// The pixels of `now` uncovered since any of `before`: those whose surface no texel of their
+// bilinear footprint there (found through both cameras) showed, as the same solid at the same
+// depth, give or take its slope, or as the background; but not a sliver thinner than a pixel,
+// which can fall between one frame's texels while all they showed is still beside it. A solid
+// coming in at the window's edge is uncovered; the background, the same from everywhere, not.
+std::vector<bool> uncoveredPixels(const SeenFrame& now, const std::vector<const SeenFrame*>& before,
+                                  WindowSize size);
 
 // One frame along a motion as the sweep judges it: its ground truth both ways, and which
 // pixels (in a picture's order) were uncovered in the last kUncoveredFrames frames.

@@ -397,7 +397,9 @@ void measureMotion(Sweep& s, Motion motion)
             along.push_back(i);
             entries.push_back(&s.plan[i]);
             s.progress(point.name + ": " + std::to_string(point.frames) +
-                       (motion == Motion::Pan ? " frames along the pan" : " frames of the orbit"));
+                       (motion == Motion::Pan     ? " frames along the pan"
+                        : motion == Motion::Orbit ? " frames of the orbit"
+                                                  : " frames of the fast orbit"));
         }
     }
     std::vector<Picture> last(along.size());
@@ -504,7 +506,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
     Sweep s(plan, size, progress, pictures);
     measureViews(s);
     measureShimmer(s);
-    for (const Motion motion : {Motion::Pan, Motion::Orbit}) {
+    for (const Motion motion : {Motion::Pan, Motion::Orbit, Motion::FastOrbit}) {
         measureMotion(s, motion);
     }
     // The FLIP still being worked out, before any timing it would slow.

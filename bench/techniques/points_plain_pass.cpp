@@ -17,14 +17,16 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
                         drawJitteredPass(programScene(), aspect, view.x, view.y);
                     }});
 
-    for (const auto& [motion, words, frames, reportFrom] :
-         {std::tuple{Motion::Pan, "pan", kPanFrames, kPanReportFrom},
-          std::tuple{Motion::Orbit, "orbit", kOrbitFrames, kOrbitReportFrom}}) {
-        if (motion == Motion::Orbit && !drawsTheOrbit(planning.size)) {
+    for (const auto& [motion, suffix, words, frames, reportFrom] :
+         {std::tuple{Motion::Pan, "pan", "pan", kPanFrames, kPanReportFrom},
+          std::tuple{Motion::Orbit, "orbit", "orbit", kOrbitFrames, kOrbitReportFrom},
+          std::tuple{Motion::FastOrbit, "fast-orbit", "fast orbit", kOrbitFrames,
+                     kOrbitReportFrom}}) {
+        if (!drawsMotion(motion, planning.size)) {
             continue;
         }
         DeclaredPoint moving = point;
-        moving.name = std::string("plain-pass-") + words;
+        moving.name = std::string("plain-pass-") + suffix;
         moving.summary = std::string("one plain pass, ") + words;
         moving.label = std::string("one plain pass along the ") + words;
         moving.series = "";

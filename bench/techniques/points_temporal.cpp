@@ -65,34 +65,46 @@ struct Variant {
 void add(const SweepPlanning& planning, std::vector<SweepEntry>& plan, Motion motion,
          const Variant& variant, const std::string& chosen)
 {
-    const bool orbit = motion == Motion::Orbit;
+    const bool orbit = motion != Motion::Pan;
+    const char* words = motion == Motion::Pan     ? "pan"
+                        : motion == Motion::Orbit ? "orbit"
+                                                  : "fast orbit";
+    const std::string suffix = motion == Motion::Pan     ? ""
+                               : motion == Motion::Orbit ? "-orbit"
+                                                         : "-fast-orbit";
     std::string why;
     double setupMs = 0.0;
     const auto temporal =
         madeOrSaidWhy<TemporalAntialiasing>(why, setupMs, planning.size.width, planning.size.height,
                                             variant.jitters, variant.weight, variant.choices);
-    DeclaredPoint point =
-        sweepPoint(variant.name + (orbit ? "-orbit" : ""), "temporal", AveragingSpace::LinearLight,
-                   variant.pattern.c_str(), 1, 1, why);
-    point.summary = std::string("temporal, ") + (orbit ? "orbit" : "pan") +
-                    (variant.words.empty() ? "" : ", " + variant.words);
-    point.label = std::string("temporal anti-aliasing along the ") + (orbit ? "orbit" : "pan") +
+    DeclaredPoint point = sweepPoint(variant.name + suffix, "temporal", AveragingSpace::LinearLight,
+                                     variant.pattern.c_str(), 1, 1, why);
+    point.summary =
+        std::string("temporal, ") + words + (variant.words.empty() ? "" : ", " + variant.words);
+    point.label = std::string("temporal anti-aliasing along the ") + words +
                   (variant.words.empty() ? "" : " (" + variant.words + ")");
     point.series = variant.words.empty() && !orbit ? "temporal" : "";
     point.alternative = variant.words.empty();
-    point.variantOf = variant.words.empty() ? "" : chosen + (orbit ? "-orbit" : "");
+    point.variantOf = variant.words.empty() ? "" : chosen + suffix;
     point.motion = motion;
     point.frames = orbit ? kOrbitFrames : kPanFrames;
     point.reportFrom = orbit ? kOrbitReportFrom : kPanReportFrom;
     point.blendWeight = variant.weight;
+    point.resetUncovered = variant.choices.resetWhereTold;
     const double aspect = planning.aspect;
-    plan.push_back(
-        {point, nullptr,
-         [aspect, temporal](Jitter view) { temporal->drawFrame(programScene(), aspect, {view}); },
-         [temporal](Jitter) { temporal->restart(); },
-         [aspect, temporal](const CameraPose& pose) {
-             temporal->drawFrame(programScene(), aspect, pose);
-         }});
+    SweepEntry entry{
+        point, nullptr,
+        [aspect, temporal](Jitter view) { temporal->drawFrame(programScene(), aspect, {view}); },
+        [temporal](Jitter) { temporal->restart(); },
+        [aspect, temporal](const CameraPose& pose) {
+            temporal->drawFrame(programScene(), aspect, pose);
+        }};
+    if (temporal && variant.choices.resetWhereTold) {
+        entry.beforeFrame = [temporal](const std::vector<bool>& uncovered) {
+            temporal->resetWhere(uncovered);
+        };
+    }
+    plan.push_back(entry);
     plan.back().madeMs = setupMs;
 }
 
@@ -128,6 +140,9 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     noRejection.choices.depthRejection = false;
     Variant square = differing("3x3-neighbourhood", "the 3 x 3 neighbourhood");
     square.choices.crossNeighbourhood = false;
+    // Perfect rejection: the history dropped on every pixel the frame uncovered.
+    Variant reset = differing("reset-where-uncovered", "history reset where uncovered");
+    reset.choices.resetWhereTold = true;
 
     for (const Variant& v :
          {best, eightBit, clamp, catmullRom, bilinear, searched, reversed, tenth, square}) {
@@ -137,6 +152,15 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
         if (drawsTheOrbit(planning.size)) {
             add(planning, plan, Motion::Orbit, v, chosen);
         }
+    }
+    // Where the solids uncover one another (the pan, rigid, uncovers nothing): the baseline
+    // its ghosting is set against, beside the plain pass's; and along the fast orbit, depth
+    // rejection against none.
+    if (drawsTheOrbit(planning.size)) {
+        add(planning, plan, Motion::Orbit, reset, chosen);
+    }
+    for (const Variant& v : {best, reset, noRejection}) {
+        add(planning, plan, Motion::FastOrbit, v, chosen);
     }
 }
 

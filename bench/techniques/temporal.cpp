@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "antialias/antialias.h"
 #include "bench/error.h"
@@ -31,7 +32,8 @@ std::string defines(const TemporalChoices& choices)
            define("VARIANCE_CLIP", choices.varianceClip) + "#define HISTORY_FILTER " +
            std::to_string(static_cast<int>(choices.historyFilter)) + "\n" +
            define("DEPTH_REJECTION", choices.depthRejection) +
-           define("CROSS_NEIGHBOURHOOD", choices.crossNeighbourhood);
+           define("CROSS_NEIGHBOURHOOD", choices.crossNeighbourhood) +
+           define("RESET_WHERE_TOLD", choices.resetWhereTold);
 }
 
 }  // namespace
@@ -62,6 +64,9 @@ TemporalAntialiasing::TemporalAntialiasing(int width, int height, JitterPattern 
         glUniform1i(program_->uniform("lastDepth"), 3);
         glUniform2f(program_->uniform("depthRange"), static_cast<GLfloat>(passNear),
                     static_cast<GLfloat>(passFar));
+    }
+    if (choices_.resetWhereTold) {
+        glUniform1i(program_->uniform("reset"), 4);
     }
     glUniform2f(program_->uniform("size"), static_cast<GLfloat>(width),
                 static_cast<GLfloat>(height));
@@ -104,6 +109,11 @@ TemporalAntialiasing::TemporalAntialiasing(int width, int height, JitterPattern 
                          std::to_string(width) + "x" + std::to_string(height) +
                          " or a depth texture");
     }
+    if (choices_.resetWhereTold) {
+        glGenTextures(1, &reset_);
+        makeTexture(reset_, GL_R8, GL_RED, GL_UNSIGNED_BYTE, width, height, GL_NEAREST);
+        resetWhere(std::vector<bool>(static_cast<size_t>(width) * height, false));
+    }
     upsideDown_ = drawsLikeTheWindowUpsideDown();
 }
 
@@ -120,11 +130,27 @@ void TemporalAntialiasing::release()
     glDeleteTextures(2, histories_);
     glDeleteTextures(2, depths_);
     glDeleteTextures(1, &colour_);
+    glDeleteTextures(1, &reset_);
 }
 
 void TemporalAntialiasing::restart()
 {
     frames_ = 0;
+}
+
+void TemporalAntialiasing::resetWhere(const std::vector<bool>& pixels)
+{
+    std::vector<GLubyte> codes(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        codes[i] = pixels[i] ? 255 : 0;
+    }
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, reset_);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RED, GL_UNSIGNED_BYTE,
+                    codes.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPopClientAttrib();
 }
 
 void TemporalAntialiasing::drawFrame(const PassScene& scene, double aspect, const CameraPose& pose)
@@ -156,6 +182,8 @@ void TemporalAntialiasing::drawFrame(const PassScene& scene, double aspect, cons
     lastViewProjection_ = viewProjection;
 
     glBindFramebuffer(GL_FRAMEBUFFER, historyFramebuffers_[current_]);
+    glActiveTexture(GL_TEXTURE4);
+    glBindTexture(GL_TEXTURE_2D, reset_);
     glActiveTexture(GL_TEXTURE3);
     glBindTexture(GL_TEXTURE_2D, depths_[last]);
     glActiveTexture(GL_TEXTURE2);
@@ -178,7 +206,7 @@ void TemporalAntialiasing::drawFrame(const PassScene& scene, double aspect, cons
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindTexture(GL_TEXTURE_2D, histories_[current_]);
     present_->drawOverViewport();
-    for (GLenum unit : {GL_TEXTURE3, GL_TEXTURE2, GL_TEXTURE1, GL_TEXTURE0}) {
+    for (GLenum unit : {GL_TEXTURE4, GL_TEXTURE3, GL_TEXTURE2, GL_TEXTURE1, GL_TEXTURE0}) {
         glActiveTexture(unit);
         glBindTexture(GL_TEXTURE_2D, 0);
     }

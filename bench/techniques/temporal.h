@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <memory>
+#include <vector>
 
 #include "antialias/antialias.h"
 #include "bench/error.h"
@@ -31,6 +32,9 @@ struct TemporalChoices {
     // The box, and the nearest depth, from the pixel and its four nearest: a tighter box that
     // holds less of what the history should not keep, and half the reads; else the 3 x 3.
     bool crossNeighbourhood = true;
+    // The history also dropped on the pixels resetWhere names: what perfect rejection gives,
+    // the baseline rejection is measured against.
+    bool resetWhereTold = false;
 };
 
 class TemporalAntialiasing {
@@ -48,6 +52,10 @@ class TemporalAntialiasing {
 
     // Forgets the history: the next frame is the first.
     void restart();
+
+    // With resetWhereTold, the pixels (in a picture's order) where the next frames keep
+    // nothing of the history, until told again.
+    void resetWhere(const std::vector<bool>& pixels);
 
     // One frame of `scene` from `pose`: the next pass drawn into a texture with its depth, the
     // history reprojected through both frames' cameras, dropped where the depth it was seen at
@@ -69,6 +77,7 @@ class TemporalAntialiasing {
     GLuint colour_ = 0, depths_[2] = {0, 0}, histories_[2] = {0, 0};
     GLuint passFramebuffers_[2] = {0, 0};     // the colour with each depth
     GLuint historyFramebuffers_[2] = {0, 0};  // each history
+    GLuint reset_ = 0;                        // where resetWhere said, with resetWhereTold
     int current_ = 0;                         // this frame's depth and history
     std::unique_ptr<FragmentProgram> program_, present_;
 };

@@ -102,6 +102,11 @@ def progressive_sentences(r, s):
     return out
 
 
+def ghosting(p):
+    g = p.get("ghosting")
+    return f"{figure(g['rmse'], 'rmse')} over {g['pixels']} pixels" if g else None
+
+
 def temporal_sentences(r, s):
     out = []
     eight = frame_table(r, s)
@@ -120,6 +125,15 @@ def temporal_sentences(r, s):
             for sentence in (r.compare_error(s, p, same), r.cost(s, p, same)):
                 if sentence:
                     out.append(sentence)
+            reset = next(iter(r.points(s, lambda v: v.get("variant_of") == p["name"]
+                                       and v.get("history_reset_where_uncovered"))), None)
+            if ghosting(p) and ghosting(same) and r.data.get("uncovered_pixels"):
+                out.append(f"on the pixels uncovered in the last few frames of the {motion} its error is "
+                           f"{ghosting(p)}, a plain pass's on the same pixels {ghosting(same)}"
+                           + (f", the same temporal anti-aliasing with its history reset there (what perfect "
+                              f"rejection would give) {ghosting(reset)}" if reset and ghosting(reset) else ""))
+            elif "ghosting" in p and p["ghosting"] is None:
+                out.append(f"the {motion} uncovers no pixel, so it has no ghosting figure")
         else:
             out.append(f"its error is not ranked: no plain pass was drawn along the same frames of the "
                        f"{motion}, and no static view pairs with a frame of it")
@@ -203,8 +217,12 @@ def new_techniques(r):
                    lambda p: [label(p), given(p, "frames"), given(p, "report_from"),
                               given(p, "blend_weight", "weight")])
     if rows:
-        orbit = any(p.get("motion") == "orbit" for s in r.sizes for p in s.available)
-        out.append("### Temporal anti-aliasing\n\nAlong " + ("the pan and the orbit" if orbit else "the pan")
+        motions = [m for m in ("pan", "orbit", "fast orbit")
+                   if any(p.get("motion") == m for s in r.sizes for p in s.available)] or ["pan"]
+        orbit = len(motions) > 1
+        out.append("### Temporal anti-aliasing\n\nAlong "
+                   + ", ".join("the " + m for m in motions[:-1]) + (" and " if orbit else "")
+                   + "the " + motions[-1]
                    + ", one jittered pass a frame, blended with a history of the frames before it at the "
                    "weight given; the error and shimmer measured from the frame given on against each "
                    "frame's own truth (`temporal` in the JSON)"

@@ -168,8 +168,11 @@ def point(p, path, series_ids, flipped=False, version=CURRENT):
     if version < 3 and p["technique"] == "program-frame" and field(p, "averaging", path) not in PATHS:
         fail(at(path, "averaging"), p["averaging"], '"accumulation" or "framebuffer"')
     motion = field(p, "motion", path, optional=True)
-    if motion is not None and motion not in ("pan", "orbit"):
-        fail(at(path, "motion"), motion, '"pan", "orbit" or null')
+    if motion is not None and motion not in ("pan", "orbit", "fast orbit"):
+        fail(at(path, "motion"), motion, '"pan", "orbit", "fast orbit" or null')
+    reset = field(p, "history_reset_where_uncovered", path, optional=True)
+    if reset is not None:
+        boolean(reset, at(path, "history_reset_where_uncovered"))
     if not boolean(field(p, "available", path), at(path, "available")):
         return
     stats(field(p, "time_ms", path), at(path, "time_ms"), rounds=True)
@@ -538,6 +541,9 @@ def validate(data):
     ground_truth(data)
     pairs(field(data, "views", ""), "views")
     pairs(field(data, "program_offsets", ""), "program_offsets")
+    uncovered = data.get("uncovered_pixels")
+    if uncovered is not None and not isinstance(uncovered, str):
+        fail("uncovered_pixels", uncovered, "a string")
     if data.get("shimmer_views") is not None:
         pairs(data["shimmer_views"], "shimmer_views")
     sets(data, version)
