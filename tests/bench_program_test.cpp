@@ -1138,11 +1138,10 @@ TEST(BenchProgramTest, SweepWithoutAnAccumulationBufferListsWhatNeedsItAndMeasur
         }
     }
     for (const char* role : {"accumulation-frame", "accumulated-passes"}) {
-        EXPECT_TRUE(std::any_of(
-            needing.begin(), needing.end(),
-            [&](const std::string& name) {
-                return nameOf(json["sizes"][0], {{"name", name}, {"role", role}}) == name;
-            }))
+        const auto ofRole = [&](const std::string& name) {
+            return nameOf(json["sizes"][0], {{"name", name}, {"role", role}}) == name;
+        };
+        EXPECT_TRUE(std::any_of(needing.begin(), needing.end(), ofRole))
             << "no point of role " << role << " needs the accumulation buffer";
     }
     EXPECT_FALSE(json["precision"][0]["available"].get<bool>());

@@ -223,6 +223,7 @@ TEST_P(MaximisedWindowTest, AWindowMaximisedAsItAppearsDrawsItsFrameAtTheNewSize
         ASSERT_TRUE(running()) << readFile(stderrPath_);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    drive(window_);
     // Maximised: the whole screen's width, and its height less the title bar.
     const auto maximised = [this](const Picture& shown) {
         XWindowAttributes attributes;

@@ -385,7 +385,15 @@ Window ProgramTest::findWindow(const std::string& title)
     }
     XSync(display_, False);
     XSetErrorHandler(previous);
+    if (found != 0) {
+        drive(found);
+    }
     return found;
+}
+
+void ProgramTest::drive(Window window)
+{
+    drivenWindow = window;
 }
 
 bool ProgramTest::running()

@@ -121,6 +121,10 @@ class ProgramTest : public testing::Test {
     // WM_DELETE_WINDOW message of the ICCCM.
     void closeAsTheWindowManagerDoes();
 
+    // Takes `window` for the program's, whose going away with the program is no X error of the
+    // test's: a program that ends at once may take it while the test still looks at it.
+    void drive(Window window);
+
     // Keeps a picture to be saved with the others if the test fails.
     const Picture& keep(const std::string& label, Picture image);
 
