@@ -290,7 +290,7 @@ void keepOutput()
 
 bool replacesFile(const std::string& path)
 {
-    struct stat status {};
+    struct stat status = {};
     return lstat(path.c_str(), &status) == 0 && !madeByRun(path);
 }
 
