@@ -1078,10 +1078,17 @@ TEST(BenchProgramTest, EveryTechniqueWithPointsIsInTheJsonThePlotAndTheReportsTa
     // the same titles for some lines.
     std::string commands = readFile((folder / "plot.gp").string());
     commands = commands.substr(0, commands.find("/shimmer.png'"));
-    std::map<std::string, std::string> titles;
-    for (const nlohmann::json& series : json["series"]) {
-        titles[series["id"].get<std::string>()] = series["title"].get<std::string>();
-    }
+    // Each line's title as the plot gives it, which names only the paths this GL has.
+    const Finished titled = runToEnd(
+        {"env", "PYTHONDONTWRITEBYTECODE=1", "PYTHONPATH=" + sourceDir() + "/docs", "python3", "-c",
+         "import json, sys\n"
+         "from benchmark.plot import titled\n"
+         "data = json.load(open(sys.argv[1]))\n"
+         "print(json.dumps({line['id']: line['title'] for line in titled(data, data['series'])}))",
+         results},
+        120s);
+    ASSERT_EQ(titled.status, std::optional<int>(0)) << titled.err;
+    auto titles = nlohmann::json::parse(titled.out).get<std::map<std::string, std::string>>();
 
     std::map<std::string, std::vector<nlohmann::json>> byTechnique;
     for (const nlohmann::json& point : json["sizes"][0]["points"]) {
