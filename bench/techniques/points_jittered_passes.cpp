@@ -48,7 +48,7 @@ void addBoth(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
     accumulated.series =
         pattern == "hammersley" ? "accumulation" : seriesOf("", pattern, gl.accumulationSpace);
     accumulated.role = Role::AccumulatedPasses;
-    accumulated.needs = {GlNeed::AccumulationBuffer};
+    accumulated.needs.assign(1, GlNeed::AccumulationBuffer);
     plan.push_back({accumulated, nullptr, [aspect, offsets](Jitter view) {
                         accumulatePasses(programScene(), aspect, shifted(offsets, view));
                     }});

@@ -23,7 +23,7 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
         none.summary = "1x multisampling";
         none.label = "multisampling";
         none.alternative = true;
-        none.needs = {GlNeed::Multisampling};
+        none.needs.assign(1, GlNeed::Multisampling);
         plan.push_back({none, nullptr, nullptr});
     }
     const int mostPasses = *std::max_element(passes.begin(), passes.end());
@@ -47,7 +47,7 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
                              (linear ? "sRGB" : "stored") + " resolve";
             resolved.series = linear ? "msaa-linear" : "msaa-stored";
             resolved.alternative = true;
-            resolved.needs = {GlNeed::Multisampling};
+            resolved.needs.assign(1, GlNeed::Multisampling);
             if (linear) {
                 resolved.needs.push_back(GlNeed::SrgbWindow);
             }
@@ -68,7 +68,7 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
                 point.series = linear ? "msaa-passes-linear" : "msaa-passes-stored";
                 point.alternative = true;
                 point.jitterScale = 1.0 / std::sqrt(samples);
-                point.needs = {GlNeed::Multisampling};
+                point.needs.assign(1, GlNeed::Multisampling);
                 const JitterPattern offsets = scaled(hammersleyPattern(n), point.jitterScale);
                 // Each pass resolved into the framebuffer the mean binds for it.
                 std::shared_ptr<FramebufferMean>& mean = means[linear ? 0 : 1];

@@ -47,7 +47,7 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
                                           : "filter-linear";
             point.alternative = true;
             if (multisampled) {
-                point.needs = {GlNeed::Multisampling};
+                point.needs.assign(1, GlNeed::Multisampling);
             }
             plan.push_back({point, nullptr, [aspect, filter](Jitter view) {
                                 filter->draw(programScene(), aspect, view);

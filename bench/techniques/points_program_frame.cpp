@@ -14,7 +14,7 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     frame.label = "renderFrame through the accumulation buffer";
     frame.series = "program-frame";
     frame.role = Role::AccumulationFrame;
-    frame.needs = {GlNeed::AccumulationBuffer};
+    frame.needs.assign(1, GlNeed::AccumulationBuffer);
     frame.manyViews = false;
     plan.push_back({frame, [] { prepareProgramFrame(FrameAveraging::Accumulation); },
                     [](Jitter) { renderFrame(); }});
@@ -25,7 +25,7 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     frame.label = "renderFrame through the framebuffer";
     frame.series = "program-frame";
     frame.role = Role::FramebufferFrame;
-    frame.needs = {GlNeed::FramebufferFrame};
+    frame.needs.assign(1, GlNeed::FramebufferFrame);
     frame.manyViews = false;
     plan.push_back({frame, [] { prepareProgramFrame(FrameAveraging::Framebuffer); },
                     [](Jitter) { renderFrame(); }});
