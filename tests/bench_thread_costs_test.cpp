@@ -14,6 +14,7 @@
 
 #include "bench/harness/renderer.h"
 #include "support/files.h"
+#include "support/image.h"
 #include "support/private_display.h"
 #include "support/process.h"
 #include "support/renderer.h"
@@ -143,7 +144,7 @@ TEST(BenchThreadCostsTest, SweepMeasuresTheCountsBesideItsOwnInFewRoundsAndTheRe
         expectTiming(count["sizes"][0]["frame_over_floor"]["framebuffer"], "framebuffer");
     }
     // What the report is written from passes its check, and the report gives the table.
-    const std::string results = testing::TempDir() + "thread_costs_sweep.json";
+    const std::string results = testFileName(".json");
     std::ofstream(results) << run.out;
     const Finished check =
         runToEnd({JITTERSCENE_WRITE_BENCHMARK, "--check", results}, kGiveUpAfter);
@@ -158,8 +159,8 @@ TEST(BenchThreadCostsTest, SweepMeasuresTheCountsBesideItsOwnInFewRoundsAndTheRe
 TEST(BenchThreadCostsTest, ChildThatDiesEndsTheRunWithOneLineAndLeavesNothing)
 {
     usePrivateDisplay();
-    const std::string out = testing::TempDir() + "thread_costs_killed.out";
-    const std::string err = testing::TempDir() + "thread_costs_killed.err";
+    const std::string out = testFileName(".stdout");
+    const std::string err = testFileName(".stderr");
     const pid_t bench = startProcess(
         JITTERSCENE_BENCH, {JITTERSCENE_BENCH, "--size", "64x48", "--frames", "3"}, out, err);
     ASSERT_GT(bench, 0);
