@@ -175,11 +175,6 @@ void drawSceneRegion(const PassScene& scene, double aspect, const Region& region
     scene.draw();
 }
 
-void drawSceneRegion(double aspect, const Region& region)
-{
-    drawSceneRegion(programScene(), aspect, region);
-}
-
 PictureError compare(const Picture& picture, const Picture& truth)
 {
     PictureError error;

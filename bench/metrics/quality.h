@@ -55,8 +55,6 @@ Picture supersampled(int width, int height, int factor, int maxTile, AveragingSp
 // `scene` with the frame's projection, unjittered, restricted to `region` of a window of the
 // given aspect ratio.
 void drawSceneRegion(const PassScene& scene, double aspect, const Region& region);
-// The same for the program's scene.
-void drawSceneRegion(double aspect, const Region& region);
 
 // Root-mean-square and largest difference of any channel, on the 0-255 scale.
 struct PictureError {

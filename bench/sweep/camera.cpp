@@ -91,11 +91,6 @@ void drawPosedPass(const PassScene& scene, double aspect, const CameraPose& pose
     scene.draw();
 }
 
-void drawPosedPass(double aspect, const CameraPose& pose)
-{
-    drawPosedPass(programScene(), aspect, pose);
-}
-
 Matrix viewProjection(double aspect, const CameraPose& pose)
 {
     glPushAttrib(GL_TRANSFORM_BIT);
@@ -128,9 +123,4 @@ void drawPosedRegion(const PassScene& scene, double aspect, const CameraPose& po
                     passNear, passFar, 0.0, 0.0, 0.0, 0.0, 1.0);
     orbit(pose.orbitDegrees);
     scene.draw();
-}
-
-void drawPosedRegion(double aspect, const CameraPose& pose, WindowSize size, const Region& region)
-{
-    drawPosedRegion(programScene(), aspect, pose, size, region);
 }

@@ -31,8 +31,6 @@ void loadPose(double aspect, const CameraPose& pose, Jitter jitter);
 // One pass from the pose: colour and depth cleared, jittered by `jitter`, `scene` drawn.
 void drawPosedPass(const PassScene& scene, double aspect, const CameraPose& pose,
                    Jitter jitter = {});
-// The same for the program's scene.
-void drawPosedPass(double aspect, const CameraPose& pose);
 
 // The pose's unjittered projection times its model-view, as loadPose loads them.
 Matrix viewProjection(double aspect, const CameraPose& pose);
@@ -41,7 +39,5 @@ Matrix viewProjection(double aspect, const CameraPose& pose);
 // truth.
 void drawPosedRegion(const PassScene& scene, double aspect, const CameraPose& pose, WindowSize size,
                      const Region& region);
-// The same for the program's scene.
-void drawPosedRegion(double aspect, const CameraPose& pose, WindowSize size, const Region& region);
 
 #endif

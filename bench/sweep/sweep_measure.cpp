@@ -238,7 +238,7 @@ struct Sweep {
     std::function<void(const Region&)> scene(Jitter view) const
     {
         return [this, view](const Region& region) {
-            drawSceneRegion(aspect, moved(region, view, size));
+            drawSceneRegion(programScene(), aspect, moved(region, view, size));
         };
     }
     void errorsSoFar(size_t i)

@@ -374,9 +374,11 @@ std::vector<MotionFirstUse> drawAlongMotion(
                 earlier.push_back(&then);
             }
             known.uncovered = uncoveredPixels(now, earlier, size);
-            known.truth = supersampledBoth(
-                size.width, size.height, kSupersampling, truthTileSize(),
-                [&](const Region& region) { drawPosedRegion(aspect, pose, size, region); });
+            known.truth =
+                supersampledBoth(size.width, size.height, kSupersampling, truthTileSize(),
+                                 [&](const Region& region) {
+                                     drawPosedRegion(programScene(), aspect, pose, size, region);
+                                 });
             for (size_t e = 0; e < entries.size(); ++e) {
                 seen(e, frames[e], known);
             }
