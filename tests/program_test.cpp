@@ -345,7 +345,13 @@ TEST_P(AveragedProgramTest, AWindowDestroyedByAnotherProgramEndsWithOneLineAndSt
     XDestroyWindow(display_, window_);
     XSync(display_, False);
     EXPECT_EQ(waitForExit(std::chrono::seconds(30)), std::optional<int>(1));
-    EXPECT_EQ(readFile(stderrPath_),
+    std::string err = readFile(stderrPath_);
+    // zink may say first, in lines of Mesa's own, that its swapchain lost the window.
+    while (programsRunOnZink() && err.rfind("MESA: ", 0) == 0 &&
+           err.find('\n') != std::string::npos) {
+        err.erase(0, err.find('\n') + 1);
+    }
+    EXPECT_EQ(err,
               std::string(JITTERSCENE_BINARY) + ": the window was destroyed by another program\n");
 }
 
