@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "shell/shell.h"
@@ -68,13 +69,18 @@ int ignoreError(Display* /*display*/, XErrorEvent* /*error*/)
     return 0;
 }
 
-// Whether the current context's window still exists on the X server.
-bool windowExists()
+struct WindowSize {
+    int width, height;
+};
+
+// The current context's window's size as the X server has it now, or nothing where the window
+// no longer exists there.
+std::optional<WindowSize> windowSizeOnServer()
 {
     Display* display = glXGetCurrentDisplay();
     const GLXDrawable window = glXGetCurrentDrawable();
     if (display == nullptr || window == 0) {
-        return false;
+        return std::nullopt;
     }
     XSync(display, False);
     // A destroyed window is a BadWindow error, which must not end the program the usual way.
@@ -83,7 +89,10 @@ bool windowExists()
     const Status found = XGetWindowAttributes(display, window, &attributes);
     XSync(display, False);
     XSetErrorHandler(previous);
-    return found != 0;
+    if (found == 0) {
+        return std::nullopt;
+    }
+    return WindowSize{attributes.width, attributes.height};
 }
 
 }  // namespace
@@ -114,6 +123,20 @@ void handleReshape(int width, int height)
     glViewport(0, 0, width, height);
 }
 
+void handleRenderError(const std::string& why)
+{
+    // Some GLs (zink) follow the window's size on the server as they draw: resized since the
+    // last reshape, the frame at the old size fails for the new one. The reshape on its way
+    // redraws at the new size, and that frame is the one to judge.
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const std::optional<WindowSize> size = windowSizeOnServer();
+    if (size && (size->width != viewport[2] || size->height != viewport[3])) {
+        return;
+    }
+    endSaying(why, 1);
+}
+
 void handleKeyboard(unsigned char key, int /*x*/, int /*y*/)
 {
     if (key == 27) {
@@ -138,7 +161,7 @@ void handleWindowStatus(int state)
     if (state == GLUT_HIDDEN) {
         // Iconified, the window is kept; destroyed by another program, it is gone for good
         // and GLUT would wait on it for ever.
-        if (!windowExists()) {
+        if (!windowSizeOnServer()) {
             endSaying("the window was destroyed by another program", 1);
         }
         return;

@@ -53,12 +53,6 @@ bool hasFixedFunction()
     return (profile & GL_CONTEXT_CORE_PROFILE_BIT) == 0;
 }
 
-// A frame the renderer could not draw ends the program: a wrong picture must not stay up.
-void endOnRenderError(const std::string& why)
-{
-    endSaying(why, 1);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -111,7 +105,7 @@ int main(int argc, char** argv)
         !missing.empty()) {
         endSaying(missing, 1);
     }
-    setRenderErrorCallback(endOnRenderError);
+    setRenderErrorCallback(handleRenderError);
     glutReshapeFunc(handleReshape);
     glutDisplayFunc(renderFrame);
     glutKeyboardFunc(handleKeyboard);

@@ -10,6 +10,11 @@
 // status 1.
 void handleReshape(int width, int height);
 
+// The renderer's callback for a frame it could not draw: ends the program with one line and
+// status 1, as a wrong picture must not stay up; unless the window has been resized on the X
+// server since the frame's size was set, when the frame at the new size is judged instead.
+void handleRenderError(const std::string& why);
+
 // GLUT keyboard callback: Escape ends the process with status 0; other keys are ignored.
 void handleKeyboard(unsigned char key, int x, int y);
 

@@ -277,6 +277,26 @@ TEST_P(WindowCheckTest, ACrashInAFrameIsSaidInOneLineNamingWhoseThreadItWasOn)
     }
 }
 
+// A frame the GL could not draw ends the program with one line naming the frame's size; but
+// resized on the X server as it was drawn, the window's frame fails for the new size on some
+// GLs (zink), and the frame at the new size, which the reshape brings, is the one judged.
+TEST_P(WindowCheckTest, AFrameOutOfMemoryEndsTheProgramUnlessTheWindowWasResizedUnderIt)
+{
+    preload(OUT_OF_MEMORY_IN_FRAME_LIBRARY);
+    unsetenv("RESIZE_IN_FRAME");
+    ASSERT_NO_FATAL_FAILURE(startWithoutWaiting("out-of-memory"));
+    EXPECT_EQ(waitForExit(kStartTimeout), std::optional<int>(1));
+    EXPECT_EQ(readFile(stderrPath_),
+              "out-of-memory: cannot draw the frame at 250 x 250: OpenGL is out of memory\n");
+
+    setenv("RESIZE_IN_FRAME", "300x200", 1);
+    ASSERT_NO_FATAL_FAILURE(startWithoutWaiting("out-of-memory-resized"));
+    EXPECT_TRUE(
+        waitForPicture("out-of-memory-resized", frameAt(300, 200), Clock::now() + kStartTimeout))
+        << readFile(stderrPath_);
+    ASSERT_NO_FATAL_FAILURE(endWithEscape("out-of-memory-resized"));
+}
+
 // Started short of memory, the program, or the GL driver under it, fails somewhere; wherever
 // that is, the program's own line, naming what it was doing, is the last word, and the status
 // is a failure (1) or the signal that ended it, never 0. Or it had enough, and shows its frame:
