@@ -120,7 +120,8 @@ struct CommandLine {
         app.add_flag("--json", options.json, "print the results as JSON instead of a table");
         app.add_option(
                "--images", options.imagesDir,
-               "save the compared pictures as PNG in DIR, the sweep's each with its FLIP map")
+               "save the compared pictures as PNG in DIR, the sweep's each with its FLIP map "
+               "(and the maps' colour scale, flip-scale)")
             ->type_name("DIR");
         app.add_flag("--sweep", options.sweep,
                      "measure passes, blending, multisampling, supersampling and a post-process "

@@ -264,7 +264,8 @@ std::vector<MotionFirstUse> drawAlongMotion(
     const std::function<void(size_t entry, const Picture& frame, const MotionFrame& known)>& seen);
 
 using SweepProgress = std::function<void(const std::string&)>;
-// Called with each point's picture of the unshifted view, to be saved when asked.
+// Called with each point's picture of the unshifted view, its FLIP map and the maps' colour
+// scale, to be saved when asked.
 using SweepPictures = std::function<void(const std::string& name, const Picture&)>;
 
 // Measures a plan at the window's current size: the error of each point in every view, then

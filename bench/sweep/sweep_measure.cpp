@@ -515,6 +515,15 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
     for (const auto& [name, map] : s.flipMaps) {
         pictures(name + "-flip", flipPicture(map));
     }
+    if (!s.flipMaps.empty()) {
+        // The maps' colours from no error to the most, left to right, for their colour scale.
+        constexpr int kSteps = 256;
+        FlipMap scale{kSteps, 1, {}};
+        for (int i = 0; i < kSteps; ++i) {
+            scale.error.push_back(static_cast<float>(i) / (kSteps - 1));
+        }
+        pictures("flip-scale", flipPicture(scale));
+    }
 
     std::vector<PointFigures> found(plan.size());
     for (size_t i = 0; i < plan.size(); ++i) {
