@@ -6,8 +6,9 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libgl-dev libgl1-mesa-dri freeglut3-de
   libcli11-dev nlohmann-json3-dev)
 # glxinfo, for script/run to tell whether the display has an accumulation buffer.
 RUN_PACKAGES=(mesa-utils)
-# xauth, for xvfb-run: the way to run the benchmark on a machine with no display.
-HEADLESS_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick)
+# xauth, for xvfb-run: the way to run the benchmark on a machine with no display; the font
+# ImageMagick labels docs/make-pictures' maps in.
+HEADLESS_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core)
 PLOT_PACKAGES=(gnuplot-nox jq python3)
 # The tests run script/run and docs/make-pictures too, with what those need.
 TEST_PACKAGES=(libgtest-dev libx11-dev libxtst-dev xvfb openbox clang clang-format valgrind dpkg-dev file groff-base

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,14 +228,24 @@ TEST_P(MakePicturesRunTest, MakesEveryFileThisGlCanMeasureAndKeepsTheSweepWhenAP
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) {
             // ImageMagick's reading, which takes the error maps' grey too.
             const Finished identify =
-                runToEnd({"identify", "-format", "%m %w", (into / name).string()}, 60s);
+                runToEnd({"identify", "-format", "%m %w %h", (into / name).string()}, 60s);
             EXPECT_EQ(identify.out.rfind("PNG ", 0), 0u)
                 << name << " is not a PNG: " << identify.err;
-            // The error maps: five pictures side by side, each a 250-pixel frame in its border,
-            // and the report's caption under them names five.
+            // The maps: panels side by side, each a 250-pixel frame in its border, over their
+            // labels and the colour scale.
+            const auto mapsOf = [&](int panels) {
+                std::istringstream read(identify.out);
+                std::string format;
+                int width = 0;
+                int height = 0;
+                read >> format >> width >> height;
+                EXPECT_EQ(width, panels * (250 + 2 * 4))
+                    << name << ": not " << panels << " maps side by side";
+                EXPECT_GT(height, 250 + 2 * 4) << name << ": no labels or scale under the maps";
+            };
+            // The error maps: five, and the report's caption under them names five.
             if (name == "error-maps.png") {
-                EXPECT_EQ(identify.out, "PNG " + std::to_string(5 * (250 + 2 * 4)))
-                    << "not five maps side by side";
+                mapsOf(5);
                 const std::string report = readFile((into / "benchmark.md").string());
                 const size_t caption = report.find("Each pixel's largest channel error");
                 ASSERT_NE(caption, std::string::npos) << report;
@@ -251,8 +262,7 @@ TEST_P(MakePicturesRunTest, MakesEveryFileThisGlCanMeasureAndKeepsTheSweepWhenAP
             // The FLIP maps: one plain pass, the program's frame, the best alternative and
             // temporal anti-aliasing.
             if (name == "flip-maps.png") {
-                EXPECT_EQ(identify.out, "PNG " + std::to_string(4 * (250 + 2 * 4)))
-                    << "not four maps side by side";
+                mapsOf(4);
             }
         }
     }

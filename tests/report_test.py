@@ -607,9 +607,13 @@ def maps():
             for kind, opening, after, count in (
                     ("error", "Each pixel's largest channel error", "amplified: ", 5),
                     ("flip", "Each pixel's FLIP against the ground truth", "whichever that is: ", 4)):
-                drawn = subprocess.run([WRITE, "--maps", kind, results], check=True, capture_output=True,
-                                       text=True).stdout.splitlines()
+                listed = [line.split("\t") for line in subprocess.run(
+                    [WRITE, "--maps", kind, results], check=True, capture_output=True, text=True).stdout.splitlines()]
+                drawn = [n for n, _ in listed]
                 named = captioned(report, opening, after)
+                # Each panel's label, written under it, is its point's as the results give it.
+                expect([written for _, written in listed] == [points[n]["label"] for n in drawn],
+                       f"{gl}: the {kind} maps' panels are labelled {listed}")
                 expect(len(drawn) == count, f"{gl}: {len(drawn)} {kind} maps drawn, not {count}: {drawn}")
                 expect(all(points[n]["available"] for n in drawn), f"{gl}: a {kind} map of a point not measured")
                 expect(named == [label(points[n]) for n in drawn],
