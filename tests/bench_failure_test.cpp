@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -440,6 +442,59 @@ TEST(BenchRefusalTest, OutOfMemoryAtTheStartEndsWithOneLineInsteadOfHanging)
     }
     EXPECT_TRUE(refusedSaying(run, "out of memory")) << run.err;
     EXPECT_EQ(run.out, "");
+}
+
+// A thread of `pid` that the driver started and named (llvmpipe's rasterizers, Mesa's shader
+// cache), as a thread the benchmark starts keeps the process's name; 0 while there is none.
+pid_t driverThreadOf(pid_t pid)
+{
+    const fs::path process = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(process / "task", error)) {
+        const pid_t thread = static_cast<pid_t>(std::stol(task.path().filename().string()));
+        const std::string name = readFile((task.path() / "comm").string());
+        if (thread != pid && !name.empty() && name != readFile((process / "comm").string())) {
+            return thread;
+        }
+    }
+    return 0;
+}
+
+// A fault ends the run with one line that says on which thread: on the main thread, the
+// benchmark's own; on another, the driver's, where a crash under a busy machine has come.
+TEST(BenchRefusalTest, CrashIsSaidInOneLineNamingTheDriversThreadWhereItCameOnOne)
+{
+    usePrivateDisplay();
+    for (const bool onDriverThread : {false, true}) {
+        const std::string name = onDriverThread ? "driver-thread" : "main-thread";
+        const std::string err = testFileName("-" + name + ".stderr");
+        // Rasterizer threads whatever the cores, and a run long enough to be caught in.
+        const pid_t pid = startProcess("env",
+                                       {"env", "LP_NUM_THREADS=2", JITTERSCENE_BENCH, "--size",
+                                        "64x48", "--frames", "100000", "--json"},
+                                       "/dev/null", err);
+        ASSERT_GT(pid, 0);
+        // The driver's threads start with its context, after the handlers are in place.
+        const auto deadline = std::chrono::steady_clock::now() + kGiveUpAfter;
+        pid_t driverThread = 0;
+        while (driverThread == 0 && !hasEnded(pid) && std::chrono::steady_clock::now() < deadline) {
+            driverThread = driverThreadOf(pid);
+        }
+        if (driverThread != 0) {
+            syscall(SYS_tgkill, pid, onDriverThread ? driverThread : pid, SIGSEGV);
+        }
+        const Finished run{waitForExit(pid, kGiveUpAfter), "", readFile(err)};
+        if (!run.status) {
+            kill(pid, SIGKILL);
+            waitForExit(pid, kGiveUpAfter);
+        }
+        ASSERT_NE(driverThread, 0) << name << ": no thread of the driver's seen; stderr:\n"
+                                   << run.err;
+        EXPECT_TRUE(refusedSaying(run, onDriverThread
+                                           ? "crashed (SIGSEGV) in a thread of the GL driver at "
+                                           : "crashed (SIGSEGV) at "))
+            << name;
+    }
 }
 
 }  // namespace

@@ -127,8 +127,10 @@ nlohmann::json smallSweep(const std::vector<std::string>& extra, std::string& er
     Finished run = runToEnd(words, kSmallRunDeadline);
     // Zink over lavapipe crashed once inside the driver here on a loaded machine, though this
     // step runs clean under AddressSanitizer on zink: the driver's fault, so measured once more.
+    const std::string last = lastLine(run.err);
     if (programsRunOnZink() && run.status == std::optional<int>(1) &&
-        lastLine(run.err).rfind("jitterscene-bench: crashed (SIGSEGV) at codes 0-255", 0) == 0) {
+        last.rfind("jitterscene-bench: crashed (SIGSEGV) ", 0) == 0 &&
+        last.find(" at codes 0-255") != std::string::npos) {
         std::fprintf(stderr, "zink crashed in the precision experiment; measuring again:\n%s",
                      run.err.c_str());
         run = runToEnd(words, kSmallRunDeadline);

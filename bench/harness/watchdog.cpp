@@ -3,6 +3,7 @@
 #include "bench/harness/watchdog.h"
 
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,9 +57,12 @@ void writeLine(const char* line)
 void endOnSignal(int number)
 {
     writeLine(programText);
-    writeLine(number == SIGABRT   ? ": aborted at "
-              : number == SIGSEGV ? ": crashed (SIGSEGV) at "
-                                  : ": crashed (SIGBUS) at ");
+    writeLine(number == SIGABRT   ? ": aborted "
+              : number == SIGSEGV ? ": crashed (SIGSEGV) "
+                                  : ": crashed (SIGBUS) ");
+    // Only the main thread calls the GL, and the benchmark's other threads only wait or count:
+    // a fault on another is put down to the driver's own (a rasterizer's, its shader cache's).
+    writeLine(syscall(SYS_gettid) == getpid() ? "at " : "in a thread of the GL driver at ");
     writeLine(stepText);
     writeLine(" (the GL driver out of memory?)\n");
     endRun();
