@@ -42,13 +42,28 @@ using namespace std::chrono_literals;
 // several times that (past 300 s for zink on two cores whose neighbours are all busy).
 constexpr auto kSmallRunDeadline = std::chrono::seconds(900);
 
+// Runs `words` to their end. A crash the benchmark says came on one of the GL driver's threads
+// (llvmpipe's and lavapipe's rasterizers, seen on loaded machines) is the driver's, not the
+// run's: measured once more, the first run's lines kept in the test's output.
+Finished measureToEnd(const std::vector<std::string>& words)
+{
+    Finished run = runToEnd(words, kSmallRunDeadline);
+    if (run.status == std::optional<int>(1) &&
+        lastLine(run.err).find(" in a thread of the GL driver at ") != std::string::npos) {
+        std::fprintf(stderr, "the GL driver crashed in a thread of its own; measuring again:\n%s",
+                     run.err.c_str());
+        run = runToEnd(words, kSmallRunDeadline);
+    }
+    return run;
+}
+
 // Runs the benchmark in the test's display and collects what it prints.
 Finished runBench(const std::vector<std::string>& args)
 {
     usePrivateDisplay();
     std::vector<std::string> words{JITTERSCENE_BENCH};
     words.insert(words.end(), args.begin(), args.end());
-    return runToEnd(words, kSmallRunDeadline);
+    return measureToEnd(words);
 }
 
 // Every number anywhere in a JSON value.
@@ -124,7 +139,7 @@ nlohmann::json smallSweep(const std::vector<std::string>& extra, std::string& er
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<std::string> words{JITTERSCENE_BENCH};
     words.insert(words.end(), args.begin(), args.end());
-    Finished run = runToEnd(words, kSmallRunDeadline);
+    Finished run = measureToEnd(words);
     // Zink over lavapipe crashed once inside the driver here on a loaded machine, though this
     // step runs clean under AddressSanitizer on zink: the driver's fault, so measured once more.
     const std::string last = lastLine(run.err);
@@ -975,9 +990,8 @@ void checkFlip(const nlohmann::json& json, Points& points)
 TEST(BenchProgramTest, SweepJsonIsResultsFormatThree)
 {
     usePrivateDisplay();
-    const Finished run = runToEnd({JITTERSCENE_BENCH, "--sweep", "--passes", "1,2,4,8", "--size",
-                                   "40x30", "--frames", "5", "--json"},
-                                  kSmallRunDeadline);
+    const Finished run = measureToEnd({JITTERSCENE_BENCH, "--sweep", "--passes", "1,2,4,8",
+                                       "--size", "40x30", "--frames", "5", "--json"});
     ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
     const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(run.out, nullptr, false);
     ASSERT_FALSE(ordered.is_discarded()) << run.out;
