@@ -261,8 +261,8 @@ void main()
         vec3 boxSize = high - low;
 #endif
 #if ADAPTIVE_WEIGHT
-        // Raised with the speed, then towards 1 as the history lies further outside the box
-        // than the box is wide: a history clipped far is stale.
+        // Raised with the speed, then towards 1 as the history lay further outside the box,
+        // half way where it lay as far out as the box is wide: a history clipped far is stale.
         float speed = length(from - gl_FragCoord.xy);
         float moving = mix(share, max(share, kMovingShare), clamp(speed / kFastPixels, 0.0, 1.0));
         float off = length(unclipped - clipped);
