@@ -105,6 +105,31 @@ TEST_F(TemporalTest, TheHistoryFollowsTheCamera)
     EXPECT_TRUE(picturesMatch(resolved, keep("pass", readPicture(kSize, kSize)), 1, 32));
 }
 
+TEST_F(TemporalTest, AMovingPixelKeepsLessOfItsHistoryThanAStillOne)
+{
+    // Two jitters in turn, so that each edge's pass differs from its history. The camera held
+    // still, or stepped three whole pixels and back each frame, which the reprojection carries
+    // exactly: the same histories land on the same passes, and only the motion differs. Moving,
+    // the pass takes a larger share, so the picture lies nearer its last pass.
+    const JitterPattern pattern = {{-0.3, -0.2}, {0.3, 0.2}};
+    double fromPass[2] = {0.0, 0.0};
+    for (int moving = 0; moving < 2; ++moving) {
+        TemporalAntialiasing temporal(kSize, kSize, pattern, 0.1);
+        Jitter view;
+        const int frames = 16;
+        for (int frame = 0; frame < frames; ++frame) {
+            view = {moving * 3.0 * (frame % 2), 0.0};
+            temporal.drawFrame(programScene(), 1.0, {view});
+        }
+        const std::string name = moving ? "moving" : "still";
+        const Picture& resolved = keep(name, readPicture(kSize, kSize));
+        const Jitter last = pattern[(frames - 1) % pattern.size()];
+        drawJitteredPass(programScene(), 1.0, view.x + last.x, view.y + last.y);
+        fromPass[moving] = compare(resolved, keep(name + "-pass", readPicture(kSize, kSize))).rmse;
+    }
+    EXPECT_LT(fromPass[1], 0.85 * fromPass[0]) << "moving, and still, from the last pass";
+}
+
 TEST_F(TemporalTest, AlongTheOrbitItComesCloserToTheTruthThanAPlainPass)
 {
     // The sweep's orbit: the camera turning around the scene, near and far solids cross the window

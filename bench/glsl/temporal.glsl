@@ -5,8 +5,10 @@
 // (so what the pass no longer shows cannot linger as a ghost), and blended with the pass.
 // Compiled after the version line and the choices' defines: FLOAT_HISTORY, VARIANCE_CLIP,
 // DEPTH_REJECTION, CROSS_NEIGHBOURHOOD (the pixel and its four nearest, else the 3 x 3),
-// RESET_WHERE_TOLD (the history also dropped where `reset` is set), each 0 or 1, and
-// HISTORY_FILTER: 0 bilinear, 1 Catmull-Rom, 2 Lanczos-3.
+// RESET_WHERE_TOLD (the history also dropped where `reset` is set), ADAPTIVE_WEIGHT (the
+// pass's share raised where the pixel moved and its history was clipped), RECONSTRUCTION (the
+// pass filtered from its jittered samples), each 0 or 1, and HISTORY_FILTER: 0 bilinear,
+// 1 Catmull-Rom, 2 Lanczos-3.
 uniform sampler2D current;       // this frame's pass, sRGB decoded when read, one texel a pixel
 uniform sampler2D depth;         // its depth
 uniform sampler2D lastDepth;     // the last frame's pass's depth
@@ -16,6 +18,7 @@ uniform bool upsideDown;         // the passes lie mirrored top to bottom in the
 uniform mat4 reproject;          // this frame's normalized device coordinates to the last's clip
 uniform vec2 depthRange;         // the passes' near and far planes
 uniform float weight;            // the pass's share; 1 keeps nothing of the history
+uniform vec2 jitter;             // the pass's offset in window pixels: it moved the scene so far
 #if RESET_WHERE_TOLD
 uniform sampler2D reset;         // where the history is known stale, one texel a pixel
 #endif
@@ -28,6 +31,26 @@ const float kSameSurface = 0.03;
 const float kNeighbours = 5.0;
 #else
 const float kNeighbours = 9.0;
+#endif
+
+#if ADAPTIVE_WEIGHT
+// Moved this many pixels a frame or more, a pixel's history has been resampled far and its
+// shading seen from elsewhere: the pass takes kMovingShare of it.
+const float kFastPixels = 4.0;
+const float kMovingShare = 0.8;
+#endif
+
+#if RECONSTRUCTION
+// The Blackman-Harris window 3.3 pixels wide, at `d` pixels from its centre: close to a
+// Gaussian of 0.47 pixels' deviation, soft enough to take the aliasing out of one pass, sharp
+// enough to keep its edges.
+float blackmanHarris(float d)
+{
+    const float halfWidth = 1.65;
+    const float pi = 3.14159265;
+    float t = 2.0 * pi * (0.5 + 0.5 * clamp(d / halfWidth, -1.0, 1.0));
+    return 0.35875 - 0.48829 * cos(t) + 0.14128 * cos(2.0 * t) - 0.01168 * cos(3.0 * t);
+}
 #endif
 
 ivec2 passTexel(ivec2 pixel)
@@ -156,15 +179,25 @@ void main()
     vec3 sum = vec3(0.0), squares = vec3(0.0), low = seen, high = seen;
     float nearest = 1.0;
     ivec2 nearestAt = pixel;
+#if RECONSTRUCTION
+    vec3 filtered = vec3(0.0);
+    float filterTotal = 0.0;
+#endif
     for (int y = -1; y <= 1; ++y) {
         for (int x = -1; x <= 1; ++x) {
+            ivec2 at = pixel + ivec2(x, y);
+            vec3 c = texelFetch(current, passTexel(at), 0).rgb;
+#if RECONSTRUCTION
+            // Each sample shows the scene `jitter` behind its texel's centre.
+            float w = blackmanHarris(length(vec2(x, y) - jitter));
+            filtered += w * c;
+            filterTotal += w;
+#endif
 #if CROSS_NEIGHBOURHOOD
             if (x != 0 && y != 0) {
                 continue;
             }
 #endif
-            ivec2 at = pixel + ivec2(x, y);
-            vec3 c = texelFetch(current, passTexel(at), 0).rgb;
 #if VARIANCE_CLIP
             c = yCoCg(c);
             sum += c;
@@ -179,6 +212,10 @@ void main()
             }
         }
     }
+
+#if RECONSTRUCTION
+    now = filtered / filterTotal;
+#endif
 
     // Where the nearest point was in the last frame, and how far from that camera.
     vec2 centre = vec2(nearestAt) + 0.5;
@@ -213,9 +250,24 @@ void main()
         vec3 deviation = sqrt(max(squares / kNeighbours - mean * mean, vec3(0.0)));
         vec3 boxLow = min(max(mean - deviation, low), seen);
         vec3 boxHigh = max(min(mean + deviation, high), seen);
-        before = rgb(clipToBox(boxLow, boxHigh, yCoCg(before)));
+        vec3 unclipped = yCoCg(before);
+        vec3 clipped = clipToBox(boxLow, boxHigh, unclipped);
+        before = rgb(clipped);
+        vec3 boxSize = boxHigh - boxLow;
 #else
-        before = clamp(before, low, high);
+        vec3 unclipped = before;
+        vec3 clipped = clamp(before, low, high);
+        before = clipped;
+        vec3 boxSize = high - low;
+#endif
+#if ADAPTIVE_WEIGHT
+        // Raised with the speed, then towards 1 as the history lay further outside the box,
+        // half way where it lay as far out as the box is wide: a history clipped far is stale.
+        float speed = length(from - gl_FragCoord.xy);
+        float moving = mix(share, max(share, kMovingShare), clamp(speed / kFastPixels, 0.0, 1.0));
+        float off = length(unclipped - clipped);
+        float stale = off / (off + length(boxSize) + 1e-4);
+        share = max(share, mix(moving, 1.0, stale));
 #endif
     } else {
         share = 1.0;

@@ -134,8 +134,13 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     reversed.name = "temporal-searched-bit-reversed-" + std::to_string(kTemporalJitters);
     reversed.pattern = "searched";
     reversed.jitters = bitReversed(searchedPattern(kTemporalJitters));
-    Variant tenth = differing("weight-tenth", "weight 0.1");
-    tenth.weight = 0.1;
+    // The pass's share fixed: at 0.25, as it was before it followed the motion, and at the
+    // weight at rest.
+    Variant fixed = differing("fixed-weight", "fixed weight 0.25");
+    fixed.choices.adaptiveWeight = false;
+    fixed.weight = 0.25;
+    Variant tenth = differing("weight-tenth", "fixed weight 0.1");
+    tenth.choices.adaptiveWeight = false;
     Variant noRejection = differing("no-depth-rejection", "no depth rejection");
     noRejection.choices.depthRejection = false;
     Variant square = differing("3x3-neighbourhood", "the 3 x 3 neighbourhood");
@@ -143,12 +148,18 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     // Perfect rejection: the history dropped on every pixel the frame uncovered.
     Variant reset = differing("reset-where-uncovered", "history reset where uncovered");
     reset.choices.resetWhereTold = true;
+    // The weight at rest at the low end of what renderers use; and the pass reconstructed at
+    // each pixel's centre from its jittered samples.
+    Variant lowRest = differing("rest-weight-0.04", "weight 0.04 at rest");
+    lowRest.weight = 0.04;
+    Variant filtered = differing("reconstructed", "the pass reconstructed from its samples");
+    filtered.choices.reconstruction = true;
 
-    for (const Variant& v :
-         {best, eightBit, clamp, catmullRom, bilinear, searched, reversed, tenth, square}) {
+    for (const Variant& v : {best, eightBit, clamp, catmullRom, bilinear, searched, reversed, tenth,
+                             square, fixed, filtered}) {
         add(planning, plan, Motion::Pan, v, chosen);
     }
-    for (const Variant& v : {best, clamp, noRejection, square}) {
+    for (const Variant& v : {best, clamp, noRejection, square, tenth, fixed, lowRest, filtered}) {
         if (drawsTheOrbit(planning.size)) {
             add(planning, plan, Motion::Orbit, v, chosen);
         }
@@ -159,7 +170,7 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     if (drawsTheOrbit(planning.size)) {
         add(planning, plan, Motion::Orbit, reset, chosen);
     }
-    for (const Variant& v : {best, reset, noRejection}) {
+    for (const Variant& v : {best, reset, noRejection, tenth, fixed, lowRest, filtered}) {
         add(planning, plan, Motion::FastOrbit, v, chosen);
     }
 }

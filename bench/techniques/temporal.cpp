@@ -33,7 +33,9 @@ std::string defines(const TemporalChoices& choices)
            std::to_string(static_cast<int>(choices.historyFilter)) + "\n" +
            define("DEPTH_REJECTION", choices.depthRejection) +
            define("CROSS_NEIGHBOURHOOD", choices.crossNeighbourhood) +
-           define("RESET_WHERE_TOLD", choices.resetWhereTold);
+           define("RESET_WHERE_TOLD", choices.resetWhereTold) +
+           define("ADAPTIVE_WEIGHT", choices.adaptiveWeight) +
+           define("RECONSTRUCTION", choices.reconstruction);
 }
 
 }  // namespace
@@ -196,6 +198,10 @@ void TemporalAntialiasing::drawFrame(const PassScene& scene, double aspect, cons
     glUniformMatrix4fv(program_->uniform("reproject"), 1, GL_FALSE, reproject);
     glUniform1f(program_->uniform("weight"), static_cast<GLfloat>(weight));
     glUniform1i(program_->uniform("upsideDown"), upsideDown_ ? 1 : 0);
+    if (choices_.reconstruction) {
+        glUniform2f(program_->uniform("jitter"), static_cast<GLfloat>(jitter.x),
+                    static_cast<GLfloat>(jitter.y));
+    }
     glUseProgram(0);
     if (!choices_.floatHistory) {
         glEnable(GL_FRAMEBUFFER_SRGB);

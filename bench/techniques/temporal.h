@@ -17,8 +17,9 @@
 
 class FragmentProgram;
 
-// The current pass's share of each frame once the history has settled.
-inline constexpr double kTemporalWeight = 0.25;
+// The current pass's share of each frame once the history has settled, where the pixel is
+// still and its history trusted.
+inline constexpr double kTemporalWeight = 0.1;
 
 // The parts of the resolve, each of which has a simpler alternative to be measured against.
 struct TemporalChoices {
@@ -35,13 +36,21 @@ struct TemporalChoices {
     // The history also dropped on the pixels resetWhere names: what perfect rejection gives,
     // the baseline rejection is measured against.
     bool resetWhereTold = false;
+    // The pass's share raised from the weight at rest where the pixel moved (its resampled
+    // history blurs, and the view has changed the shading) and where its history had to be
+    // clipped far (it is stale); else the weight everywhere.
+    bool adaptiveWeight = true;
+    // The pass reconstructed at each pixel's centre from the 3 x 3 of its jittered samples,
+    // each weighted by a Blackman-Harris window of its distance; else the pixel's own sample.
+    bool reconstruction = false;
 };
 
 class TemporalAntialiasing {
   public:
     // For pictures of width x height, the passes jittered by `pattern`'s offsets in turn, the
     // current pass weighted 1/n in the n-th frame since the start and `weight` from 1/weight
-    // frames on (so the first frames are the plain mean of their passes), blended in linear
+    // frames on (so the first frames are the plain mean of their passes), or more where the
+    // choices raise it, blended in linear
     // light. Needs a current context with framebuffer objects, float textures and GLSL 1.30;
     // throws a BenchError naming what the GL refuses.
     TemporalAntialiasing(int width, int height, JitterPattern pattern,
