@@ -140,13 +140,15 @@ nlohmann::json smallSweep(const std::vector<std::string>& extra, std::string& er
     std::vector<std::string> words{JITTERSCENE_BENCH};
     words.insert(words.end(), args.begin(), args.end());
     Finished run = measureToEnd(words);
-    // Zink over lavapipe crashed once inside the driver here on a loaded machine, though this
-    // step runs clean under AddressSanitizer on zink: the driver's fault, so measured once more.
+    // Zink over lavapipe, in its first heavy work here on a loaded two-core machine, has both
+    // crashed and never come back inside the driver, though this step runs clean under
+    // AddressSanitizer on zink: the driver's fault, so measured once more.
     const std::string last = lastLine(run.err);
     if (programsRunOnZink() && run.status == std::optional<int>(1) &&
-        last.rfind("jitterscene-bench: crashed (SIGSEGV) ", 0) == 0 &&
+        (last.rfind("jitterscene-bench: crashed (SIGSEGV) ", 0) == 0 ||
+         last.rfind("jitterscene-bench: the GL did not come back within ", 0) == 0) &&
         last.find(" at codes 0-255") != std::string::npos) {
-        std::fprintf(stderr, "zink crashed in the precision experiment; measuring again:\n%s",
+        std::fprintf(stderr, "zink failed in the precision experiment; measuring again:\n%s",
                      run.err.c_str());
         run = runToEnd(words, kSmallRunDeadline);
     }
