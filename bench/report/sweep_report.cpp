@@ -244,6 +244,13 @@ void addRankings(nlohmann::json& size, const SweepResult& r)
     size["flip_rankings"] = errorsJson(r.flipRankings);
     size["alike_flips"] = errorsJson(r.alikeFlips);
     size["truth_flip"] = r.truthFlip;
+    // Each other scene's truth's own figures, which its rankings clear as the program's do theirs.
+    nlohmann::json truths = nlohmann::json::array();
+    for (const SceneTruth& truth : r.sceneTruths) {
+        truths.push_back(
+            {{"scene", truth.scene}, {"truth_error", truth.error}, {"truth_flip", truth.flip}});
+    }
+    size["scene_truths"] = truths;
     size["against_frame"] = againstFrameJson(r);
 }
 
