@@ -142,8 +142,9 @@ struct CommandLine {
             ->type_name("N[,N...]")
             ->needs("--sweep");
         app.add_option("--scenes", options.scenes,
-                       "the scenes the sweep measures beside the program's, at sizes up to "
-                       "250x250 (default with no --size: all of them)")
+                       "the benchmark's scenes the sweep measures at sizes up to 250x250 beside "
+                       "the program's solids, which it always measures (default with no --size: "
+                       "all of them)")
             ->type_name("NAME[,NAME...]")
             ->delimiter(',')
             ->check(CLI::IsMember(sceneNames()))
@@ -221,15 +222,14 @@ Options parseOptions(int argc, const char* const* argv)
     if (options.sweep && !sized && line.app.count("--scenes") == 0) {
         options.scenes = CommandLine::sceneNames();
     }
-    if (!options.scenes.empty() &&
-        std::none_of(options.sizes.begin(), options.sizes.end(),
-                     [](WindowSize size) {
-                         return static_cast<long>(size.width) * size.height <= kScenesLargestPixels;
-                     }) &&
-        sized) {
+    const auto holdsScenes = [](WindowSize size) {
+        return static_cast<long>(size.width) * size.height <= kScenesLargestPixels;
+    };
+    if (sized && !options.scenes.empty() &&
+        std::none_of(options.sizes.begin(), options.sizes.end(), holdsScenes)) {
         throw usageError(
-            "--scenes: the scenes are measured at sizes up to 250x250 pixels, and "
-            "no --size is one");
+            "--scenes: the scenes are measured at sizes up to 250x250 pixels, and no --size is "
+            "one");
     }
     if (options.sizes.empty()) {
         options.sizes = options.sweep
