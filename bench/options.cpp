@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "bench/error.h"
+#include "bench/scenes/scenes.h"
 
 namespace {
 
@@ -99,6 +100,15 @@ struct CommandLine {
     std::vector<std::string> sizes;
     std::vector<std::string> passes;
 
+    static std::vector<std::string> sceneNames()
+    {
+        std::vector<std::string> names;
+        for (const BenchScene* scene : sweptScenes()) {
+            names.push_back(scene->name);
+        }
+        return names;
+    }
+
     CommandLine()
     {
         app.set_help_flag("-h,--help", "print this and end");
@@ -131,6 +141,14 @@ struct CommandLine {
                "--passes", passes,
                "the passes a frame the sweep measures, powers of two (default 1,2,4,8,16,32,64)")
             ->type_name("N[,N...]")
+            ->needs("--sweep");
+        app.add_option("--scenes", options.scenes,
+                       "the benchmark's scenes the sweep measures at sizes up to 250x250 beside "
+                       "the program's solids, which it always measures (default with no --size: "
+                       "all of them)")
+            ->type_name("NAME[,NAME...]")
+            ->delimiter(',')
+            ->check(CLI::IsMember(sceneNames()))
             ->needs("--sweep");
         app.add_option("--part", options.part,
                        "used by the benchmark itself, which re-runs itself to measure each "
@@ -200,6 +218,19 @@ Options parseOptions(int argc, const char* const* argv)
     if (options.sweep && !options.part.empty()) {
         throw usageError("--part: " + options.part +
                          " is one part of the cost report, not of --sweep");
+    }
+    const bool sized = !options.sizes.empty();
+    if (options.sweep && !sized && line.app.count("--scenes") == 0) {
+        options.scenes = CommandLine::sceneNames();
+    }
+    const auto holdsScenes = [](WindowSize size) {
+        return static_cast<long>(size.width) * size.height <= kScenesLargestPixels;
+    };
+    if (sized && !options.scenes.empty() &&
+        std::none_of(options.sizes.begin(), options.sizes.end(), holdsScenes)) {
+        throw usageError(
+            "--scenes: the scenes are measured at sizes up to 250x250 pixels, and no --size is "
+            "one");
     }
     if (options.sizes.empty()) {
         options.sizes = options.sweep

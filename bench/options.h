@@ -17,6 +17,10 @@ std::string sizeName(WindowSize size);
 // to a dozen steps low (the sweep measures it), and a frame costs over a hundred plain passes.
 inline constexpr int kMaxPasses = 128;
 
+// The scenes beside the program's are measured at window sizes of up to this many pixels: at
+// 250 x 250 in the default sweep, which a larger size would take past its time.
+inline constexpr long kScenesLargestPixels = 250L * 250;
+
 // The sweep times every point once a round; fewer rounds than this give no quartiles to speak of.
 inline constexpr int kMinimumRounds = 5;
 
@@ -29,6 +33,10 @@ struct Options {
     bool sweep = false;
     std::vector<int>
         passes;  // for --sweep, powers of two, each once: 1, 2, 4, ..., 64 unless --passes is given
+    // For --sweep, the benchmark's scenes measured beside the program's, whose points are
+    // always measured (its solids may be named too): every scene unless --size or --scenes is
+    // given, none where --size is given alone.
+    std::vector<std::string> scenes;
     bool help = false;
     // Set only by the benchmark itself, re-running itself as a child to measure one part at
     // another thread count: "rounds", "first-accumulation", "first-framebuffer", "first-floor".

@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -989,6 +990,108 @@ void checkFlip(const nlohmann::json& json, Points& points)
     }
 }
 
+// Limited to two of the benchmark's scenes, the sweep measures their still points beside the
+// program's, each scene against its own truth, and pairs points only within a scene; the
+// program's points are those of the sweep without scenes, figure for figure.
+TEST(BenchProgramTest, SweepOnTwoScenesJudgesEachAgainstItsOwnTruthAndPairsWithinIt)
+{
+    const auto [plain, plainErr] = smallSweepHere();
+    ASSERT_TRUE(plain.is_object());
+    usePrivateDisplay();
+    const fs::path images = freshFolder("-images");
+    std::string err;
+    const nlohmann::json json =
+        smallSweep({"--scenes", "wires,fence", "--images", images.string()}, err);
+    ASSERT_TRUE(json.is_object());
+    const nlohmann::json& size = json["sizes"][0];
+
+    std::map<std::string, std::string> sceneOf;
+    std::map<std::string, nlohmann::json> points;
+    std::vector<nlohmann::json> program;
+    for (const nlohmann::json& point : size["points"]) {
+        const std::string name = point["name"], scene = point["scene"];
+        EXPECT_TRUE(sceneOf.emplace(name, scene).second) << name << " is not unique";
+        points[name] = point;
+        if (scene == "program") {
+            program.push_back(point);
+            continue;
+        }
+        EXPECT_TRUE(scene == "wires" || scene == "fence") << point;
+        EXPECT_EQ(name.substr(name.size() - scene.size() - 1), "@" + scene) << point;
+        EXPECT_TRUE(point["motion"].is_null()) << point;
+        EXPECT_TRUE(fs::exists(images / ("40x30-" + name + ".png"))) << name;
+    }
+    // The program's points as without scenes, in the same order, with the same errors.
+    ASSERT_EQ(program.size(), plain["sizes"][0]["points"].size());
+    for (size_t i = 0; i < program.size(); ++i) {
+        const nlohmann::json& alone = plain["sizes"][0]["points"][i];
+        EXPECT_EQ(program[i]["name"], alone["name"]);
+        EXPECT_EQ(program[i]["error"], alone["error"]) << alone["name"];
+        EXPECT_EQ(program[i]["flip"], alone["flip"]) << alone["name"];
+    }
+    EXPECT_EQ(size["truth_error"], plain["sizes"][0]["truth_error"]);
+
+    // A truth of each scene's own: its pictures, and its own error, which the scene's rankings
+    // clear.
+    std::map<std::string, double> truthError;
+    for (const nlohmann::json& truth : size["scene_truths"]) {
+        truthError[truth["scene"]] = truth["truth_error"].get<double>();
+    }
+    const std::string programTruth = readFile((images / "40x30-ground-truth.png").string());
+    for (const std::string scene : {"wires", "fence"}) {
+        ASSERT_TRUE(truthError.count(scene)) << scene;
+        EXPECT_GT(truthError[scene], 0.0) << scene;
+        const fs::path truth = images / ("40x30-ground-truth@" + scene + ".png");
+        ASSERT_TRUE(fs::exists(truth)) << truth;
+        EXPECT_NE(readFile(truth.string()), programTruth) << scene;
+        // Against the scene's own truth, 3 x 3 supersampling is nearer it than a plain pass.
+        const nlohmann::json& plainPass = points["plain-pass@" + scene];
+        const nlohmann::json& supersampled = points["supersampling-3x3@" + scene];
+        ASSERT_TRUE(plainPass.is_object() && supersampled.is_object()) << scene;
+        EXPECT_LT(supersampled["error"]["rmse_mean"].get<double>(),
+                  plainPass["error"]["rmse_mean"].get<double>())
+            << scene;
+        for (const char* passes :
+             {"accumulation-program-8-passes@", "framebuffer-linear-program-8-passes@"}) {
+            EXPECT_TRUE(points.count(passes + scene)) << passes << scene;
+        }
+    }
+    // Alpha to coverage only on the fence, set against the fence's own multisampling.
+    for (const auto& [name, point] : points) {
+        if (name.find("alpha-to-coverage") != std::string::npos) {
+            EXPECT_EQ(point["scene"], "fence") << name;
+            EXPECT_EQ(sceneOf[point["variant_of"].get<std::string>()], "fence") << name;
+        }
+    }
+
+    // No pair the sweep makes or ranks crosses scenes.
+    for (const char* key : {"cost_comparisons", "error_comparisons"}) {
+        for (const nlohmann::json& pair : size[key]) {
+            EXPECT_EQ(sceneOf.at(pair[0]), sceneOf.at(pair[1])) << key << " " << pair;
+        }
+    }
+    std::set<std::string> rankedScenes;
+    for (const auto& [key, lesser, greater] : {std::tuple{"rankings", "cheaper", "dearer"},
+                                               std::tuple{"alike_costs", "cheaper", "dearer"},
+                                               std::tuple{"error_rankings", "better", "worse"},
+                                               std::tuple{"alike_errors", "better", "worse"},
+                                               std::tuple{"flip_rankings", "better", "worse"},
+                                               std::tuple{"alike_flips", "better", "worse"}}) {
+        for (const nlohmann::json& k : size[key]) {
+            EXPECT_EQ(sceneOf.at(k[lesser]), sceneOf.at(k[greater])) << key << " " << k;
+            rankedScenes.insert(sceneOf.at(k[lesser]));
+            if (std::string(key) == "error_rankings" && sceneOf.at(k[lesser]) != "program") {
+                EXPECT_GT(-k["ci_high"].get<double>(), truthError[sceneOf.at(k[lesser])]) << k;
+            }
+        }
+    }
+    EXPECT_TRUE(rankedScenes.count("wires") && rankedScenes.count("fence"))
+        << "no ranking on the scenes";
+    for (const nlohmann::json& c : size["against_frame"]["alternatives"]) {
+        EXPECT_EQ(sceneOf.at(c["point"]), "program") << c;
+    }
+}
+
 TEST(BenchProgramTest, SweepJsonIsResultsFormatThree)
 {
     usePrivateDisplay();
@@ -1212,6 +1315,8 @@ TEST(BenchProgramTest, BadArgumentsGiveOneLineUsageAndStatusTwo)
         {{"-display"}, "-display", false},
         {{"--part", "everything"}, "--part: everything", false},
         {{"--part", "rounds", "--sweep"}, "--part: rounds is one part of the cost report", false},
+        {{"--sweep", "--scenes", "wires,forest"}, "--scenes: forest", false},
+        {{"--sweep", "--size", "1000x1000", "--scenes", "wires"}, "--scenes: the scenes", false},
         {{"--size", "99999x99999"}, "--size: 99999x99999", true},
     };
     for (const auto& [args, named, needsGl] : cases) {

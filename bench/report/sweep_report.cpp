@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "bench/harness/renderer.h"
@@ -135,11 +137,20 @@ nlohmann::json againstFrameJson(const SweepResult& r)
 }
 
 // How many comparisons of a kind the sweep makes over every size.
+// The comparisons of the program's scene's family; each other scene's are a family of their own.
 size_t comparisons(const SweepRun& sweep, bool costs)
 {
     size_t m = 0;
     for (const SweepResult& r : sweep.sizes) {
-        m += (costs ? r.costComparisons : r.errorComparisons).size();
+        std::set<std::string> program;
+        for (const MeasuredPoint& p : r.points) {
+            if (p.declared.scene == kProgramScene) {
+                program.insert(p.declared.name);
+            }
+        }
+        for (const PointPair& pair : costs ? r.costComparisons : r.errorComparisons) {
+            m += program.count(pair.first);
+        }
     }
     return m;
 }
@@ -210,6 +221,10 @@ nlohmann::json rankingTestsJson(const SweepRun& sweep)
         {"least_error_difference", kLeastErrorDifference},
         {"least_error_beyond", "each size's truth_error"},
         {"least_flip_beyond", "each size's truth_flip"},
+        {"scenes",
+         "each scene's pairs are families of their own, over every size, and no pair crosses "
+         "scenes; the families' comparisons here are the program's scene's, and another scene's "
+         "least differences are beyond its own truth's figures (scene_truths)"},
         {"cost", familyJson("wilcoxon signed-rank, exact, on the logarithms of the within-round "
                             "ratios",
                             "the rounds are paired by their shared moment of the machine; exact, "
@@ -244,6 +259,13 @@ void addRankings(nlohmann::json& size, const SweepResult& r)
     size["flip_rankings"] = errorsJson(r.flipRankings);
     size["alike_flips"] = errorsJson(r.alikeFlips);
     size["truth_flip"] = r.truthFlip;
+    // Each other scene's truth's own figures, which its rankings clear as the program's do theirs.
+    nlohmann::json truths = nlohmann::json::array();
+    for (const SceneTruth& truth : r.sceneTruths) {
+        truths.push_back(
+            {{"scene", truth.scene}, {"truth_error", truth.error}, {"truth_flip", truth.flip}});
+    }
+    size["scene_truths"] = truths;
     size["against_frame"] = againstFrameJson(r);
 }
 

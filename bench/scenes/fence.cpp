@@ -128,4 +128,4 @@ extern const BenchScene kFenceScene{
 extern const BenchScene kAlphaToCoverageFenceScene{
     "fence-alpha-to-coverage",
     "the fence with alpha to coverage in place of the test where the pass is multisampled",
-    makeScene<AlphaToCoverageFence>};
+    makeScene<AlphaToCoverageFence>, "fence"};

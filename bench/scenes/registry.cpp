@@ -1,4 +1,5 @@
 // The table of the benchmark's scenes: each is defined in a file of its own and listed here once.
+#include <cstring>
 #include <vector>
 
 #include "bench/scenes/scenes.h"
@@ -18,4 +19,31 @@ const std::vector<const BenchScene*>& benchScenes()
         &kAlphaToCoverageFenceScene,   // fence.cpp
     };
     return scenes;
+}
+
+std::vector<const BenchScene*> sweptScenes()
+{
+    std::vector<const BenchScene*> swept;
+    for (const BenchScene* scene : benchScenes()) {
+        if (scene->variantOf == nullptr) {
+            swept.push_back(scene);
+        }
+    }
+    return swept;
+}
+
+bool isProgramScene(const BenchScene& scene)
+{
+    return &scene == &kSolidsScene;
+}
+
+std::vector<const BenchScene*> variantsOf(const BenchScene& scene)
+{
+    std::vector<const BenchScene*> variants;
+    for (const BenchScene* other : benchScenes()) {
+        if (other->variantOf != nullptr && std::strcmp(other->variantOf, scene.name) == 0) {
+            variants.push_back(other);
+        }
+    }
+    return variants;
 }

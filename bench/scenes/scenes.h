@@ -6,6 +6,7 @@
 #define JITTERSCENE_BENCH_SCENES_H
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "antialias/antialias.h"
@@ -18,6 +19,9 @@ struct BenchScene {
     // picture every time, and at any window size the same one scaled: it depends only on the
     // projection and the aspect.
     std::unique_ptr<PassScene> (*make)();
+    // The scene this one varies where a pass is multisampled, drawn and judged beside it and
+    // never swept on its own; none for most.
+    const char* variantOf = nullptr;
 };
 
 // How a scene's file fills in `make` for its class.
@@ -29,5 +33,14 @@ std::unique_ptr<PassScene> makeScene()
 
 // Every scene, in the order of the table in registry.cpp.
 const std::vector<const BenchScene*>& benchScenes();
+
+// The scenes a sweep can measure, each on its own: every one but the variants.
+std::vector<const BenchScene*> sweptScenes();
+
+// Whether `scene` is the program's own, whose points are the sweep's first and carry its name.
+bool isProgramScene(const BenchScene& scene);
+
+// The variants of `scene`, in the table's order.
+std::vector<const BenchScene*> variantsOf(const BenchScene& scene);
 
 #endif

@@ -97,6 +97,17 @@ void addShared(Family& family, const std::vector<MeasuredPoint>& points)
     }
 }
 
+// One scene's points at one size, which its comparisons are made among: no pair crosses scenes,
+// and each scene's are families of their own, so that adding a scene leaves the program's
+// rankings as they were.
+struct ScenePart {
+    SweepResult* size = nullptr;
+    std::string scene;
+    std::vector<MeasuredPoint> points;
+    double truthError = 0.0, truthFlip = 0.0;
+    bool program() const { return scene == kProgramScene; }
+};
+
 // One comparison of a family: the size it is made at, its pair, the paired differences (first
 // less second) the tests are made on, the least difference a ranking's interval must clear, the
 // half-width within which the pair is alike, and each test's p. Once judged, its verdict from
@@ -112,10 +123,10 @@ struct Tested {
     double confidence = 0.0, adjustedP = 1.0, adjustedEquivalenceP = 1.0, level = 0.0;
 };
 
-std::map<std::string, const MeasuredPoint*> measured(const SweepResult& result, bool viewed)
+std::map<std::string, const MeasuredPoint*> measured(const ScenePart& part, bool viewed)
 {
     std::map<std::string, const MeasuredPoint*> points;
-    for (const MeasuredPoint& p : result.points) {
+    for (const MeasuredPoint& p : part.points) {
         // An error is judged only against a truth much finer than the point.
         const bool judged = kTruthSamplesPerJudged * p.declared.passes * p.declared.samples <=
                             kSupersampling * kSupersampling;
@@ -136,41 +147,63 @@ std::map<std::string, const MeasuredPoint*> measured(const SweepResult& result, 
 
 // The program's frame the alternatives are set against: the accumulation path's where it was
 // measured, else the framebuffer path's; and the passes whose views stand for its errors.
-std::pair<const MeasuredPoint*, const MeasuredPoint*> programFrame(const SweepResult& result)
+std::pair<const MeasuredPoint*, const MeasuredPoint*> programFrame(
+    const std::vector<MeasuredPoint>& points)
 {
     for (const auto& [frame, passes] :
          {std::pair{Role::AccumulationFrame, Role::AccumulatedPasses},
           std::pair{Role::FramebufferFrame, Role::FramebufferPasses}}) {
-        const MeasuredPoint* p = pointOf(result.points, frame);
+        const MeasuredPoint* p = pointOf(points, frame);
         if (p != nullptr && p->measured()) {
-            return {p, pointOf(result.points, passes, "program",
-                               static_cast<int>(programPattern().size()))};
+            return {p,
+                    pointOf(points, passes, "program", static_cast<int>(programPattern().size()))};
         }
     }
     return {nullptr, nullptr};
 }
 
+// What a scene's alternatives are set against: on the program's scene the passes that stand for
+// its frame; on another, which the frame does not draw, the program's eight passes on the path
+// the frame would take, where they were measured.
+const MeasuredPoint* standInOf(const ScenePart& part)
+{
+    if (part.program()) {
+        return programFrame(part.points).second;
+    }
+    const int program = static_cast<int>(programPattern().size());
+    for (const Role passes : {Role::AccumulatedPasses, Role::FramebufferPasses}) {
+        const MeasuredPoint* p = pointOf(part.points, passes, "program", program);
+        if (p != nullptr && p->measured()) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
 // Times: every point against the program's frame on each path, the paths against each other
 // (the floor among the points), and the pairs shared with the errors. Tested on the logarithms
 // of the within-round ratios, so a ratio and its inverse are ranked alike.
-void addCosts(SweepResult& result, std::vector<Tested>& family)
+void addCosts(ScenePart& part, std::vector<Tested>& family)
 {
-    const std::map<std::string, const MeasuredPoint*> timed = measured(result, false);
+    const std::vector<MeasuredPoint>& points = part.points;
+    const std::map<std::string, const MeasuredPoint*> timed = measured(part, false);
     Family cost(timed);
-    cost.add(pointOf(result.points, Role::FramebufferFrame),
-             pointOf(result.points, Role::AccumulationFrame));
-    for (const MeasuredPoint& p : result.points) {
-        cost.add(&p, pointOf(result.points, Role::AccumulationFrame));
-        cost.add(&p, pointOf(result.points, Role::FramebufferFrame));
+    cost.add(pointOf(points, Role::FramebufferFrame), pointOf(points, Role::AccumulationFrame));
+    for (const MeasuredPoint& p : points) {
+        cost.add(&p, pointOf(points, Role::AccumulationFrame));
+        cost.add(&p, pointOf(points, Role::FramebufferFrame));
+        if (!part.program()) {
+            cost.add(&p, standInOf(part));
+        }
     }
-    addShared(cost, result.points);
-    result.costComparisons = cost.pairs();
+    addShared(cost, points);
     const double least = std::log1p(kLeastCostDifference);
-    for (const PointPair& pair : result.costComparisons) {
+    for (const PointPair& pair : cost.pairs()) {
+        part.size->costComparisons.push_back(pair);
         const std::vector<double>& a = timed.at(pair.first)->figures.time.inOrder;
         const std::vector<double>& b = timed.at(pair.second)->figures.time.inOrder;
         Tested t;
-        t.size = &result;
+        t.size = part.size;
         t.pair = pair;
         for (size_t r = 0; r < a.size() && r < b.size(); ++r) {
             t.differences.push_back(std::log(a[r]) - std::log(b[r]));
@@ -200,9 +233,9 @@ std::vector<ErrorRanking>& alikeOf(SweepResult& size, ErrorMeasure measure)
     return measure == ErrorMeasure::Rmse ? size.alikeErrors : size.alikeFlips;
 }
 
-double truthOf(const SweepResult& size, ErrorMeasure measure)
+double truthOf(const ScenePart& part, ErrorMeasure measure)
 {
-    return measure == ErrorMeasure::Rmse ? size.truthError : size.truthFlip;
+    return measure == ErrorMeasure::Rmse ? part.truthError : part.truthFlip;
 }
 
 double meanOf(const std::vector<double>& values)
@@ -234,26 +267,29 @@ std::vector<double> blocked(const std::vector<double>& differences, Motion motio
 
 // Errors, over the views both points were drawn in; FLIP's on the same pairs as the RMSE's. The
 // alternatives drawn in the still views are set against the program's frame there too.
-void addErrors(SweepResult& result, std::vector<Tested>& family, ErrorMeasure measure)
+void addErrors(ScenePart& part, std::vector<Tested>& family, ErrorMeasure measure,
+               std::vector<PointPair>& pairs)
 {
-    const std::map<std::string, const MeasuredPoint*> viewed = measured(result, true);
+    const std::map<std::string, const MeasuredPoint*> viewed = measured(part, true);
     if (measure == ErrorMeasure::Rmse) {
         Family error(viewed);
-        addShared(error, result.points);
-        const MeasuredPoint* standIn = programFrame(result).second;
-        for (const MeasuredPoint& p : result.points) {
+        addShared(error, part.points);
+        const MeasuredPoint* standIn = standInOf(part);
+        for (const MeasuredPoint& p : part.points) {
             if (p.declared.alternative && p.declared.motion == Motion::Still) {
                 error.add(&p, standIn);
             }
         }
-        result.errorComparisons = error.pairs();
+        pairs = error.pairs();
+        part.size->errorComparisons.insert(part.size->errorComparisons.end(), pairs.begin(),
+                                           pairs.end());
     }
-    for (const PointPair& pair : result.errorComparisons) {
+    for (const PointPair& pair : pairs) {
         const MeasuredPoint& first = *viewed.at(pair.first);
         const std::vector<double>& a = viewsOf(first, measure);
         const std::vector<double>& b = viewsOf(*viewed.at(pair.second), measure);
         Tested t;
-        t.size = &result;
+        t.size = part.size;
         t.pair = pair;
         std::vector<double> differences;
         for (size_t v = 0; v < a.size() && v < b.size(); ++v) {
@@ -262,7 +298,7 @@ void addErrors(SweepResult& result, std::vector<Tested>& family, ErrorMeasure me
         t.differences = blocked(differences, first.declared.motion);
         const double higher = std::max(meanOf(a), meanOf(b));
         t.bound = kLeastErrorDifference * higher;
-        t.least = std::max(t.bound, truthOf(result, measure));
+        t.least = std::max(t.bound, truthOf(part, measure));
         family.push_back(t);
     }
 }
@@ -416,14 +452,14 @@ std::optional<FrameJudgement> judgementOf(const std::vector<Tested>& family,
 void compareWithFrame(SweepResult& size, const std::vector<Tested>& costs,
                       const std::vector<Tested>& errors, const std::vector<Tested>& flips)
 {
-    const auto [frame, standIn] = programFrame(size);
+    const auto [frame, standIn] = programFrame(size.points);
     size.frame = frame != nullptr ? frame->declared.name : "";
     size.frameErrorsOf = standIn != nullptr ? standIn->declared.name : "";
     if (frame == nullptr) {
         return;
     }
     for (const MeasuredPoint& p : size.points) {
-        if (!p.declared.alternative || !p.measured()) {
+        if (!p.declared.alternative || !p.measured() || p.declared.scene != kProgramScene) {
             continue;
         }
         FrameComparison c{p.declared.name, {}, {}, {}};
@@ -487,10 +523,51 @@ const char* verdictName(Verdict verdict)
     return "not separated";
 }
 
+namespace {
+
+// Each scene's points at each size, the program's scene first, then the others in the order
+// their points first appear.
+std::vector<std::vector<ScenePart>> partsBySceneOf(std::vector<SweepResult>& sizes)
+{
+    std::vector<std::string> scenes{kProgramScene};
+    for (const SweepResult& result : sizes) {
+        for (const MeasuredPoint& p : result.points) {
+            if (std::find(scenes.begin(), scenes.end(), p.declared.scene) == scenes.end()) {
+                scenes.push_back(p.declared.scene);
+            }
+        }
+    }
+    std::vector<std::vector<ScenePart>> parts;
+    for (const std::string& scene : scenes) {
+        parts.emplace_back();
+        for (SweepResult& result : sizes) {
+            ScenePart part{&result, scene, {}, result.truthError, result.truthFlip};
+            for (const SceneTruth& truth : result.sceneTruths) {
+                if (truth.scene == scene) {
+                    part.truthError = truth.error;
+                    part.truthFlip = truth.flip;
+                }
+            }
+            for (const MeasuredPoint& p : result.points) {
+                if (p.declared.scene == scene) {
+                    part.points.push_back(p);
+                }
+            }
+            if (!part.points.empty()) {
+                parts.back().push_back(std::move(part));
+            }
+        }
+    }
+    return parts;
+}
+
+}  // namespace
+
 void rankSweeps(std::vector<SweepResult>& sizes)
 {
-    std::vector<Tested> costs, errors, flips;
     for (SweepResult& result : sizes) {
+        result.costComparisons.clear();
+        result.errorComparisons.clear();
         result.rankings.clear();
         result.errorRankings.clear();
         result.alikeCosts.clear();
@@ -498,15 +575,25 @@ void rankSweeps(std::vector<SweepResult>& sizes)
         result.flipRankings.clear();
         result.alikeFlips.clear();
         result.againstFrame.clear();
-        addCosts(result, costs);
-        addErrors(result, errors, ErrorMeasure::Rmse);
-        addErrors(result, flips, ErrorMeasure::Flip);
         frameOverFloor(result);
     }
-    rankCosts(costs);
-    rankErrors(errors, ErrorMeasure::Rmse);
-    rankErrors(flips, ErrorMeasure::Flip);
-    for (SweepResult& result : sizes) {
-        compareWithFrame(result, costs, errors, flips);
+    std::vector<std::vector<ScenePart>> scenes = partsBySceneOf(sizes);
+    for (size_t k = 0; k < scenes.size(); ++k) {
+        // Each scene's families over every size, Holm-corrected as a whole.
+        std::vector<Tested> costs, errors, flips;
+        for (ScenePart& part : scenes[k]) {
+            std::vector<PointPair> pairs;
+            addCosts(part, costs);
+            addErrors(part, errors, ErrorMeasure::Rmse, pairs);
+            addErrors(part, flips, ErrorMeasure::Flip, pairs);
+        }
+        rankCosts(costs);
+        rankErrors(errors, ErrorMeasure::Rmse);
+        rankErrors(flips, ErrorMeasure::Flip);
+        if (k == 0) {
+            for (SweepResult& result : sizes) {
+                compareWithFrame(result, costs, errors, flips);
+            }
+        }
     }
 }

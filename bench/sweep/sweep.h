@@ -5,6 +5,7 @@
 #define JITTERSCENE_BENCH_SWEEP_H
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -89,6 +90,8 @@ struct SweepEntry {
     // Along a motion, untimed before each frame: the pixels (in a picture's order) that frame
     // uncovers since the last one. May be empty.
     std::function<void(const std::vector<bool>& uncovered)> beforeFrame = nullptr;
+    // The scene its truth is drawn from, point.scene's; empty for the program's.
+    std::shared_ptr<const PassScene> truthScene = nullptr;
 };
 
 // Two points' pictures of the unshifted view, against each other.
@@ -150,6 +153,12 @@ struct FrameComparison {
     std::optional<FrameJudgement> cost, rmse, flip;
 };
 
+// A scene's ground truth's own RMSE and mean FLIP, as SweepResult's truthError and truthFlip.
+struct SceneTruth {
+    std::string scene;
+    double error = 0.0, flip = 0.0;
+};
+
 struct SweepResult {
     WindowSize size;
     std::vector<MeasuredPoint> points;
@@ -170,6 +179,8 @@ struct SweepResult {
     double truthError = 0.0;
     // Its mean FLIP against the same finer truth.
     double truthFlip = 0.0;
+    // The same for each scene beside the program's, in the order of their points.
+    std::vector<SceneTruth> sceneTruths;
     // The program's frame (the accumulation path's where it was measured), the point whose
     // views stand for its errors (the frame draws the unshifted view alone: the same jitters,
     // averaged the same way, in every view), and each alternative against it.

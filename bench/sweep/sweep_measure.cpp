@@ -216,8 +216,18 @@ struct Sweep {
           pictures(pictures),
           gathered(plan.size())
     {
+        // The program's scene first, then the others in the order of their points.
+        scenes.push_back(nullptr);
+        sceneNames.push_back(kProgramScene);
         for (size_t i = 0; i < plan.size(); ++i) {
             gathered[i].setupMs = plan[i].madeMs;
+            const auto known = std::find(sceneNames.begin(), sceneNames.end(), plan[i].point.scene);
+            sceneOf.push_back(static_cast<size_t>(known - sceneNames.begin()));
+            if (known == sceneNames.end()) {
+                scenes.push_back(plan[i].truthScene);
+                sceneNames.push_back(plan[i].point.scene);
+                sceneTruths.push_back({plan[i].point.scene, 0.0, 0.0});
+            }
         }
     }
 
@@ -233,13 +243,26 @@ struct Sweep {
     FlipWorkers flipWorkers;
     double truthError = 0.0;
     double truthFlip = 0.0;
+    // Each scene the plan draws, the program's (drawn by programScene) first, and each point's.
+    std::vector<std::shared_ptr<const PassScene>> scenes;
+    std::vector<std::string> sceneNames;
+    std::vector<size_t> sceneOf;
+    // The truths' own figures of the scenes after the first: a deque, as the FLIP workers fill
+    // them in.
+    std::deque<SceneTruth> sceneTruths;
 
-    // The scene moved by `view`, for the supersampler to draw region by region.
-    std::function<void(const Region&)> scene(Jitter view) const
+    // Scene k moved by `view`, for the supersampler to draw region by region.
+    std::function<void(const Region&)> scene(size_t k, Jitter view) const
     {
-        return [this, view](const Region& region) {
-            drawSceneRegion(programScene(), aspect, moved(region, view, size));
+        const PassScene& drawn = k == 0 ? programScene() : *scenes[k];
+        return [this, &drawn, view](const Region& region) {
+            drawSceneRegion(drawn, aspect, moved(region, view, size));
         };
+    }
+    // How scene k's pictures are named after the program's: "ground-truth@wires".
+    std::string named(const std::string& what, size_t k) const
+    {
+        return k == 0 ? what : what + "@" + sceneNames[k];
     }
     void errorsSoFar(size_t i)
     {
@@ -254,16 +277,19 @@ bool drawnInView(const DeclaredPoint& p, size_t v)
     return p.unavailable.empty() && (v == 0 || p.manyViews) && p.motion == Motion::Still;
 }
 
-// The ground truth's own error, against a finer truth of the unshifted view.
-void truthOwnError(Sweep& s, Jitter view, const SupersampledTruth& truth)
+// Scene k's ground truth's own error, against a finer truth of the unshifted view.
+void truthOwnError(Sweep& s, size_t k, Jitter view, const SupersampledTruth& truth)
 {
-    s.progress("the ground truth's own error, against " + std::to_string(kFinerSupersampling) +
-               "x" + std::to_string(kFinerSupersampling) + " samples a pixel");
+    s.progress(s.named("the ground truth's own error", k) + ", against " +
+               std::to_string(kFinerSupersampling) + "x" + std::to_string(kFinerSupersampling) +
+               " samples a pixel");
     Picture finer = supersampled(s.size.width, s.size.height, kFinerSupersampling, s.tile,
-                                 AveragingSpace::LinearLight, s.scene(view));
-    s.truthError = compare(truth.linear, finer).rmse;
+                                 AveragingSpace::LinearLight, s.scene(k, view));
+    double& error = k == 0 ? s.truthError : s.sceneTruths[k - 1].error;
+    double& flip = k == 0 ? s.truthFlip : s.sceneTruths[k - 1].flip;
+    error = compare(truth.linear, finer).rmse;
     s.flipWorkers.add(std::make_shared<const FlipReference>(finer, kFlipViewing), truth.linear,
-                      s.truthFlip);
+                      flip);
 }
 
 // Point i in view v of the still views, against that view's truth; the first view is its first
@@ -306,18 +332,21 @@ void measureViews(Sweep& s)
         s.progress("view " + std::to_string(v + 1) + " of " + std::to_string(views.size()) +
                    ", its ground truth and the points");
         const Jitter view = views[v];
-        const SupersampledTruth truth =
-            supersampledBoth(s.size.width, s.size.height, kSupersampling, s.tile, s.scene(view));
-        if (v == 0) {
-            s.pictures("ground-truth", truth.linear);
-            s.pictures("ground-truth-stored", truth.stored);
-            // So that no error is ranked on a difference the truth itself could make.
-            truthOwnError(s, view, truth);
-        }
-        const auto flipTruth = std::make_shared<const FlipReference>(truth.linear, kFlipViewing);
-        for (size_t i = 0; i < s.plan.size(); ++i) {
-            if (drawnInView(s.plan[i].point, v)) {
-                drawStill(s, i, v, view, truth, flipTruth);
+        for (size_t k = 0; k < s.scenes.size(); ++k) {
+            const SupersampledTruth truth = supersampledBoth(
+                s.size.width, s.size.height, kSupersampling, s.tile, s.scene(k, view));
+            if (v == 0) {
+                s.pictures(s.named("ground-truth", k), truth.linear);
+                s.pictures(s.named("ground-truth-stored", k), truth.stored);
+                // So that no error is ranked on a difference the truth itself could make.
+                truthOwnError(s, k, view, truth);
+            }
+            const auto flipTruth =
+                std::make_shared<const FlipReference>(truth.linear, kFlipViewing);
+            for (size_t i = 0; i < s.plan.size(); ++i) {
+                if (s.sceneOf[i] == k && drawnInView(s.plan[i].point, v)) {
+                    drawStill(s, i, v, view, truth, flipTruth);
+                }
             }
         }
     }
@@ -338,23 +367,26 @@ void measureShimmer(Sweep& s)
         s.progress("pan view " + std::to_string(v + 1) + " of " + std::to_string(pan.size()) +
                    ", for shimmer");
         const Jitter view = pan[v];
-        const Picture truth = supersampled(s.size.width, s.size.height, kShimmerSupersampling,
-                                           s.tile, AveragingSpace::LinearLight, s.scene(view));
-        for (size_t i = 0; i < s.plan.size(); ++i) {
-            const SweepEntry& entry = s.plan[i];
-            if (!entry.point.unavailable.empty() || !entry.point.manyViews ||
-                entry.point.motion != Motion::Still) {
-                continue;
+        for (size_t k = 0; k < s.scenes.size(); ++k) {
+            const Picture truth =
+                supersampled(s.size.width, s.size.height, kShimmerSupersampling, s.tile,
+                             AveragingSpace::LinearLight, s.scene(k, view));
+            for (size_t i = 0; i < s.plan.size(); ++i) {
+                const SweepEntry& entry = s.plan[i];
+                if (s.sceneOf[i] != k || !entry.point.unavailable.empty() ||
+                    !entry.point.manyViews || entry.point.motion != Motion::Still) {
+                    continue;
+                }
+                if (entry.prepare) {
+                    entry.prepare();
+                }
+                if (entry.lead) {
+                    entry.lead(view);
+                }
+                entry.draw(view);
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                s.gathered[i].shimmer.add(readPicture(s.size.width, s.size.height), truth);
             }
-            if (entry.prepare) {
-                entry.prepare();
-            }
-            if (entry.lead) {
-                entry.lead(view);
-            }
-            entry.draw(view);
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            s.gathered[i].shimmer.add(readPicture(s.size.width, s.size.height), truth);
         }
     }
 }
@@ -537,6 +569,7 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
     result.size = size;
     result.truthError = s.truthError;
     result.truthFlip = s.truthFlip;
+    result.sceneTruths.assign(s.sceneTruths.begin(), s.sceneTruths.end());
     for (size_t i = 0; i < plan.size(); ++i) {
         const MeasuredPoint point{plan[i].point, found[i]};
         if (point.measured()) {

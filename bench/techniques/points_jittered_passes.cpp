@@ -34,6 +34,7 @@ void addBoth(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
 {
     const SweepGl& gl = planning.gl;
     const double aspect = planning.aspect;
+    const std::shared_ptr<const PassScene> scene = planning.scene;
     const int n = static_cast<int>(offsets.size());
     const std::string suffix = pattern + "-" + passesName(n);
     const std::string what = pattern == "program" ? "the program's table"
@@ -49,8 +50,8 @@ void addBoth(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
         pattern == "hammersley" ? "accumulation" : seriesOf("", pattern, gl.accumulationSpace);
     accumulated.role = Role::AccumulatedPasses;
     accumulated.needs.assign(1, GlNeed::AccumulationBuffer);
-    plan.push_back({accumulated, nullptr, [aspect, offsets](Jitter view) {
-                        accumulatePasses(programScene(), aspect, shifted(offsets, view));
+    plan.push_back({accumulated, nullptr, [aspect, scene, offsets](Jitter view) {
+                        accumulatePasses(*scene, aspect, shifted(offsets, view));
                     }});
 
     DeclaredPoint averaged = sweepPoint("framebuffer-linear-" + suffix, "framebuffer",
@@ -60,9 +61,8 @@ void addBoth(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
     averaged.series = seriesOf(pattern == "hammersley" ? "framebuffer" : pattern.c_str(), pattern,
                                AveragingSpace::LinearLight);
     averaged.role = Role::FramebufferPasses;
-    plan.push_back({averaged, nullptr, [aspect, offsets, mean](Jitter view) {
-                        averagePassesInFramebuffer(programScene(), aspect, shifted(offsets, view),
-                                                   *mean);
+    plan.push_back({averaged, nullptr, [aspect, scene, offsets, mean](Jitter view) {
+                        averagePassesInFramebuffer(*scene, aspect, shifted(offsets, view), *mean);
                     }});
 }
 

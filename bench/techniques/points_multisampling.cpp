@@ -15,6 +15,7 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     const int width = planning.size.width;
     const int height = planning.size.height;
     const double aspect = planning.aspect;
+    const std::shared_ptr<const PassScene> scene = planning.scene;
     const std::vector<int>& passes = planning.passes;
     const std::vector<int> counts = multisampleCounts();
     if (counts.empty()) {
@@ -51,10 +52,22 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
             if (linear) {
                 resolved.needs.push_back(GlNeed::SrgbWindow);
             }
-            plan.push_back({resolved, nullptr, [aspect, buffer](Jitter view) {
-                                buffer->drawResolved(programScene(), aspect, view);
+            plan.push_back({resolved, nullptr, [aspect, scene, buffer](Jitter view) {
+                                buffer->drawResolved(*scene, aspect, view);
                             }});
             plan.back().madeMs = setupMs;
+            // The scene's variants in the same buffer, each against the resolve of the scene.
+            for (const SceneVariant& variant : planning.variants) {
+                DeclaredPoint varied = resolved;
+                varied.name = name + "-" + variant.suffix;
+                varied.summary = multi + ", " + variant.words;
+                varied.label = resolved.label + ", " + variant.words;
+                varied.variantOf = name;
+                const std::shared_ptr<const PassScene> drawn = variant.scene;
+                plan.push_back({varied, nullptr, [aspect, drawn, buffer](Jitter view) {
+                                    buffer->drawResolved(*drawn, aspect, view);
+                                }});
+            }
             for (const int n : passes) {
                 if (n < 2 || n * samples > mostPasses) {
                     continue;
@@ -76,9 +89,9 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
                     mean = framebufferMean(space);
                 }
                 plan.push_back(
-                    {point, nullptr, [aspect, buffer, mean, offsets](Jitter view) {
+                    {point, nullptr, [aspect, scene, buffer, mean, offsets](Jitter view) {
                          averageInFramebuffer(shifted(offsets, view), *mean, [&](Jitter jitter) {
-                             buffer->drawResolved(programScene(), aspect, jitter, mean.get());
+                             buffer->drawResolved(*scene, aspect, jitter, mean.get());
                          });
                      }});
             }

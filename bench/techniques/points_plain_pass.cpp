@@ -13,8 +13,9 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     point.series = "plain";
     point.role = Role::PlainPass;
     const double aspect = planning.aspect;
-    plan.push_back({point, nullptr, [aspect](Jitter view) {
-                        drawJitteredPass(programScene(), aspect, view.x, view.y);
+    const std::shared_ptr<const PassScene> scene = planning.scene;
+    plan.push_back({point, nullptr, [aspect, scene](Jitter view) {
+                        drawJitteredPass(*scene, aspect, view.x, view.y);
                     }});
 
     for (const auto& [motion, suffix, words, frames, reportFrom] :
@@ -35,9 +36,9 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
         moving.reportFrom = reportFrom;
         plan.push_back(
             {moving, nullptr,
-             [aspect](Jitter view) { drawJitteredPass(programScene(), aspect, view.x, view.y); },
+             [aspect, scene](Jitter view) { drawJitteredPass(*scene, aspect, view.x, view.y); },
              nullptr,
-             [aspect](const CameraPose& pose) { drawPosedPass(programScene(), aspect, pose); }});
+             [aspect, scene](const CameraPose& pose) { drawPosedPass(*scene, aspect, pose); }});
     }
 }
 

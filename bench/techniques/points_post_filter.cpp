@@ -15,6 +15,7 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     const int width = planning.size.width;
     const int height = planning.size.height;
     const double aspect = planning.aspect;
+    const std::shared_ptr<const PassScene> scene = planning.scene;
     const std::vector<int> counts = multisampleCounts();
     const bool available =
         std::find(counts.begin(), counts.end(), kFilteredSamples) != counts.end();
@@ -49,8 +50,8 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
             if (multisampled) {
                 point.needs.assign(1, GlNeed::Multisampling);
             }
-            plan.push_back({point, nullptr, [aspect, filter](Jitter view) {
-                                filter->draw(programScene(), aspect, view);
+            plan.push_back({point, nullptr, [aspect, scene, filter](Jitter view) {
+                                filter->draw(*scene, aspect, view);
                             }});
             plan.back().madeMs = setupMs;
         }

@@ -29,8 +29,9 @@ void add(const SweepPlanning& planning, std::vector<SweepEntry>& plan, const cha
     const double madeMs =
         timeOnce([&] { mean = runningFramebufferMean(AveragingSpace::LinearLight); });
     const double aspect = planning.aspect;
-    auto frame = [aspect, offsets, mean](Jitter view, int f) {
-        drawProgressiveFrame(programScene(), aspect, shifted(offsets, view), f, *mean);
+    const std::shared_ptr<const PassScene> scene = planning.scene;
+    auto frame = [aspect, scene, offsets, mean](Jitter view, int f) {
+        drawProgressiveFrame(*scene, aspect, shifted(offsets, view), f, *mean);
     };
     plan.push_back({point, nullptr, [frame, frames](Jitter view) { frame(view, frames - 1); },
                     [frame, frames](Jitter view) {
@@ -56,18 +57,18 @@ void addRestarting(const SweepPlanning& planning, std::vector<SweepEntry>& plan,
     point.frames = orbit ? kOrbitFrames : kPanFrames;
     point.reportFrom = orbit ? kOrbitReportFrom : kPanReportFrom;
     const double aspect = planning.aspect;
+    const std::shared_ptr<const PassScene> scene = planning.scene;
     const JitterPattern& offsets = programPattern();
     std::shared_ptr<RunningFramebufferMean> mean;
     const double madeMs =
         timeOnce([&] { mean = runningFramebufferMean(AveragingSpace::LinearLight); });
     plan.push_back({point, nullptr,
-                    [aspect, offsets, mean](Jitter view) {
-                        drawProgressiveFrame(programScene(), aspect, shifted(offsets, view), 0,
-                                             *mean);
+                    [aspect, scene, offsets, mean](Jitter view) {
+                        drawProgressiveFrame(*scene, aspect, shifted(offsets, view), 0, *mean);
                     },
                     nullptr,
-                    [aspect, offsets, mean](const CameraPose& pose) {
-                        drawProgressiveFrame(programScene(), aspect, offsets, 0, *mean, &pose);
+                    [aspect, scene, offsets, mean](const CameraPose& pose) {
+                        drawProgressiveFrame(*scene, aspect, offsets, 0, *mean, &pose);
                     }});
     plan.back().madeMs = madeMs;
 }

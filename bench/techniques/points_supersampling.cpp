@@ -24,8 +24,9 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
         point.series = "supersampling";
         point.alternative = true;
         const double aspect = planning.aspect;
-        plan.push_back({point, nullptr, [aspect, supersampling](Jitter view) {
-                            supersampling->draw(programScene(), aspect, view);
+        const std::shared_ptr<const PassScene> scene = planning.scene;
+        plan.push_back({point, nullptr, [aspect, scene, supersampling](Jitter view) {
+                            supersampling->draw(*scene, aspect, view);
                         }});
         plan.back().madeMs = setupMs;
     }

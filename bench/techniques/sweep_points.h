@@ -13,12 +13,22 @@
 #include "bench/metrics/timing.h"
 #include "bench/sweep/sweep.h"
 
+// A scene drawn differently only where a pass is multisampled (the fence's alpha to coverage):
+// multisampling draws it beside the scene, judged against the scene's truth.
+struct SceneVariant {
+    std::string suffix;  // how its points' names end: "alpha-to-coverage"
+    std::string words;   // how their labels end: "alpha to coverage"
+    std::shared_ptr<const PassScene> scene;
+};
+
 // What a technique knows when it plans its points at one size.
 struct SweepPlanning {
     const SweepGl& gl;
     WindowSize size;
     double aspect;
-    const std::vector<int>& passes;  // the counts of passes asked for
+    const std::vector<int>& passes;          // the counts of passes asked for
+    std::shared_ptr<const PassScene> scene;  // what every pass draws
+    std::vector<SceneVariant> variants;      // of `scene`, for multisampling
 };
 
 // A technique: a name for the table of techniques, and the points it adds to the plan.

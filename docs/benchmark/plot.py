@@ -23,7 +23,8 @@ def single_quoted(text):
 
 
 def measured(size):
-    return [p for p in size["points"] if p["available"]]
+    # The plot's lines are the program's scene's.
+    return [p for p in size["points"] if p["available"] and (p.get("scene") or "program") == "program"]
 
 
 # The widest picture cairo draws, and each panel's width in it.

@@ -1,7 +1,7 @@
 """The report's section on every ranking the results hold: one table a size, a row a point, the
 pairs it is compared in beside it."""
 
-from .figures import figure, p_value, size_label, table
+from .figures import figure, md, p_value, size_label, table
 from .results import cost_side, error_side, frame, unranked_cost, unranked_error
 
 PATHS = ("accumulation", "framebuffer")
@@ -36,8 +36,9 @@ def rows_of(r, s):
     return rows.values()
 
 
-def size_table(r, s):
-    lead = (f"At {size_label(s)} the rounds rank {len(s.costs)} of the {len(s['cost_comparisons'])} "
+def size_table(r, s, scene=None):
+    where = f" on the {md(scene)} scene" if scene else ""
+    lead = (f"At {size_label(s)}{where} the rounds rank {len(s.costs)} of the {len(s['cost_comparisons'])} "
             f"costs compared, the views {len(s.errors)} of the {len(s['error_comparisons'])} errors.")
     cells = [[r.named(s, row["a"]), r.named(s, row["b"]), row.get("cost", ""), row.get("error", "")]
              for row in rows_of(r, s)]
@@ -55,7 +56,13 @@ def rankings(r):
             f"({what}), an error *lower* or *higher* with the mean per-view difference "
             "(the row's point less the other) and its Holm-adjusted p, *alike* with the same figures where "
             "the equivalence test puts the pair within the least difference, and *not separated* otherwise.\n\n"
-            + "\n\n".join(size_table(r, s) for s in sized) + "\n\n" + against_frame(r) + "\n")
+            + "\n\n".join(size_table(r, s) for s in sized) + scene_tables(r) + "\n\n" + against_frame(r) + "\n")
+
+
+def scene_tables(r):
+    """Each other scene's pairs, which are compared and ranked within that scene only."""
+    out = [size_table(r, part, name) for s in r.sizes for name, part in s.scenes.items()]
+    return "".join("\n\n" + t for t in out)
 
 
 VERDICT_FIGURE = {"cost": "interval", "rmse": "rmse3", "flip": "flip"}

@@ -3,8 +3,23 @@
 from .figures import figure, label, md, p_value
 
 
+PROGRAM_SCENE = "program"
+
+
 def pair(a, b):
     return frozenset((a, b))
+
+
+def scene_of(p):
+    """The scene a point is drawn on; results from before the benchmark's scenes had only the program's."""
+    return p.get("scene") or PROGRAM_SCENE
+
+
+def truth_of(size, scene, key):
+    """The truth's own figure ("truth_error" or "truth_flip") of one scene at a size."""
+    if scene == PROGRAM_SCENE:
+        return size.get(key)
+    return next((t[key] for t in size.get("scene_truths") or [] if t["scene"] == scene), None)
 
 
 def clears(size, k, tests, kind):
@@ -18,8 +33,33 @@ def clears(size, k, tests, kind):
                           else ("flip", "mean", "truth_flip"))
     points = {p["name"]: p for p in size["points"]}
     higher = max(points[k[side]][figure][key] for side in ("better", "worse"))
-    least = max(tests["least_error_difference"] * higher, size.get(truth) or 0)
+    least = max(tests["least_error_difference"] * higher, truth_of(size, scene_of(points[k["better"]]), truth) or 0)
     return -k["ci_high"] > least
+
+
+# Each list of pairs a size holds, and how an entry names its two points.
+PAIRED = {"cost_comparisons": (0, 1), "error_comparisons": (0, 1), "rankings": ("cheaper", "dearer"),
+          "alike_costs": ("cheaper", "dearer"), "error_rankings": ("better", "worse"),
+          "alike_errors": ("better", "worse"), "flip_rankings": ("better", "worse"),
+          "alike_flips": ("better", "worse")}
+
+
+def one_scene(size, scene):
+    """A size's results as though it held only `scene`: its points, the pairs among them (which the
+    benchmark never makes across scenes) and its truth's own figures; "whole" keeps them all."""
+    names = {p["name"] for p in size["points"] if scene_of(p) == scene}
+    part = dict(size)
+    part["whole"] = size
+    part["points"] = [p for p in size["points"] if scene_of(p) == scene]
+    for key, (a, b) in PAIRED.items():
+        if size.get(key) is not None:
+            part[key] = [x for x in size[key] if x[a] in names and x[b] in names]
+    if scene != PROGRAM_SCENE:
+        for key in ("truth_error", "truth_flip"):
+            part[key] = truth_of(size, scene, key)
+        part["against_frame"] = None
+        part["comparisons"] = []
+    return part
 
 
 class Size:
@@ -32,10 +72,16 @@ class Size:
     and so are their rankings whose interval reaches the least difference and their error
     rankings along a motion. `untested` counts what was set aside, by list."""
 
-    def __init__(self, size, tests=None):
+    def __init__(self, size, tests=None, scene=PROGRAM_SCENE):
         tests = tests or {}
+        size = one_scene(size, scene)
         self.data = size
+        self.scene = scene
         self.available = [p for p in size["points"] if p["available"]]
+        # Every other scene's points and rankings, by its name, in the order the results list them.
+        scenes = [] if scene != PROGRAM_SCENE else list(dict.fromkeys(
+            scene_of(p) for p in size["whole"]["points"] if scene_of(p) != PROGRAM_SCENE))
+        self.scenes = {name: Size(size["whole"], tests, name) for name in scenes}
         self.by_name = {}
         for p in size["points"]:
             self.by_name.setdefault(p["name"], p)

@@ -226,6 +226,20 @@ def name_pair(v, path):
         fail(path, v, "a pair of point names")
 
 
+def within_scenes(s, path):
+    """Every pair the results compare or rank is of two points of one scene."""
+    scenes = {p["name"]: p.get("scene") or "program" for p in s["points"] if isinstance(p, dict) and "name" in p}
+    lists = [(key, lambda x: x) for key in ("cost_comparisons", "error_comparisons")]
+    lists += [(key, lambda x: (x.get("cheaper"), x.get("dearer"))) for key in ("rankings", "alike_costs")]
+    lists += [(key, lambda x: (x.get("better"), x.get("worse")))
+              for key in ("error_rankings", "alike_errors", "flip_rankings", "alike_flips")]
+    for key, named in lists:
+        for i, x in enumerate(s.get(key) or []):
+            a, b = named(x)
+            if a in scenes and b in scenes and scenes[a] != scenes[b]:
+                fail(f"{path}.{key}[{i}]", [a, b], "a pair of points of one scene")
+
+
 def judgement(j, path):
     """One measure of an alternative against the program's frame: both figures, the estimate and
     its interval (null bounds where so few rounds give none), both adjusted p, the verdict."""
@@ -287,8 +301,13 @@ def size(s, path, series_ids, flipped=False, version=CURRENT):
     truth = field(s, "truth_flip", path, optional=not flipped)
     if truth is not None:
         number(truth, at(path, "truth_flip"), low=0, high=1)
+    each(s, "scene_truths", path, lambda t, q: (text(field(t, "scene", q), at(q, "scene")),
+                                                 number(field(t, "truth_error", q), at(q, "truth_error"), low=0),
+                                                 number(field(t, "truth_flip", q), at(q, "truth_flip"),
+                                                        low=0, high=1)), optional=True)
     each(s, "cost_comparisons", path, name_pair)
     each(s, "error_comparisons", path, name_pair)
+    within_scenes(s, path)
     against = field(s, "against_frame", path, optional=True)
     if against is not None:
         against_frame(against, at(path, "against_frame"), {p["name"] for p in s["points"]})
@@ -564,6 +583,14 @@ def validate(data):
     sound_claims(data)
 
 
+def scene_truth(s, k, truth):
+    """The truth's own figure of the scene a ranking's pair is drawn on."""
+    scene = next((p.get("scene") for p in s["points"] if p["name"] == k["better"]), None) or "program"
+    if scene == "program":
+        return s.get(truth)
+    return next((t[truth] for t in s.get("scene_truths") or [] if t["scene"] == scene), None)
+
+
 def higher_error(s, k, figure):
     """The higher of a pair's two mean errors, by the figure ("error" or "flip") ranked."""
     points = {p["name"]: p for p in s["points"]}
@@ -592,7 +619,7 @@ def sound_claims(data):
         for kind, alike, figure, truth in (("error_rankings", "alike_errors", "error", "truth_error"),
                                            ("flip_rankings", "alike_flips", "flip", "truth_flip")):
             for j, k in enumerate(s.get(kind) or []):
-                least = max(error * higher_error(s, k, figure), s.get(truth) or 0)
+                least = max(error * higher_error(s, k, figure), scene_truth(s, k, truth) or 0)
                 if "ci_high" not in k or not -k["ci_high"] > least:
                     fail(f"{path}.{kind}[{j}].ci_high", k.get("ci_high"),
                          f"an interval clear of the least difference, {least:.3g}")
