@@ -22,14 +22,17 @@ def against_frame(s, point, program, measure):
     "not separated" where they were compared and not ranked, "not compared" where the results
     hold no comparison of the pair on that measure."""
     judged = judgement_against_frame(s, point, measure)
-    if judged is not False:
-        if judged is None:
-            return "not compared"
+    if judged:
         verdict = judged["verdict"]
         return {"better": WORDS[measure][0], "worse": WORDS[measure][1]}.get(verdict, verdict)
+    # Not an alternative (a plain pass, the other path's frame, a searched set): its pairs with
+    # the frame, where the families hold any, are in their own rankings.
     _, alike, compared, low, high = FAMILIES[measure]
-    key = pair(point["name"], program["name"])
-    r = ranking_against_frame(s, point, program, measure)
+    frame = program["name"]
+    if measure != "cost" and getattr(s, "errors_of", None):
+        frame = s.errors_of
+    key = pair(point["name"], frame)
+    r = ranking_against_frame(s, point, frame, measure)
     if r is not None:
         return WORDS[measure][0] if r[low] == point["name"] else WORDS[measure][1]
     if any(pair(x[low], x[high]) == key for x in s.get(alike) or []):
@@ -40,18 +43,19 @@ def against_frame(s, point, program, measure):
 
 
 def judgement_against_frame(s, point, measure):
-    """The families' judgement of the point against the frame on one measure, where the results
-    hold one (`against_frame` in the JSON): None where they do not compare the pair on it, False
-    for results made before the alternatives joined every family."""
+    """The families' judgement of an alternative against the frame on one measure, where the
+    results hold one (`against_frame` in the JSON): None where they do not compare the pair on it
+    or the point is no alternative, False for results made before the alternatives joined every
+    family."""
     if getattr(s, "against_frame", None) is None:
         return False
     return (s.against_frame.get(point["name"]) or {}).get(measure)
 
 
-def ranking_against_frame(s, point, program, measure):
-    """The ranking of the pair on one measure, or None."""
+def ranking_against_frame(s, point, frame, measure):
+    """The ranking of the point against the point named `frame` on one measure, or None."""
     rankings, _, _, low, high = FAMILIES[measure]
-    key = pair(point["name"], program["name"])
+    key = pair(point["name"], frame)
     return next((r for r in s.get(rankings) or [] if pair(r[low], r[high]) == key), None)
 
 
@@ -161,7 +165,7 @@ def with_ratio(s, p, program):
     judged = judgement_against_frame(s, p, "cost")
     if judged:
         return f"{verdict}, {figure(judged['estimate'], 'ratio')}"
-    r = ranking_against_frame(s, p, program, "cost")
+    r = ranking_against_frame(s, p, program["name"], "cost")
     ratio = r["ratio"] if r["cheaper"] == p["name"] else 1 / r["ratio"]
     return f"{verdict}, {figure(ratio, 'ratio')}"
 

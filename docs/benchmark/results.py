@@ -119,6 +119,8 @@ class Size:
         against = size.get("against_frame")
         self.against_frame = ({c["point"]: c for c in against["alternatives"]}
                               if against else None)
+        # The point whose errors stand for the frame's (the frame is drawn in one view only).
+        self.errors_of = against["errors_of"] if against else None
 
     def __getitem__(self, key):
         return self.data[key]
