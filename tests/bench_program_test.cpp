@@ -1019,15 +1019,22 @@ TEST(BenchProgramTest, SweepOnTwoScenesJudgesEachAgainstItsOwnTruthAndPairsWithi
         EXPECT_TRUE(scene == "wires" || scene == "fence") << point;
         EXPECT_EQ(name.substr(name.size() - scene.size() - 1), "@" + scene) << point;
         EXPECT_TRUE(point["motion"].is_null()) << point;
-        EXPECT_TRUE(fs::exists(images / ("40x30-" + name + ".png"))) << name;
+        // A point this GL cannot draw (the accumulation buffer's, on a GL without one) is listed
+        // with no figures and no picture.
+        if (!point.value("error", nlohmann::json()).is_null()) {
+            EXPECT_TRUE(fs::exists(images / ("40x30-" + name + ".png"))) << name;
+        }
     }
     // The program's points as without scenes, in the same order, with the same errors.
     ASSERT_EQ(program.size(), plain["sizes"][0]["points"].size());
     for (size_t i = 0; i < program.size(); ++i) {
         const nlohmann::json& alone = plain["sizes"][0]["points"][i];
         EXPECT_EQ(program[i]["name"], alone["name"]);
-        EXPECT_EQ(program[i]["error"], alone["error"]) << alone["name"];
-        EXPECT_EQ(program[i]["flip"], alone["flip"]) << alone["name"];
+        for (const char* figure : {"error", "flip"}) {
+            EXPECT_EQ(program[i].value(figure, nlohmann::json()),
+                      alone.value(figure, nlohmann::json()))
+                << figure << " of " << alone["name"];
+        }
     }
     EXPECT_EQ(size["truth_error"], plain["sizes"][0]["truth_error"]);
 
