@@ -49,9 +49,19 @@ constexpr auto kSmallRunDeadline = std::chrono::seconds(900);
 Finished measureToEnd(const std::vector<std::string>& words)
 {
     Finished run = runToEnd(words, kSmallRunDeadline);
+    const std::string last = lastLine(run.err);
+    // Zink over lavapipe, in its first heavy work on a loaded two-core machine, has both crashed
+    // and not come back within the watchdog's time inside the driver, though that step runs
+    // clean under AddressSanitizer on zink: the driver's fault too.
+    const bool zinkFailedFirstStep =
+        programsRunOnZink() &&
+        (last.rfind("jitterscene-bench: crashed (SIGSEGV) ", 0) == 0 ||
+         last.rfind("jitterscene-bench: the GL did not come back within ", 0) == 0) &&
+        last.find(" at codes 0-255") != std::string::npos;
     if (run.status == std::optional<int>(1) &&
-        lastLine(run.err).find(" in a thread of the GL driver at ") != std::string::npos) {
-        std::fprintf(stderr, "the GL driver crashed in a thread of its own; measuring again:\n%s",
+        (last.find(" in a thread of the GL driver at ") != std::string::npos ||
+         zinkFailedFirstStep)) {
+        std::fprintf(stderr, "the GL driver failed on its own; measuring again:\n%s",
                      run.err.c_str());
         run = runToEnd(words, kSmallRunDeadline);
     }
@@ -141,18 +151,6 @@ nlohmann::json smallSweep(const std::vector<std::string>& extra, std::string& er
     std::vector<std::string> words{JITTERSCENE_BENCH};
     words.insert(words.end(), args.begin(), args.end());
     Finished run = measureToEnd(words);
-    // Zink over lavapipe, in its first heavy work here on a loaded two-core machine, has both
-    // crashed and never come back inside the driver, though this step runs clean under
-    // AddressSanitizer on zink: the driver's fault, so measured once more.
-    const std::string last = lastLine(run.err);
-    if (programsRunOnZink() && run.status == std::optional<int>(1) &&
-        (last.rfind("jitterscene-bench: crashed (SIGSEGV) ", 0) == 0 ||
-         last.rfind("jitterscene-bench: the GL did not come back within ", 0) == 0) &&
-        last.find(" at codes 0-255") != std::string::npos) {
-        std::fprintf(stderr, "zink failed in the precision experiment; measuring again:\n%s",
-                     run.err.c_str());
-        run = runToEnd(words, kSmallRunDeadline);
-    }
     err = run.err;
     EXPECT_EQ(run.status, std::optional<int>(0)) << run.err;
     nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
