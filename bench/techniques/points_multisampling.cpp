@@ -133,6 +133,12 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     }
 }
 
+// The 4x and 8x resolves, and the scene's variants in them.
+bool onEveryScene(const DeclaredPoint& p)
+{
+    return p.technique == "multisampling" && (p.samples == 4 || p.samples == 8);
+}
+
 }  // namespace
 
-extern const SweepTechnique kMultisamplingTechnique{"multisampling", plan};
+extern const SweepTechnique kMultisamplingTechnique{"multisampling", plan, onEveryScene};
