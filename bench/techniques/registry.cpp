@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "bench/error.h"
+#include "bench/options.h"
 #include "bench/scenes/scenes.h"
 #include "bench/techniques/sweep_points.h"
 
@@ -112,7 +113,7 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
         technique->plan(planning, plan);
     }
     std::vector<std::string> planned;
-    if (static_cast<long>(size.width) * size.height <= kScenesLargestPixels) {
+    if (holdsScenes(size)) {
         for (const std::string& name : scenes) {
             const BenchScene& scene = sceneNamed(name);
             if (!isProgramScene(scene) &&
