@@ -223,9 +223,6 @@ Options parseOptions(int argc, const char* const* argv)
     if (options.sweep && !sized && line.app.count("--scenes") == 0) {
         options.scenes = CommandLine::sceneNames();
     }
-    const auto holdsScenes = [](WindowSize size) {
-        return static_cast<long>(size.width) * size.height <= kScenesLargestPixels;
-    };
     if (sized && !options.scenes.empty() &&
         std::none_of(options.sizes.begin(), options.sizes.end(), holdsScenes)) {
         throw usageError(

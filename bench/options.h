@@ -20,6 +20,11 @@ inline constexpr int kMaxPasses = 128;
 // The scenes beside the program's are measured at window sizes of up to this many pixels: at
 // 250 x 250 in the default sweep, which a larger size would take past its time.
 inline constexpr long kScenesLargestPixels = 250L * 250;
+// Whether the scenes are measured at `size`.
+inline bool holdsScenes(WindowSize size)
+{
+    return static_cast<long>(size.width) * size.height <= kScenesLargestPixels;
+}
 
 // The sweep times every point once a round; fewer rounds than this give no quartiles to speak of.
 inline constexpr int kMinimumRounds = 5;

@@ -47,6 +47,18 @@ testing::AssertionResult refusedSaying(const Finished& run, const std::string& s
     return testing::AssertionSuccess();
 }
 
+// How a run started with its stderr into `err` ended, waited for up to kGiveUpAfter; killed
+// where it has not ended by then (its status none), so that no case leaves it running.
+Finished endOf(pid_t pid, const std::string& err)
+{
+    Finished run{waitForExit(pid, kGiveUpAfter), "", readFile(err)};
+    if (!run.status) {
+        kill(pid, SIGKILL);
+        waitForExit(pid, kGiveUpAfter);
+    }
+    return run;
+}
+
 // Every file in `folder`, hidden ones included.
 std::vector<std::string> filesIn(const fs::path& folder)
 {
@@ -167,11 +179,7 @@ TEST(BenchOutputTest, SignalDuringAWriteLeavesNothingOfTheRun)
         }
         kill(pid, signal);
         kill(pid, SIGCONT);
-        const Finished run{waitForExit(pid, kGiveUpAfter), "", readFile(err)};
-        if (!run.status) {
-            kill(pid, SIGKILL);
-            waitForExit(pid, kGiveUpAfter);
-        }
+        const Finished run = endOf(pid, err);
         EXPECT_TRUE(inWrite) << name << " never caught a picture being written; stderr:\n"
                              << run.err;
         EXPECT_EQ(run.status, std::optional<int>(128 + signal)) << name << "; stderr:\n" << run.err;
@@ -228,11 +236,7 @@ TEST(BenchOutputTest, ExistingPictureIsSaidToBeReplacedAndIsPutBackWhenTheRunFai
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             kill(pid, SIGTERM);
-            run = {waitForExit(pid, kGiveUpAfter), "", readFile(err)};
-            if (!run.status) {
-                kill(pid, SIGKILL);
-                waitForExit(pid, kGiveUpAfter);
-            }
+            run = endOf(pid, err);
             EXPECT_EQ(run.status, std::optional<int>(128 + SIGTERM)) << c.name << ":\n" << run.err;
         } else {
             run = runBenchAfter(c.setup, args);
@@ -483,11 +487,7 @@ TEST(BenchRefusalTest, CrashIsSaidInOneLineNamingTheDriversThreadWhereItCameOnOn
         if (driverThread != 0) {
             syscall(SYS_tgkill, pid, onDriverThread ? driverThread : pid, SIGSEGV);
         }
-        const Finished run{waitForExit(pid, kGiveUpAfter), "", readFile(err)};
-        if (!run.status) {
-            kill(pid, SIGKILL);
-            waitForExit(pid, kGiveUpAfter);
-        }
+        const Finished run = endOf(pid, err);
         ASSERT_NE(driverThread, 0) << name << ": no thread of the driver's seen; stderr:\n"
                                    << run.err;
         EXPECT_TRUE(refusedSaying(run, onDriverThread

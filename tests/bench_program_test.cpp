@@ -1099,9 +1099,8 @@ TEST(BenchProgramTest, SweepOnTwoScenesJudgesEachAgainstItsOwnTruthAndPairsWithi
 
 TEST(BenchProgramTest, SweepJsonIsResultsFormatThree)
 {
-    usePrivateDisplay();
-    const Finished run = measureToEnd({JITTERSCENE_BENCH, "--sweep", "--passes", "1,2,4,8",
-                                       "--size", "40x30", "--frames", "5", "--json"});
+    const Finished run =
+        runBench({"--sweep", "--passes", "1,2,4,8", "--size", "40x30", "--frames", "5", "--json"});
     ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
     const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(run.out, nullptr, false);
     ASSERT_FALSE(ordered.is_discarded()) << run.out;

@@ -136,8 +136,8 @@ nlohmann::json againstFrameJson(const SweepResult& r)
         {"alternatives", alternatives}};
 }
 
-// How many comparisons of a kind the sweep makes over every size.
-// The comparisons of the program's scene's family; each other scene's are a family of their own.
+// How many comparisons of a kind the program's scene's family makes over every size; each other
+// scene's pairs are a family of their own.
 size_t comparisons(const SweepRun& sweep, bool costs)
 {
     size_t m = 0;

@@ -265,25 +265,31 @@ std::vector<double> blocked(const std::vector<double>& differences, Motion motio
     return blocks;
 }
 
-// Errors, over the views both points were drawn in; FLIP's on the same pairs as the RMSE's. The
-// alternatives drawn in the still views are set against the program's frame there too.
-void addErrors(ScenePart& part, std::vector<Tested>& family, ErrorMeasure measure,
-               std::vector<PointPair>& pairs)
+// The pairs whose errors are compared, RMSE's and FLIP's alike, recorded in the part's size: the
+// pairs shared with the costs, and the alternatives drawn in the still views set against the
+// program's frame there.
+std::vector<PointPair> errorPairs(ScenePart& part)
 {
     const std::map<std::string, const MeasuredPoint*> viewed = measured(part, true);
-    if (measure == ErrorMeasure::Rmse) {
-        Family error(viewed);
-        addShared(error, part.points);
-        const MeasuredPoint* standIn = standInOf(part);
-        for (const MeasuredPoint& p : part.points) {
-            if (p.declared.alternative && p.declared.motion == Motion::Still) {
-                error.add(&p, standIn);
-            }
+    Family error(viewed);
+    addShared(error, part.points);
+    const MeasuredPoint* standIn = standInOf(part);
+    for (const MeasuredPoint& p : part.points) {
+        if (p.declared.alternative && p.declared.motion == Motion::Still) {
+            error.add(&p, standIn);
         }
-        pairs = error.pairs();
-        part.size->errorComparisons.insert(part.size->errorComparisons.end(), pairs.begin(),
-                                           pairs.end());
     }
+    std::vector<PointPair> pairs = error.pairs();
+    part.size->errorComparisons.insert(part.size->errorComparisons.end(), pairs.begin(),
+                                       pairs.end());
+    return pairs;
+}
+
+// Each pair's errors by `measure`, over the views both points were drawn in.
+void addErrors(const ScenePart& part, const std::vector<PointPair>& pairs,
+               std::vector<Tested>& family, ErrorMeasure measure)
+{
+    const std::map<std::string, const MeasuredPoint*> viewed = measured(part, true);
     for (const PointPair& pair : pairs) {
         const MeasuredPoint& first = *viewed.at(pair.first);
         const std::vector<double>& a = viewsOf(first, measure);
@@ -582,10 +588,10 @@ void rankSweeps(std::vector<SweepResult>& sizes)
         // Each scene's families over every size, Holm-corrected as a whole.
         std::vector<Tested> costs, errors, flips;
         for (ScenePart& part : scenes[k]) {
-            std::vector<PointPair> pairs;
             addCosts(part, costs);
-            addErrors(part, errors, ErrorMeasure::Rmse, pairs);
-            addErrors(part, flips, ErrorMeasure::Flip, pairs);
+            const std::vector<PointPair> pairs = errorPairs(part);
+            addErrors(part, pairs, errors, ErrorMeasure::Rmse);
+            addErrors(part, pairs, flips, ErrorMeasure::Flip);
         }
         rankCosts(costs);
         rankErrors(errors, ErrorMeasure::Rmse);

@@ -217,16 +217,17 @@ struct Sweep {
           gathered(plan.size())
     {
         // The program's scene first, then the others in the order of their points.
-        scenes.push_back(nullptr);
-        sceneNames.push_back(kProgramScene);
+        scenes.push_back(&programScene());
+        truths.push_back({kProgramScene, 0.0, 0.0});
         for (size_t i = 0; i < plan.size(); ++i) {
             gathered[i].setupMs = plan[i].madeMs;
-            const auto known = std::find(sceneNames.begin(), sceneNames.end(), plan[i].point.scene);
-            sceneOf.push_back(static_cast<size_t>(known - sceneNames.begin()));
-            if (known == sceneNames.end()) {
-                scenes.push_back(plan[i].truthScene);
-                sceneNames.push_back(plan[i].point.scene);
-                sceneTruths.push_back({plan[i].point.scene, 0.0, 0.0});
+            const std::string& scene = plan[i].point.scene;
+            const auto known = std::find_if(truths.begin(), truths.end(),
+                                            [&](const SceneTruth& t) { return t.scene == scene; });
+            sceneOf.push_back(static_cast<size_t>(known - truths.begin()));
+            if (known == truths.end()) {
+                scenes.push_back(plan[i].truthScene.get());
+                truths.push_back({scene, 0.0, 0.0});
             }
         }
     }
@@ -241,20 +242,17 @@ struct Sweep {
     std::map<std::string, Picture> unshifted;
     std::map<std::string, FlipMap> flipMaps;
     FlipWorkers flipWorkers;
-    double truthError = 0.0;
-    double truthFlip = 0.0;
-    // Each scene the plan draws, the program's (drawn by programScene) first, and each point's.
-    std::vector<std::shared_ptr<const PassScene>> scenes;
-    std::vector<std::string> sceneNames;
+    // Each scene the plan draws, the program's first (its points' truthScene is empty), and
+    // each point's.
+    std::vector<const PassScene*> scenes;
     std::vector<size_t> sceneOf;
-    // The truths' own figures of the scenes after the first: a deque, as the FLIP workers fill
-    // them in.
-    std::deque<SceneTruth> sceneTruths;
+    // Each scene's name and its truth's own figures: a deque, as the FLIP workers fill them in.
+    std::deque<SceneTruth> truths;
 
     // Scene k moved by `view`, for the supersampler to draw region by region.
     std::function<void(const Region&)> scene(size_t k, Jitter view) const
     {
-        const PassScene& drawn = k == 0 ? programScene() : *scenes[k];
+        const PassScene& drawn = *scenes[k];
         return [this, &drawn, view](const Region& region) {
             drawSceneRegion(drawn, aspect, moved(region, view, size));
         };
@@ -262,7 +260,7 @@ struct Sweep {
     // How scene k's pictures are named after the program's: "ground-truth@wires".
     std::string named(const std::string& what, size_t k) const
     {
-        return k == 0 ? what : what + "@" + sceneNames[k];
+        return k == 0 ? what : what + "@" + truths[k].scene;
     }
     void errorsSoFar(size_t i)
     {
@@ -285,11 +283,9 @@ void truthOwnError(Sweep& s, size_t k, Jitter view, const SupersampledTruth& tru
                " samples a pixel");
     Picture finer = supersampled(s.size.width, s.size.height, kFinerSupersampling, s.tile,
                                  AveragingSpace::LinearLight, s.scene(k, view));
-    double& error = k == 0 ? s.truthError : s.sceneTruths[k - 1].error;
-    double& flip = k == 0 ? s.truthFlip : s.sceneTruths[k - 1].flip;
-    error = compare(truth.linear, finer).rmse;
+    s.truths[k].error = compare(truth.linear, finer).rmse;
     s.flipWorkers.add(std::make_shared<const FlipReference>(finer, kFlipViewing), truth.linear,
-                      flip);
+                      s.truths[k].flip);
 }
 
 // Point i in view v of the still views, against that view's truth; the first view is its first
@@ -567,9 +563,9 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
     timeRounds(s, rounds, found, result.roundLoads);
 
     result.size = size;
-    result.truthError = s.truthError;
-    result.truthFlip = s.truthFlip;
-    result.sceneTruths.assign(s.sceneTruths.begin(), s.sceneTruths.end());
+    result.truthError = s.truths[0].error;
+    result.truthFlip = s.truths[0].flip;
+    result.sceneTruths.assign(s.truths.begin() + 1, s.truths.end());
     for (size_t i = 0; i < plan.size(); ++i) {
         const MeasuredPoint point{plan[i].point, found[i]};
         if (point.measured()) {

@@ -92,6 +92,13 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     }
 }
 
+// The program's eight passes on either path.
+bool onEveryScene(const DeclaredPoint& p)
+{
+    return (p.role == Role::AccumulatedPasses || p.role == Role::FramebufferPasses) &&
+           p.pattern == "program";
+}
+
 }  // namespace
 
-extern const SweepTechnique kJitteredPassesTechnique{"jittered passes", plan};
+extern const SweepTechnique kJitteredPassesTechnique{"jittered passes", plan, onEveryScene};

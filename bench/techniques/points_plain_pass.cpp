@@ -42,6 +42,11 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     }
 }
 
+bool onEveryScene(const DeclaredPoint& p)
+{
+    return p.role == Role::PlainPass;
+}
+
 }  // namespace
 
-extern const SweepTechnique kPlainPassTechnique{"one plain pass", plan};
+extern const SweepTechnique kPlainPassTechnique{"one plain pass", plan, onEveryScene};

@@ -58,6 +58,12 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     }
 }
 
+// The filter on a plain pass, not after multisampling.
+bool onEveryScene(const DeclaredPoint& p)
+{
+    return p.technique == "post-filter";
+}
+
 }  // namespace
 
-extern const SweepTechnique kPostFilterTechnique{"the post-process filter", plan};
+extern const SweepTechnique kPostFilterTechnique{"the post-process filter", plan, onEveryScene};

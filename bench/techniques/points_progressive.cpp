@@ -84,6 +84,12 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     }
 }
 
+// Eight frames of the program's table.
+bool onEveryScene(const DeclaredPoint& p)
+{
+    return p.technique == "progressive" && p.pattern == "program" && p.frames == 8;
+}
+
 }  // namespace
 
-extern const SweepTechnique kProgressiveTechnique{"progressive accumulation", plan};
+extern const SweepTechnique kProgressiveTechnique{"progressive accumulation", plan, onEveryScene};

@@ -32,6 +32,13 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
     }
 }
 
+// 2 x 2 and 3 x 3.
+bool onEveryScene(const DeclaredPoint& p)
+{
+    return p.technique == "supersampling" && (p.samples == 4 || p.samples == 9);
+}
+
 }  // namespace
 
-extern const SweepTechnique kSupersamplingTechnique{"ordered-grid supersampling", plan};
+extern const SweepTechnique kSupersamplingTechnique{"ordered-grid supersampling", plan,
+                                                    onEveryScene};

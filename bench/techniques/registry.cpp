@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "bench/error.h"
+#include "bench/options.h"
 #include "bench/scenes/scenes.h"
 #include "bench/techniques/sweep_points.h"
 
@@ -29,33 +30,8 @@ const SweepTechnique* const kTechniques[] = {
     &kPostFilterTechnique,      // points_post_filter.cpp
 };
 
-// The techniques that draw any scene, whose still points are measured on the scenes beside the
-// program's; the program's frame, its floor and the blends draw only its own.
-const SweepTechnique* const kSceneTechniques[] = {
-    &kPlainPassTechnique,     &kJitteredPassesTechnique, &kProgressiveTechnique,
-    &kSupersamplingTechnique, &kMultisamplingTechnique,  &kPostFilterTechnique,
-};
-
 // The passes the scenes' jittered passes are planned at: the program's table has eight.
 const std::vector<int> kScenePasses = {8};
-
-// Whether a point planned on a scene beside the program's is measured there: a plain pass, the
-// program's eight passes on either path, 2 x 2 and 3 x 3 supersampling, 4x and 8x
-// multisampling, the post filter, and eight frames of progressive accumulation.
-bool measuredOnEveryScene(const DeclaredPoint& p)
-{
-    if (p.motion != Motion::Still) {
-        return false;
-    }
-    const bool programPasses =
-        (p.role == Role::AccumulatedPasses || p.role == Role::FramebufferPasses) &&
-        p.pattern == "program";
-    return p.role == Role::PlainPass || programPasses ||
-           (p.technique == "supersampling" && (p.samples == 4 || p.samples == 9)) ||
-           (p.technique == "multisampling" && (p.samples == 4 || p.samples == 8)) ||
-           p.technique == "post-filter" ||
-           (p.technique == "progressive" && p.pattern == "program" && p.frames == 8);
-}
 
 const BenchScene& sceneNamed(const std::string& name)
 {
@@ -86,16 +62,27 @@ void planScene(const SweepGl& gl, WindowSize size, const BenchScene& scene,
         std::replace(words.begin(), words.end(), '-', ' ');
         planning.variants.push_back({suffix, words, madeScene(*variant)});
     }
+    // Only the techniques that draw any scene, and of theirs only the still points they choose;
+    // the program's frame, its floor and the blends draw only its own.
     std::vector<SweepEntry> planned;
-    for (const SweepTechnique* technique : kSceneTechniques) {
-        technique->plan(planning, planned);
-    }
-    const std::string at = std::string("@") + scene.name;
-    for (SweepEntry& entry : planned) {
-        DeclaredPoint& p = entry.point;
-        if (!measuredOnEveryScene(p)) {
+    std::vector<bool> chosen;
+    for (const SweepTechnique* technique : kTechniques) {
+        if (technique->onEveryScene == nullptr) {
             continue;
         }
+        technique->plan(planning, planned);
+        for (size_t i = chosen.size(); i < planned.size(); ++i) {
+            const DeclaredPoint& p = planned[i].point;
+            chosen.push_back(p.motion == Motion::Still && technique->onEveryScene(p));
+        }
+    }
+    const std::string at = std::string("@") + scene.name;
+    for (size_t i = 0; i < planned.size(); ++i) {
+        if (!chosen[i]) {
+            continue;
+        }
+        SweepEntry& entry = planned[i];
+        DeclaredPoint& p = entry.point;
         p.name += at;
         if (!p.variantOf.empty()) {
             p.variantOf += at;
@@ -126,7 +113,7 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
         technique->plan(planning, plan);
     }
     std::vector<std::string> planned;
-    if (static_cast<long>(size.width) * size.height <= kScenesLargestPixels) {
+    if (holdsScenes(size)) {
         for (const std::string& name : scenes) {
             const BenchScene& scene = sceneNamed(name);
             if (!isProgramScene(scene) &&

@@ -35,6 +35,10 @@ struct SweepPlanning {
 struct SweepTechnique {
     const char* name;
     void (*plan)(const SweepPlanning& planning, std::vector<SweepEntry>& plan);
+    // Of its still points planned on a scene beside the program's, whether `point` is measured
+    // there, the technique drawing planning.scene; none for a technique that draws only the
+    // program's.
+    bool (*onEveryScene)(const DeclaredPoint& point) = nullptr;
 };
 
 // A point with the fields every point has; the technique fills in the rest.

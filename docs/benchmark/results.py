@@ -1,9 +1,7 @@
 """The results, found by their fields, and the rankings the benchmark wrote into them."""
 
 from .figures import figure, label, md, p_value
-
-
-PROGRAM_SCENE = "program"
+from .validate import PAIRED, PROGRAM_SCENE, truth_of
 
 
 def pair(a, b):
@@ -13,13 +11,6 @@ def pair(a, b):
 def scene_of(p):
     """The scene a point is drawn on; results from before the benchmark's scenes had only the program's."""
     return p.get("scene") or PROGRAM_SCENE
-
-
-def truth_of(size, scene, key):
-    """The truth's own figure ("truth_error" or "truth_flip") of one scene at a size."""
-    if scene == PROGRAM_SCENE:
-        return size.get(key)
-    return next((t[key] for t in size.get("scene_truths") or [] if t["scene"] == scene), None)
 
 
 def clears(size, k, tests, kind):
@@ -35,13 +26,6 @@ def clears(size, k, tests, kind):
     higher = max(points[k[side]][figure][key] for side in ("better", "worse"))
     least = max(tests["least_error_difference"] * higher, truth_of(size, scene_of(points[k["better"]]), truth) or 0)
     return -k["ci_high"] > least
-
-
-# Each list of pairs a size holds, and how an entry names its two points.
-PAIRED = {"cost_comparisons": (0, 1), "error_comparisons": (0, 1), "rankings": ("cheaper", "dearer"),
-          "alike_costs": ("cheaper", "dearer"), "error_rankings": ("better", "worse"),
-          "alike_errors": ("better", "worse"), "flip_rankings": ("better", "worse"),
-          "alike_flips": ("better", "worse")}
 
 
 def one_scene(size, scene):

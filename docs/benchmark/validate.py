@@ -226,16 +226,28 @@ def name_pair(v, path):
         fail(path, v, "a pair of point names")
 
 
+PROGRAM_SCENE = "program"
+
+# Each list of pairs a size holds, and how an entry names its two points: by place or by key.
+PAIRED = {"cost_comparisons": (0, 1), "error_comparisons": (0, 1), "rankings": ("cheaper", "dearer"),
+          "alike_costs": ("cheaper", "dearer"), "error_rankings": ("better", "worse"),
+          "alike_errors": ("better", "worse"), "flip_rankings": ("better", "worse"),
+          "alike_flips": ("better", "worse")}
+
+
+def truth_of(size, scene, key):
+    """The truth's own figure ("truth_error" or "truth_flip") of one scene at a size."""
+    if scene == PROGRAM_SCENE:
+        return size.get(key)
+    return next((t[key] for t in size.get("scene_truths") or [] if t["scene"] == scene), None)
+
+
 def within_scenes(s, path):
     """Every pair the results compare or rank is of two points of one scene."""
-    scenes = {p["name"]: p.get("scene") or "program" for p in s["points"] if isinstance(p, dict) and "name" in p}
-    lists = [(key, lambda x: x) for key in ("cost_comparisons", "error_comparisons")]
-    lists += [(key, lambda x: (x.get("cheaper"), x.get("dearer"))) for key in ("rankings", "alike_costs")]
-    lists += [(key, lambda x: (x.get("better"), x.get("worse")))
-              for key in ("error_rankings", "alike_errors", "flip_rankings", "alike_flips")]
-    for key, named in lists:
+    scenes = {p["name"]: p.get("scene") or PROGRAM_SCENE for p in s["points"] if isinstance(p, dict) and "name" in p}
+    for key, (first, second) in PAIRED.items():
         for i, x in enumerate(s.get(key) or []):
-            a, b = named(x)
+            a, b = (x.get(first), x.get(second)) if isinstance(x, dict) else (x[first], x[second])
             if a in scenes and b in scenes and scenes[a] != scenes[b]:
                 fail(f"{path}.{key}[{i}]", [a, b], "a pair of points of one scene")
 
@@ -585,10 +597,8 @@ def validate(data):
 
 def scene_truth(s, k, truth):
     """The truth's own figure of the scene a ranking's pair is drawn on."""
-    scene = next((p.get("scene") for p in s["points"] if p["name"] == k["better"]), None) or "program"
-    if scene == "program":
-        return s.get(truth)
-    return next((t[truth] for t in s.get("scene_truths") or [] if t["scene"] == scene), None)
+    scene = next((p.get("scene") for p in s["points"] if p["name"] == k["better"]), None) or PROGRAM_SCENE
+    return truth_of(s, scene, truth)
 
 
 def higher_error(s, k, figure):
