@@ -816,13 +816,13 @@ def ghosting():
     expect(none not in report, "a motion with a ghosting figure is said to have none")
 
 
-def on_scenes(data, scenes):
-    """The fixture with a plain pass, the program's eight passes and multisampling copied onto each
-    of `scenes` (the program's figures, their names and the scene's), each scene with its truth."""
+def on_scenes(data, scenes, at=0, copied=("plain-pass", "accumulation-program-8-passes",
+                                           "framebuffer-linear-program-8-passes", "multisampling-4x-linear")):
+    """The fixture with a plain pass, the program's eight passes and multisampling (or the points
+    `copied`) copied onto each of `scenes` at size `at` (the program's figures, their names and the
+    scene's), each scene with its truth."""
     data = upgrade(data)
-    size = data["sizes"][0]
-    copied = ["plain-pass", "accumulation-program-8-passes", "framebuffer-linear-program-8-passes",
-              "multisampling-4x-linear"]
+    size = data["sizes"][at]
     size["scene_truths"] = []
     for scene in scenes:
         for name in copied:
@@ -897,6 +897,13 @@ def scene_pictures():
         expect(said in checks(change), f"{what}: the checks say\n{checks(change)}")
     expect(checks(both(not_separated, passes_better)).count("so it holds on checkerboard, fence") == 2,
            "both checks borne out are not said to hold")
+
+    # A larger size that measures the scenes by fewer points says which.
+    fewer = on_scenes(data, ["checkerboard", "fence"], 1, ("plain-pass", "accumulation-program-8-passes"))
+    report = report_of(fewer)
+    expect("At 96 × 96, the scenes are measured by a plain pass and the program's 8 passes, accumulation buffer "
+           "alone" in report and "At 48 × 48:" in report, "the size that measured fewer points on the scenes "
+           "does not say which")
 
 
 cases = {"maps": maps, "scene-pictures": scene_pictures, "expected": expected, "cost-ranking": cost_ranking, "error-ranking": error_ranking,

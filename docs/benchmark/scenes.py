@@ -58,6 +58,15 @@ def scene_rows(s):
     return [("the program's solids", s.available)] + [(md(name), part.available) for name, part in s.scenes.items()]
 
 
+def listed(items):
+    return items[0] if len(items) == 1 else ", ".join(items[:-1]) + " and " + items[-1]
+
+
+def measured_by(s):
+    """The columns the benchmark's scenes (not the program's) have points in at a size."""
+    return [head for head, test in COLUMNS if any(first(points, test) for _, points in scene_rows(s)[1:])]
+
+
 def size_table(s):
     rows = scene_rows(s)
     # Only the columns some scene has a point in.
@@ -203,8 +212,7 @@ def sanity(r, s):
     if not found:
         return ""
     names = [md(n) for n, *_ in found]
-    kinds = [f"{INSIDE_SURFACES[n]} ({md(n)})" for n, *_ in found]
-    kinds = kinds[0] if len(kinds) == 1 else ", ".join(kinds[:-1]) + " and " + kinds[-1]
+    kinds = listed([f"{INSIDE_SURFACES[n]} ({md(n)})" for n, *_ in found])
     said = count_said(found[0][1], found[0][3])
     out = []
     held, clauses = {}, []
@@ -244,8 +252,12 @@ def section(r):
            "and FLIP over the views, as fractions of a plain pass's on the same scene (RMSE / FLIP; below 1 "
            "is better; — where it was not measured). Points are ranked only against points of their own "
            "scene, each scene's pairs a family of their own."]
+    every = measured_by(sized[0])
     for s in sized:
-        out.append(f"At {size_label(s)}:\n\n" + size_table(s))
+        by = measured_by(s)
+        fewer = (f" the scenes are measured by {listed(['a plain pass'] + by)} alone, as the sweep has time for"
+                 if by and by != every else "")
+        out.append(f"At {size_label(s)}{',' if fewer else ''}{fewer}:\n\n" + size_table(s))
         said = against_multisampling(r, s)
         if said:
             out.append(f"The program's eight passes against multisampling at {size_label(s)}, as each scene's "
