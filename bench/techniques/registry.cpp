@@ -57,6 +57,21 @@ bool measuredOnEveryScene(const DeclaredPoint& p)
            (p.technique == "progressive" && p.pattern == "program" && p.frames == 8);
 }
 
+// Whether a scene's point is measured there at sizes past kScenesLargestPixels too: the points
+// that set the techniques apart, in linear light, where each scene's truth takes most of the time
+// the sweep has: a plain pass, the program's eight passes, 3 x 3 supersampling, multisampling and
+// the post filter.
+bool measuredAtLargeSizes(const DeclaredPoint& p)
+{
+    const bool linear = p.space == AveragingSpace::LinearLight;
+    return p.role == Role::PlainPass ||
+           (p.role == Role::AccumulatedPasses && p.pattern == "program") ||
+           (p.role == Role::FramebufferPasses && p.pattern == "program" && linear) ||
+           (p.technique == "supersampling" && p.samples == 9) ||
+           ((p.technique == "multisampling" || p.technique == "post-filter") && linear &&
+            p.passes == 1);
+}
+
 const BenchScene& sceneNamed(const std::string& name)
 {
     for (const BenchScene* scene : benchScenes()) {
@@ -93,7 +108,8 @@ void planScene(const SweepGl& gl, WindowSize size, const BenchScene& scene,
     const std::string at = std::string("@") + scene.name;
     for (SweepEntry& entry : planned) {
         DeclaredPoint& p = entry.point;
-        if (!measuredOnEveryScene(p)) {
+        const bool large = static_cast<long>(size.width) * size.height > kScenesLargestPixels;
+        if (!measuredOnEveryScene(p) || (large && !measuredAtLargeSizes(p))) {
             continue;
         }
         p.name += at;
@@ -126,14 +142,12 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
         technique->plan(planning, plan);
     }
     std::vector<std::string> planned;
-    if (static_cast<long>(size.width) * size.height <= kScenesLargestPixels) {
-        for (const std::string& name : scenes) {
-            const BenchScene& scene = sceneNamed(name);
-            if (!isProgramScene(scene) &&
-                std::find(planned.begin(), planned.end(), name) == planned.end()) {
-                planned.push_back(name);
-                planScene(gl, size, scene, plan);
-            }
+    for (const std::string& name : scenes) {
+        const BenchScene& scene = sceneNamed(name);
+        if (!isProgramScene(scene) &&
+            std::find(planned.begin(), planned.end(), name) == planned.end()) {
+            planned.push_back(name);
+            planScene(gl, size, scene, plan);
         }
     }
     for (SweepEntry& entry : plan) {
