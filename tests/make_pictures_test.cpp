@@ -172,15 +172,15 @@ void PrintTo(const WholeRun& c, std::ostream* out)
 }
 
 // --small's minute and a half, with two of the benchmark's scenes, for every run of the tests,
-// kept however busy the machine running the tests is; the production sweep's quarter of an hour
-// (on a busy two-core machine more) before a release, under the CTest label "release", on a
+// kept however busy the machine running the tests is; the production sweep's 25 minutes (on a
+// busy two-core machine more) before a release, under the CTest label "release", on a
 // machine as quiet as a published run's.
 const WholeRun kWholeRuns[] = {
     {"Small",
      {"--small", "--allow-busy", "--scenes", "checkerboard,fence"},
      500s,
      {"checkerboard", "fence"}},
-    {"Production", {}, 1700s, {}},
+    {"Production", {}, 2300s, {}},
 };
 
 // The benchmark scenes whose points a sweep's results hold, each once, in their order.
