@@ -58,8 +58,8 @@ def scene_rows(s):
     return [("the program's solids", s.available)] + [(md(name), part.available) for name, part in s.scenes.items()]
 
 
-def listed(items):
-    return items[0] if len(items) == 1 else ", ".join(items[:-1]) + " and " + items[-1]
+def listed(items, between=", "):
+    return items[0] if len(items) == 1 else between.join(items[:-1]) + " and " + items[-1]
 
 
 def measured_by(s):
@@ -255,7 +255,7 @@ def section(r):
     every = measured_by(sized[0])
     for s in sized:
         by = measured_by(s)
-        fewer = (f" the scenes are measured by {listed(['a plain pass'] + by)} alone, as the sweep has time for"
+        fewer = (f" the scenes are measured by {listed(['a plain pass'] + by, '; ')} alone, as the sweep has time for"
                  if by and by != every else "")
         out.append(f"At {size_label(s)}{',' if fewer else ''}{fewer}:\n\n" + size_table(s))
         said = against_multisampling(r, s)
