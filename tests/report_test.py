@@ -901,7 +901,7 @@ def scene_pictures():
     # A larger size that measures the scenes by fewer points says which.
     fewer = on_scenes(data, ["checkerboard", "fence"], 1, ("plain-pass", "accumulation-program-8-passes"))
     report = report_of(fewer)
-    expect("At 96 × 96, the scenes checkerboard and fence alone are measured, and by a plain pass and the program's "
+    expect("At 96 × 96, of the scenes only checkerboard and fence are measured, each by a plain pass and the program's "
            "8 passes, accumulation buffer alone" in report and "At 48 × 48:" in report, "the size that measured fewer points on the scenes "
            "does not say which")
 

@@ -255,7 +255,7 @@ def section(r):
     every = measured_by(sized[0])
     for s in sized:
         by = measured_by(s)
-        fewer = (f" the scenes {listed([md(n) for n in s.scenes])} alone are measured, and by {listed(['a plain pass'] + by, '; ')} alone, as the sweep has time for"
+        fewer = (f" of the scenes only {listed([md(n) for n in s.scenes])} are measured, each by {listed(['a plain pass'] + by, '; ')} alone, as the sweep has time for"
                  if by and (by != every or list(s.scenes) != list(sized[0].scenes)) else "")
         out.append(f"At {size_label(s)}{',' if fewer else ''}{fewer}:\n\n" + size_table(s))
         said = against_multisampling(r, s)
