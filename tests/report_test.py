@@ -888,14 +888,14 @@ def scene_pictures():
     for what, change, said in (
             ("multisampling not separated from a plain pass", not_separated,
              "should not be separated from a plain pass. On checkerboard the views do not separate"),
-            ("multisampling ranked better than a plain pass", multi_better, "so it does not hold on checkerboard, fence"),
+            ("multisampling ranked better than a plain pass", multi_better, "so it does not hold on checkerboard and fence"),
             ("the passes ranked better than multisampling", passes_better,
              "should be ranked better than 4× multisampling without alpha to coverage (the most this GL "
              "offers: it offers no 8×, so 4× stands in for it). On checkerboard the error of"),
             ("the passes not ranked better", paired("accumulation-program-8-passes", "multisampling-4x-linear"),
              "offers: it offers no 8×, so 4× stands in for it). On checkerboard the views do not separate")):
         expect(said in checks(change), f"{what}: the checks say\n{checks(change)}")
-    expect(checks(both(not_separated, passes_better)).count("so it holds on checkerboard, fence") == 2,
+    expect(checks(both(not_separated, passes_better)).count("so it holds on checkerboard and fence") == 2,
            "both checks borne out are not said to hold")
 
     # A larger size that measures the scenes by fewer points says which.

@@ -173,14 +173,14 @@ def verdict(held, names):
     """Whether a statement held on every scene it was made of (True, False, or None where the
     sweep does not compare the pair there), and where not, from the figures."""
     if all(held[n] for n in names):
-        return f"so it holds on {', '.join(names)}"
+        return f"so it holds on {listed(names)}"
     out = []
     failed = [n for n in names if held[n] is False]
     unchecked = [n for n in names if held[n] is None]
     if failed:
-        out.append(f"it does not hold on {', '.join(failed)}")
+        out.append(f"it does not hold on {listed(failed)}")
     if unchecked:
-        out.append(f"on {', '.join(unchecked)} the sweep ranks no such pair, so there it is not checked "
+        out.append(f"on {listed(unchecked)} the sweep ranks no such pair, so there it is not checked "
                    f"beyond the figures given")
     return "so " + " and ".join(out)
 
