@@ -100,7 +100,9 @@ void sweepReport(RunInfo& run, const Options& options)
         const std::string name = sizeName(size) + " (size " + std::to_string(i + 1) + " of " +
                                  std::to_string(options.sizes.size()) + ")";
         sweep.sizes.push_back(measureSweep(
-            planSweep(sweep.gl, size, options.passes, options.scenes), size, options.frames,
+            planSweep(sweep.gl, size, options.passes,
+                      holdsScenes(size) ? options.scenes : options.largeScenes),
+            size, options.frames,
             [&name](const std::string& what) { progress(name + ": " + what); },
             [&](const std::string& what, const Picture& picture) {
                 savePicture(options, size, what, picture);

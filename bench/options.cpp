@@ -143,9 +143,11 @@ struct CommandLine {
             ->type_name("N[,N...]")
             ->needs("--sweep");
         app.add_option("--scenes", options.scenes,
-                       "the benchmark's scenes the sweep measures at sizes up to 250x250 beside "
-                       "the program's solids, which it always measures (default with no --size: "
-                       "all of them)")
+                       "the benchmark's scenes the sweep measures beside the program's solids, "
+                       "which it always measures, at sizes past 250x250 by their plain pass, the "
+                       "program's passes, 3x3 supersampling, multisampling and the post filter "
+                       "alone (default with no --size: all of them, and at 1000x1000 specular "
+                       "and fence)")
             ->type_name("NAME[,NAME...]")
             ->delimiter(',')
             ->check(CLI::IsMember(sceneNames()))
@@ -220,14 +222,12 @@ Options parseOptions(int argc, const char* const* argv)
                          " is one part of the cost report, not of --sweep");
     }
     const bool sized = !options.sizes.empty();
+    options.largeScenes = options.scenes;
     if (options.sweep && !sized && line.app.count("--scenes") == 0) {
         options.scenes = CommandLine::sceneNames();
-    }
-    if (sized && !options.scenes.empty() &&
-        std::none_of(options.sizes.begin(), options.sizes.end(), holdsScenes)) {
-        throw usageError(
-            "--scenes: the scenes are measured at sizes up to 250x250 pixels, and no --size is "
-            "one");
+        // Each scene adds some three minutes at 1000 x 1000, most of it its truth in every view:
+        // the default sweep has time for two of them there.
+        options.largeScenes = {"specular", "fence"};
     }
     if (options.sizes.empty()) {
         options.sizes = options.sweep

@@ -17,10 +17,12 @@ std::string sizeName(WindowSize size);
 // to a dozen steps low (the sweep measures it), and a frame costs over a hundred plain passes.
 inline constexpr int kMaxPasses = 128;
 
-// The scenes beside the program's are measured at window sizes of up to this many pixels: at
-// 250 x 250 in the default sweep, which a larger size would take past its time.
+// The scenes beside the program's have all their still points measured at window sizes of up to
+// this many pixels; at larger ones, only those that set the techniques apart, as each scene's
+// truth there takes most of the sweep's time.
 inline constexpr long kScenesLargestPixels = 250L * 250;
-// Whether the scenes are measured at `size`.
+// Whether every still point of the scenes is measured at `size`, not only those that set the
+// techniques apart.
 inline bool holdsScenes(WindowSize size)
 {
     return static_cast<long>(size.width) * size.height <= kScenesLargestPixels;
@@ -42,6 +44,9 @@ struct Options {
     // always measured (its solids may be named too): every scene unless --size or --scenes is
     // given, none where --size is given alone.
     std::vector<std::string> scenes;
+    // Those of them measured at sizes past kScenesLargestPixels: all of --scenes, or by default
+    // as many as the default sweep has time for.
+    std::vector<std::string> largeScenes;
     bool help = false;
     // Set only by the benchmark itself, re-running itself as a child to measure one part at
     // another thread count: "rounds", "first-accumulation", "first-framebuffer", "first-floor".

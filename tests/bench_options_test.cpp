@@ -96,6 +96,31 @@ TEST_P(GoodArgumentsTest, AreParsed)
 INSTANTIATE_TEST_SUITE_P(Cases, GoodArgumentsTest, testing::ValuesIn(kGoodArguments),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The scenes a sweep measures at the small size and past it: by default every one (the program's
+// solids, always measured, among them) and, as its time allows, two of them; those --scenes names
+// at every size; none with --size alone.
+TEST(SweepScenesTest, AreChosenForEachSize)
+{
+    const std::vector<std::string> every{
+        "solids", "wires", "specular", "checkerboard", "checkerboard-mipmapped", "fence"};
+    const struct {
+        std::vector<const char*> args;
+        std::vector<std::string> scenes, large;
+    } cases[] = {
+        {{"--sweep"}, every, {"specular", "fence"}},
+        {{"--sweep", "--scenes", "wires"}, {"wires"}, {"wires"}},
+        {{"--sweep", "--size", "1000x1000", "--scenes", "wires"}, {"wires"}, {"wires"}},
+        {{"--sweep", "--size", "250x250"}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv{"jitterscene-bench"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const Options options = parseOptions(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(options.scenes, c.scenes) << c.args.size() << " arguments";
+        EXPECT_EQ(options.largeScenes, c.large) << c.args.size() << " arguments";
+    }
+}
+
 // A bad command line and the words its error must name.
 struct BadArguments {
     const char* name;

@@ -1320,7 +1320,6 @@ TEST(BenchProgramTest, BadArgumentsGiveOneLineUsageAndStatusTwo)
         {{"--part", "everything"}, "--part: everything", false},
         {{"--part", "rounds", "--sweep"}, "--part: rounds is one part of the cost report", false},
         {{"--sweep", "--scenes", "wires,forest"}, "--scenes: forest", false},
-        {{"--sweep", "--size", "1000x1000", "--scenes", "wires"}, "--scenes: the scenes", false},
         {{"--size", "99999x99999"}, "--size: 99999x99999", true},
     };
     for (const auto& [args, named, needsGl] : cases) {

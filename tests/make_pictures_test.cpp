@@ -157,11 +157,13 @@ TEST(MakePicturesTest, TooFewRoundsAreRefusedBeforeAnythingIsMeasured)
     EXPECT_EQ(readFile((into / "bench.txt").string()), "the committed bench.txt\n");
 }
 
-// A run of make-pictures: its options, and how long it may take.
+// A run of make-pictures: its options, how long it may take, and the benchmark scenes it measures
+// (empty: whichever its sweep chose).
 struct WholeRun {
     const char* name;
     std::vector<std::string> options;
     std::chrono::seconds deadline;
+    std::vector<std::string> scenes;
 };
 
 void PrintTo(const WholeRun& c, std::ostream* out)
@@ -169,13 +171,33 @@ void PrintTo(const WholeRun& c, std::ostream* out)
     *out << c.name;
 }
 
-// --small's minute for every run of the tests, kept however busy the machine running the tests
-// is; the production sweep's quarter of an hour (on a busy two-core machine more) before a
-// release, under the CTest label "release", on a machine as quiet as a published run's.
+// --small's minute and a half, with two of the benchmark's scenes, for every run of the tests,
+// kept however busy the machine running the tests is; the production sweep's 25 minutes (on a
+// busy two-core machine more) before a release, under the CTest label "release", on a
+// machine as quiet as a published run's.
 const WholeRun kWholeRuns[] = {
-    {"Small", {"--small", "--allow-busy"}, 500s},
-    {"Production", {}, 1700s},
+    {"Small",
+     {"--small", "--allow-busy", "--scenes", "checkerboard,fence"},
+     500s,
+     {"checkerboard", "fence"}},
+    {"Production", {}, 2300s, {}},
 };
+
+// The benchmark scenes whose points a sweep's results hold, each once, in their order.
+std::vector<std::string> scenesIn(const fs::path& results)
+{
+    const Finished jq =
+        runToEnd({"jq", "-r", "[.sizes[].points[].scene | select(. != \"program\")] | unique[]",
+                  results.string()},
+                 60s);
+    EXPECT_EQ(jq.status, std::optional<int>(0)) << jq.err;
+    std::vector<std::string> scenes;
+    std::istringstream lines(jq.out);
+    for (std::string line; std::getline(lines, line);) {
+        scenes.push_back(line);
+    }
+    return scenes;
+}
 
 class MakePicturesRunTest : public testing::TestWithParam<WholeRun> {};
 
@@ -202,7 +224,7 @@ TEST_P(MakePicturesRunTest, MakesEveryFileThisGlCanMeasureAndKeepsTheSweepWhenAP
             "for a; do [ \"$a\" != -crop ] || { echo 'convert: the zoom fails' >&2; exit 1; }; "
             "done; exec /usr/bin/convert \"$@\"");
     putFirstOnPath(commands);
-    const std::vector<std::string> made = committedFilesIn(into);
+    std::vector<std::string> made = committedFilesIn(into);
     std::vector<std::string> words{sourceDir() + "/docs/make-pictures", "--frames", "5", "--into",
                                    into.string()};
     words.insert(words.end(), c.options.begin(), c.options.end());
@@ -215,7 +237,27 @@ TEST_P(MakePicturesRunTest, MakesEveryFileThisGlCanMeasureAndKeepsTheSweepWhenAP
     EXPECT_EQ(lastLine(run.err), "make-pictures: " + into.string() +
                                      " has the new sweep and its report; the outline zoom "
                                      "failed, and what they make is as it was");
+    // Each scene's pictures, and the report's checks of what the scenes say.
+    std::vector<std::string> scenes = scenesIn(into / "sweep.json");
+    if (!c.scenes.empty()) {
+        std::vector<std::string> asked = c.scenes;
+        std::sort(asked.begin(), asked.end());
+        EXPECT_EQ(scenes, asked);
+    }
     std::vector<std::string> expected = made;
+    const std::string report = readFile((into / "benchmark.md").string());
+    for (const std::string& scene : scenes) {
+        for (const std::string& picture :
+             {"scene-" + scene + ".png", "scene-" + scene + "-flip.png"}) {
+            made.push_back(picture);
+            expected.push_back(picture);
+            EXPECT_NE(report.find("](" + picture + ")"), std::string::npos)
+                << "the report does not show " << picture;
+        }
+    }
+    if (!scenes.empty()) {
+        EXPECT_NE(report.find("What the report checks"), std::string::npos) << report;
+    }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(entries(into), expected) << "a file was added or removed";
     EXPECT_EQ(readFile((into / "outline-zoom.png").string()), "the committed outline-zoom.png\n");
@@ -246,7 +288,6 @@ TEST_P(MakePicturesRunTest, MakesEveryFileThisGlCanMeasureAndKeepsTheSweepWhenAP
             // The error maps: five, and the report's caption under them names five.
             if (name == "error-maps.png") {
                 mapsOf(5);
-                const std::string report = readFile((into / "benchmark.md").string());
                 const size_t caption = report.find("Each pixel's largest channel error");
                 ASSERT_NE(caption, std::string::npos) << report;
                 const std::string line =
@@ -263,6 +304,24 @@ TEST_P(MakePicturesRunTest, MakesEveryFileThisGlCanMeasureAndKeepsTheSweepWhenAP
             // temporal anti-aliasing.
             if (name == "flip-maps.png") {
                 mapsOf(4);
+            }
+            // A scene's pictures: a plain pass, the program's eight passes and the truth, whole
+            // over their labels and enlarged under them; its FLIP maps, the first two's.
+            if (name.rfind("scene-", 0) == 0) {
+                const bool maps =
+                    name.size() > 9 && name.compare(name.size() - 9, 9, "-flip.png") == 0;
+                std::istringstream read(identify.out);
+                std::string format;
+                int width = 0;
+                int height = 0;
+                read >> format >> width >> height;
+                if (maps) {
+                    EXPECT_GE(width, 2 * (250 + 2 * 4)) << name << ": not two maps side by side";
+                } else {
+                    EXPECT_EQ(width, 3 * (250 + 2 * 4))
+                        << name << ": not three pictures side by side";
+                    EXPECT_GT(height, 2 * (250 + 2 * 4)) << name << ": not whole and enlarged";
+                }
             }
         }
     }

@@ -2,7 +2,7 @@
 """docs/write-benchmark on the small sweep in tests/data: the report it writes, byte for byte,
 and its judging sentences, each of which must turn neutral when the results stop supporting it.
 
-    tests/report_test.py expected|cost-ranking|error-ranking|flip-ranking|new-fields|claims|docs|refused|hostile|files|stdout|plot-axes|maps|first-screen|body-length|no-accumulation|ghosting
+    tests/report_test.py expected|cost-ranking|error-ranking|flip-ranking|new-fields|claims|docs|refused|hostile|files|stdout|plot-axes|maps|first-screen|body-length|no-accumulation|ghosting|scene-pictures
 
 The expected report is renewed only deliberately, never by this test:
     docs/write-benchmark tests/data/sweep.json --output tests/data/benchmark.md
@@ -816,7 +816,97 @@ def ghosting():
     expect(none not in report, "a motion with a ghosting figure is said to have none")
 
 
-cases = {"maps": maps, "expected": expected, "cost-ranking": cost_ranking, "error-ranking": error_ranking,
+def on_scenes(data, scenes, at=0, copied=("plain-pass", "accumulation-program-8-passes",
+                                           "framebuffer-linear-program-8-passes", "multisampling-4x-linear")):
+    """The fixture with a plain pass, the program's eight passes and multisampling (or the points
+    `copied`) copied onto each of `scenes` at size `at` (the program's figures, their names and the
+    scene's), each scene with its truth."""
+    data = upgrade(data)
+    size = data["sizes"][at]
+    size["scene_truths"] = []
+    for scene in scenes:
+        for name in copied:
+            p = copy.deepcopy(point(size, name))
+            p.update({"name": f"{name}@{scene}", "scene": scene, "series": None})
+            size["points"].append(p)
+        size["scene_truths"].append({"scene": scene, "truth_error": size["truth_error"],
+                                     "truth_flip": size["truth_flip"]})
+    return data
+
+
+def scene_pictures():
+    # Each scene's pictures are listed for docs/make-pictures and placed in the report under their
+    # points' labels; the checks are said as the scene's rankings have them, and where they do not
+    # bear a check out, so.
+    data = on_scenes(fixture(), ["checkerboard", "fence"])
+    size = data["sizes"][0]
+    with tempfile.TemporaryDirectory() as folder:
+        results = os.path.join(folder, "sweep.json")
+        with open(results, "w", encoding="utf-8") as f:
+            json.dump(data, f)
+        listed = [line.split("\t") for line in subprocess.run(
+            [WRITE, "--maps", "scenes", results], check=True, capture_output=True, text=True).stdout.splitlines()]
+    for scene in ("checkerboard", "fence"):
+        plain, passes = point(size, f"plain-pass@{scene}"), point(size, f"accumulation-program-8-passes@{scene}")
+        mine = [row[1:] for row in listed if row[0] == scene]
+        expect(mine[:3] == [[plain["name"], plain["label"]], [passes["name"], passes["label"]],
+                            [f"ground-truth@{scene}", "the ground truth"]],
+               f"{scene}'s pictures are listed as {mine}")
+        expect([n for n, _ in mine[3:]] == [plain["name"] + "-flip", passes["name"] + "-flip"],
+               f"{scene}'s FLIP maps are listed as {mine[3:]}")
+    report = report_of(data)
+    for scene in ("checkerboard", "fence"):
+        expect(f"](scene-{scene}.png)" in report and f"](scene-{scene}-flip.png)" in report,
+               f"the report shows no pictures of {scene}")
+    unchecked = "the sweep ranks no such pair, so there it is not checked"
+    expect(unchecked in report, "multisampling against a plain pass said checked where the sweep pairs them not")
+    expect("(the most this GL offers: it offers no 8×, so 4× stands in for it)" in report,
+           "the multisampling measured is not named by its count")
+
+    def checks(change):
+        changed = copy.deepcopy(data)
+        change(changed["sizes"][0])
+        report = report_of(changed)
+        return report[report.index("What the report checks"):report.index("Each scene as")]
+
+    def ranked(better, worse):
+        return lambda s: s["error_rankings"].extend(
+            {"better": f"{better}@{scene}", "worse": f"{worse}@{scene}", "difference": -1.0, "p": 0.001}
+            for scene in ("checkerboard", "fence"))
+
+    def paired(a, b):
+        return lambda s: s["error_comparisons"].extend([f"{a}@{scene}", f"{b}@{scene}"]
+                                                       for scene in ("checkerboard", "fence"))
+
+    def both(*changes):
+        return lambda s: [change(s) for change in changes]
+
+    not_separated = paired("multisampling-4x-linear", "plain-pass")
+    multi_better = both(not_separated, ranked("multisampling-4x-linear", "plain-pass"))
+    passes_better = both(paired("accumulation-program-8-passes", "multisampling-4x-linear"),
+                         ranked("accumulation-program-8-passes", "multisampling-4x-linear"))
+    for what, change, said in (
+            ("multisampling not separated from a plain pass", not_separated,
+             "should not be separated from a plain pass. On checkerboard the views do not separate"),
+            ("multisampling ranked better than a plain pass", multi_better, "so it does not hold on checkerboard and fence"),
+            ("the passes ranked better than multisampling", passes_better,
+             "should be ranked better than 4× multisampling without alpha to coverage (the most this GL "
+             "offers: it offers no 8×, so 4× stands in for it). On checkerboard the error of"),
+            ("the passes not ranked better", paired("accumulation-program-8-passes", "multisampling-4x-linear"),
+             "offers: it offers no 8×, so 4× stands in for it). On checkerboard the views do not separate")):
+        expect(said in checks(change), f"{what}: the checks say\n{checks(change)}")
+    expect(checks(both(not_separated, passes_better)).count("so it holds on checkerboard and fence") == 2,
+           "both checks borne out are not said to hold")
+
+    # A larger size that measures the scenes by fewer points says which.
+    fewer = on_scenes(data, ["checkerboard", "fence"], 1, ("plain-pass", "accumulation-program-8-passes"))
+    report = report_of(fewer)
+    expect("At 96 × 96, of the scenes only checkerboard and fence are measured, each by a plain pass and the program's "
+           "8 passes, accumulation buffer alone" in report and "At 48 × 48:" in report, "the size that measured fewer points on the scenes "
+           "does not say which")
+
+
+cases = {"maps": maps, "scene-pictures": scene_pictures, "expected": expected, "cost-ranking": cost_ranking, "error-ranking": error_ranking,
          "flip-ranking": flip_ranking, "new-fields": new_fields, "claims": claims, "docs": front_page,
          "refused": refused, "hostile": hostile, "files": files, "stdout": stdout, "plot-axes": plot_axes,
          "first-screen": first_screen, "body-length": body_length, "no-accumulation": no_accumulation,

@@ -33,6 +33,21 @@ const SweepTechnique* const kTechniques[] = {
 // The passes the scenes' jittered passes are planned at: the program's table has eight.
 const std::vector<int> kScenePasses = {8};
 
+// Whether a scene's point is measured there at sizes past kScenesLargestPixels too: the points
+// that set the techniques apart, in linear light, where each scene's truth takes most of the time
+// the sweep has: a plain pass, the program's eight passes, 3 x 3 supersampling, multisampling and
+// the post filter.
+bool measuredAtLargeSizes(const DeclaredPoint& p)
+{
+    const bool linear = p.space == AveragingSpace::LinearLight;
+    return p.role == Role::PlainPass ||
+           (p.role == Role::AccumulatedPasses && p.pattern == "program") ||
+           (p.role == Role::FramebufferPasses && p.pattern == "program" && linear) ||
+           (p.technique == "supersampling" && p.samples == 9) ||
+           ((p.technique == "multisampling" || p.technique == "post-filter") && linear &&
+            p.passes == 1);
+}
+
 const BenchScene& sceneNamed(const std::string& name)
 {
     for (const BenchScene* scene : benchScenes()) {
@@ -66,6 +81,7 @@ void planScene(const SweepGl& gl, WindowSize size, const BenchScene& scene,
     // the program's frame, its floor and the blends draw only its own.
     std::vector<SweepEntry> planned;
     std::vector<bool> chosen;
+    const bool large = !holdsScenes(size);
     for (const SweepTechnique* technique : kTechniques) {
         if (technique->onEveryScene == nullptr) {
             continue;
@@ -73,7 +89,8 @@ void planScene(const SweepGl& gl, WindowSize size, const BenchScene& scene,
         technique->plan(planning, planned);
         for (size_t i = chosen.size(); i < planned.size(); ++i) {
             const DeclaredPoint& p = planned[i].point;
-            chosen.push_back(p.motion == Motion::Still && technique->onEveryScene(p));
+            chosen.push_back(p.motion == Motion::Still && technique->onEveryScene(p) &&
+                             (!large || measuredAtLargeSizes(p)));
         }
     }
     const std::string at = std::string("@") + scene.name;
@@ -113,14 +130,12 @@ std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
         technique->plan(planning, plan);
     }
     std::vector<std::string> planned;
-    if (holdsScenes(size)) {
-        for (const std::string& name : scenes) {
-            const BenchScene& scene = sceneNamed(name);
-            if (!isProgramScene(scene) &&
-                std::find(planned.begin(), planned.end(), name) == planned.end()) {
-                planned.push_back(name);
-                planScene(gl, size, scene, plan);
-            }
+    for (const std::string& name : scenes) {
+        const BenchScene& scene = sceneNamed(name);
+        if (!isProgramScene(scene) &&
+            std::find(planned.begin(), planned.end(), name) == planned.end()) {
+            planned.push_back(name);
+            planScene(gl, size, scene, plan);
         }
     }
     for (SweepEntry& entry : plan) {

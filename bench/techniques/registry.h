@@ -10,10 +10,10 @@
 #include "bench/sweep/sweep.h"
 
 // Every point at one size, technique by technique in the order of the table in registry.cpp,
-// drawn by the caller's window of that size: the program's scene's, then, at sizes up to
-// kScenesLargestPixels, each of `scenes` (the benchmark's, by name; the solids are the
-// program's) with its still points that set the techniques apart, their names ending
-// "@" and the scene's.
+// drawn by the caller's window of that size: the program's scene's, then each of `scenes` (the
+// benchmark's, by name; the solids are the program's) with its still points that set the
+// techniques apart (past kScenesLargestPixels fewer of them), their names ending "@" and the
+// scene's.
 std::vector<SweepEntry> planSweep(const SweepGl& gl, WindowSize size,
                                   const std::vector<int>& passes,
                                   const std::vector<std::string>& scenes = {});

@@ -72,7 +72,7 @@ def has_gpu_times(r):
 # How long docs/make-pictures takes, as measured on llvmpipe with 4 threads on a 15-CPU machine
 # shared with other work; its own header and progress lines say the same.
 RUN_TIME = ("On llvmpipe with 4 threads, on a 15-CPU machine shared with other work, the default run "
-            "(30 rounds) takes about 16 minutes, most of it the sweep, and `--frames 5` about 12; "
+            "(30 rounds) takes about 25 minutes, most of it the sweep, and `--frames 5` about 20; "
             "`--frames 5` ranks no cost (see the note at the top of such a run's report).")
 
 

@@ -3,7 +3,9 @@ scene by technique, of each technique's RMSE and FLIP as a fraction of a plain p
 scene, and what the rankings within each scene say of the program's eight passes against
 multisampling. Every point is found by its fields, never by its name."""
 
-from .figures import figure, md, size_label, table
+import re
+
+from .figures import cap, figure, label, md, size_label, table
 
 
 def still(p):
@@ -56,6 +58,15 @@ def scene_rows(s):
     return [("the program's solids", s.available)] + [(md(name), part.available) for name, part in s.scenes.items()]
 
 
+def listed(items, between=", "):
+    return items[0] if len(items) == 1 else between.join(items[:-1]) + " and " + items[-1]
+
+
+def measured_by(s):
+    """The columns the benchmark's scenes (not the program's) have points in at a size."""
+    return [head for head, test in COLUMNS if any(first(points, test) for _, points in scene_rows(s)[1:])]
+
+
 def size_table(s):
     rows = scene_rows(s)
     # Only the columns some scene has a point in.
@@ -81,6 +92,153 @@ def against_multisampling(r, s):
     return "\n".join(out)
 
 
+PLAIN_NAME = re.compile(r"[a-z0-9][a-z0-9-]*")
+
+# The scenes whose aliasing lies inside surfaces, where coverage samples do not reach it, as the
+# results name them, and what aliases in each.
+INSIDE_SURFACES = {"checkerboard": "texture", "specular": "shading", "fence": "alpha-test"}
+
+
+def program_passes(points):
+    """The program's eight passes on the path its frame takes: the accumulation buffer where
+    there is one."""
+    return first(points, COLUMNS[0][1]) or first(points, COLUMNS[1][1])
+
+
+def multisampling(points):
+    """The most samples of multisampling without alpha to coverage the scene was measured with."""
+    return first(points, COLUMNS[6][1]) or first(points, COLUMNS[5][1])
+
+
+def pictures_size(r):
+    """The first size that measured the scenes: the one their pictures are drawn at."""
+    return next((s for s in r.sizes if s.scenes), None)
+
+
+def pictured(r):
+    """Each scene's pictures, the ones docs/make-pictures draws: its name, then the points shown
+    (a plain pass and the program's eight passes), each its picture's name and label, the ground
+    truth last; the points' FLIP maps are drawn under them."""
+    s = pictures_size(r)
+    out = []
+    # A name that is a file's name as it stands: the pictures are named after their scene.
+    for name, part in ((n, part) for n, part in (s.scenes.items() if s else ()) if PLAIN_NAME.fullmatch(n)):
+        shown = [p for p in (plain_of(part.available), program_passes(part.available)) if p]
+        out.append((name, [(p["name"], p["label"]) for p in shown] + [(f"ground-truth@{name}", "the ground truth")],
+                    [p for p in shown if p.get("flip")]))
+    return out
+
+
+def maps(r):
+    """The pictures docs/make-pictures draws of each scene, a row each: the scene, a picture's
+    name and its label; a FLIP map's name ends in -flip."""
+    rows = []
+    for name, shown, flipped in pictured(r):
+        rows += [(name, picture, text) for picture, text in shown]
+        rows += [(name, f"{p['name']}-flip", f"{p['label']} (mean FLIP {figure(p['flip']['mean'], 'flip')})")
+                 for p in flipped]
+    return rows
+
+
+def pictures(r):
+    s = pictures_size(r)
+    out = []
+    for name, shown, flipped in pictured(r):
+        labels = [md(text) for _, text in shown]
+        out.append(f"![{md(name)}: {', '.join(labels)}, whole and enlarged](scene-{name}.png)\n\n"
+                   f"{cap(md(name))} at {size_label(s)}: {', '.join(labels)}; under them the same, enlarged 5× "
+                   f"without smoothing where a plain pass is furthest from the truth (the 50 × 50 pixels "
+                   f"of the largest mean difference)." + (
+                       f"\n\n![{md(name)}: FLIP maps](scene-{name}-flip.png)\n\nIts FLIP maps: "
+                       + ", ".join(f"{label(p)} ({figure(p['flip']['mean'], 'flip')})" for p in flipped) + "."
+                       if flipped else ""))
+    return "\n\n".join(out)
+
+
+def offered(part, technique_test, samples):
+    """Whether a multisampling count was offered on a scene: a point of it that was drawn."""
+    return any(technique_test(p) and p["samples"] == samples and p["available"] for p in part["points"]
+               if p["technique"] == "multisampling")
+
+
+def count_said(part, multi):
+    """The multisampling measured, named by its count, and 8× where this GL did not offer it."""
+    said = f"{multi['samples']}× multisampling without alpha to coverage"
+    if multi["samples"] < 8 and not offered(part, lambda p: not p.get("variant_of"), 8):
+        said += f" (the most this GL offers: it offers no 8×, so {multi['samples']}× stands in for it)"
+    return said
+
+
+def verdict(held, names):
+    """Whether a statement held on every scene it was made of (True, False, or None where the
+    sweep does not compare the pair there), and where not, from the figures."""
+    if all(held[n] for n in names):
+        return f"so it holds on {listed(names)}"
+    out = []
+    failed = [n for n in names if held[n] is False]
+    unchecked = [n for n in names if held[n] is None]
+    if failed:
+        out.append(f"it does not hold on {listed(failed)}")
+    if unchecked:
+        out.append(f"on {listed(unchecked)} the sweep ranks no such pair, so there it is not checked "
+                   f"beyond the figures given")
+    return "so " + " and ".join(out)
+
+
+def against(r, part, a, b):
+    """What the scene's rankings say of a against b, and the RMSE and FLIP of both where the sweep
+    does not compare them."""
+    said = r.compare_error(part, a, b)
+    if said:
+        return said
+    flips = (f", FLIP {figure(a['flip']['mean'], 'flip')} against {figure(b['flip']['mean'], 'flip')}"
+             if a.get("flip") and b.get("flip") else "")
+    return (f"the sweep does not compare {label(a)} with {label(b)} (RMSE {figure(a['error']['rmse_mean'], 'rmse')} "
+            f"against {figure(b['error']['rmse_mean'], 'rmse')}{flips})")
+
+
+def compared(r, part, a, b):
+    return frozenset((a["name"], b["name"])) in part.error_pairs
+
+
+def sanity(r, s):
+    """The two things the report checks: inside surfaces multisampling does not help, and the
+    program's passes do better there; on the program's solids the two are alike. Each said as the
+    scene's own rankings say it, and where they do not bear it out, so."""
+    checked = [(name, part) for name, part in s.scenes.items() if name in INSIDE_SURFACES]
+    found = [(n, part, plain_of(part.available), multisampling(part.available), program_passes(part.available))
+             for n, part in checked]
+    found = [f for f in found if all(f[2:])]
+    if not found:
+        return ""
+    names = [md(n) for n, *_ in found]
+    kinds = listed([f"{INSIDE_SURFACES[n]} ({md(n)})" for n, *_ in found])
+    said = count_said(found[0][1], found[0][3])
+    out = []
+    held, clauses = {}, []
+    for n, part, plain, multi, _ in found:
+        held[md(n)] = r.error_order(part, multi, plain) == 0 if compared(r, part, multi, plain) else None
+        clauses.append(f"on {md(n)} {against(r, part, multi, plain)}")
+    out.append(f"- Multisampling leaves aliasing inside surfaces alone: on the {kinds} scenes, {said} should not be "
+               f"separated from a plain pass. " + cap("; ".join(clauses)) + f"; {verdict(held, names)}.")
+    held, clauses = {}, []
+    for n, part, _, multi, passes in found:
+        held[md(n)] = r.error_order(part, passes, multi) < 0 if compared(r, part, passes, multi) else None
+        clauses.append(f"on {md(n)} {against(r, part, passes, multi)}")
+    out.append(f"- There the program's eight passes should be ranked better than {said}. " + cap("; ".join(clauses))
+               + f"; {verdict(held, names)}.")
+    passes, multi = program_passes(s.available), multisampling(s.available)
+    if passes and multi:
+        alike = s.alike_errors.get(frozenset((passes["name"], multi["name"])))
+        fewer = (f", with {multi['samples']} samples a pixel to the passes' 8"
+                 if multi["samples"] < 8 and not alike else "")
+        out.append(f"- On the program's solids, whose aliasing is all at edges, the two should be alike: "
+                   f"{against(r, s, passes, multi)}; "
+                   + ("so it holds." if alike else f"so the equivalence test does not bear it out{fewer}."))
+    return ("What the report checks, from the figures above (each over the whole picture, edges included: "
+            "the sweep measures no mask of the pixels inside surfaces alone):\n\n" + "\n".join(out))
+
+
 def section(r):
     """The section, or nothing where the results measured no scene beside the program's."""
     sized = [s for s in r.sizes if s.scenes]
@@ -94,10 +252,20 @@ def section(r):
            "and FLIP over the views, as fractions of a plain pass's on the same scene (RMSE / FLIP; below 1 "
            "is better; — where it was not measured). Points are ranked only against points of their own "
            "scene, each scene's pairs a family of their own."]
+    every = measured_by(sized[0])
     for s in sized:
-        out.append(f"At {size_label(s)}:\n\n" + size_table(s))
+        by = measured_by(s)
+        fewer = (f" of the scenes only {listed([md(n) for n in s.scenes])} are measured, each by {listed(['a plain pass'] + by, '; ')} alone, as the sweep has time for"
+                 if by and (by != every or list(s.scenes) != list(sized[0].scenes)) else "")
+        out.append(f"At {size_label(s)}{',' if fewer else ''}{fewer}:\n\n" + size_table(s))
         said = against_multisampling(r, s)
         if said:
             out.append(f"The program's eight passes against multisampling at {size_label(s)}, as each scene's "
                        f"rankings say:\n\n" + said)
+        checks = sanity(r, s)
+        if checks:
+            out.append(checks)
+    shown = pictures(r)
+    if shown:
+        out.append("Each scene as a plain pass, the program's eight passes and the ground truth draw it:\n\n" + shown)
     return "\n\n".join(out)
