@@ -42,7 +42,7 @@ def point(size, name):
     return next(p for p in size["points"] if p["name"] == name)
 
 
-OPTIONAL_TOP = ["load", "cpu_model", "cores", "ranked_by", "ranked_by_reason", "ranking_tests", "near_axis_coverage_error",
+OPTIONAL_TOP = ["load", "cpu_model", "cores", "online_cpus", "ranked_by", "ranked_by_reason", "ranking_tests", "near_axis_coverage_error",
                 "near_axis_degrees", "thread_counts", "flip_viewing"]
 OPTIONAL_TRUTH = ["coverage_error", "near_axis_coverage_error", "judges_up_to_samples_per_pixel"]
 OPTIONAL_SIZE = ["floor", "frame_over_floor", "alike_costs", "alike_errors", "truth_error", "flip_rankings",

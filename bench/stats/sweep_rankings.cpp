@@ -180,6 +180,30 @@ const MeasuredPoint* standInOf(const ScenePart& part)
     return nullptr;
 }
 
+// A technique the report's first screen sets against the program's frame: each path's frame,
+// each alternative, one plain pass, and the searched sets of more than one pass in the float
+// framebuffer.
+bool setAgainstFrame(const DeclaredPoint& p)
+{
+    return p.alternative || p.role == Role::PlainPass || p.role == Role::AccumulationFrame ||
+           p.role == Role::FramebufferFrame ||
+           (p.role == Role::FramebufferPasses && p.pattern == "searched" && p.passes > 1);
+}
+
+// The point whose views stand for `p`'s errors: a path's frame is drawn in one view only, so
+// its errors are those of the program's passes averaged on that path; any other point its own.
+const MeasuredPoint* errorsOf(const std::vector<MeasuredPoint>& points, const MeasuredPoint& p)
+{
+    const int program = static_cast<int>(programPattern().size());
+    if (p.declared.role == Role::AccumulationFrame) {
+        return pointOf(points, Role::AccumulatedPasses, "program", program);
+    }
+    if (p.declared.role == Role::FramebufferFrame) {
+        return pointOf(points, Role::FramebufferPasses, "program", program);
+    }
+    return &p;
+}
+
 // Times: every point against the program's frame on each path, the paths against each other
 // (the floor among the points), and the pairs shared with the errors. Tested on the logarithms
 // of the within-round ratios, so a ratio and its inverse are ranked alike.
@@ -265,8 +289,8 @@ std::vector<double> blocked(const std::vector<double>& differences, Motion motio
     return blocks;
 }
 
-// Errors, over the views both points were drawn in; FLIP's on the same pairs as the RMSE's. The
-// alternatives drawn in the still views are set against the program's frame there too.
+// Errors, over the views both points were drawn in; FLIP's on the same pairs as the RMSE's. What
+// the first screen lists in the still views is set against the program's frame there too.
 void addErrors(ScenePart& part, std::vector<Tested>& family, ErrorMeasure measure,
                std::vector<PointPair>& pairs)
 {
@@ -276,8 +300,8 @@ void addErrors(ScenePart& part, std::vector<Tested>& family, ErrorMeasure measur
         addShared(error, part.points);
         const MeasuredPoint* standIn = standInOf(part);
         for (const MeasuredPoint& p : part.points) {
-            if (p.declared.alternative && p.declared.motion == Motion::Still) {
-                error.add(&p, standIn);
+            if (setAgainstFrame(p.declared) && p.declared.motion == Motion::Still) {
+                error.add(errorsOf(part.points, p), standIn);
             }
         }
         pairs = error.pairs();
@@ -447,8 +471,9 @@ std::optional<FrameJudgement> judgementOf(const std::vector<Tested>& family,
     return std::nullopt;
 }
 
-// Each alternative against the program's frame: its cost against the frame's, its errors
-// against those of the passes that stand for the frame's.
+// Each technique the first screen lists against the program's frame: its cost against the
+// frame's, its errors (or those of the passes standing for them) against those of the passes
+// that stand for the frame's.
 void compareWithFrame(SweepResult& size, const std::vector<Tested>& costs,
                       const std::vector<Tested>& errors, const std::vector<Tested>& flips)
 {
@@ -459,7 +484,8 @@ void compareWithFrame(SweepResult& size, const std::vector<Tested>& costs,
         return;
     }
     for (const MeasuredPoint& p : size.points) {
-        if (!p.declared.alternative || !p.measured() || p.declared.scene != kProgramScene) {
+        if (&p == frame || !setAgainstFrame(p.declared) || !p.measured() ||
+            p.declared.scene != kProgramScene) {
             continue;
         }
         FrameComparison c{p.declared.name, {}, {}, {}};
@@ -468,15 +494,17 @@ void compareWithFrame(SweepResult& size, const std::vector<Tested>& costs,
             c.cost->pointFigure = p.figures.time.median;
             c.cost->frameFigure = frame->figures.time.median;
         }
-        if (standIn != nullptr) {
-            c.rmse = judgementOf(errors, size, p.declared.name, size.frameErrorsOf, false);
-            c.flip = judgementOf(flips, size, p.declared.name, size.frameErrorsOf, false);
+        const MeasuredPoint* viewed = errorsOf(size.points, p);
+        if (standIn != nullptr && viewed != nullptr) {
+            const std::string& name = viewed->declared.name;
+            c.rmse = judgementOf(errors, size, name, size.frameErrorsOf, false);
+            c.flip = judgementOf(flips, size, name, size.frameErrorsOf, false);
             if (c.rmse) {
-                c.rmse->pointFigure = meanOf(p.figures.rmseViews);
+                c.rmse->pointFigure = meanOf(viewed->figures.rmseViews);
                 c.rmse->frameFigure = meanOf(standIn->figures.rmseViews);
             }
             if (c.flip) {
-                c.flip->pointFigure = meanOf(p.figures.flipViews);
+                c.flip->pointFigure = meanOf(viewed->figures.flipViews);
                 c.flip->frameFigure = meanOf(standIn->figures.flipViews);
             }
         }
