@@ -469,6 +469,15 @@ void checkAgainstFrame(const nlohmann::json& size, Points& points)
                    ? name
                    : nameOf(size, {{"role", passes}, {"pattern", "program"}, {"passes", 8}});
     };
+    // Along a motion, the errors are set against the frame's passes drawn on the same frames.
+    const auto frameAlong = [&](const nlohmann::json& motion) {
+        for (const auto& [name, p] : points) {
+            if (p["role"] == points[frame]["role"] && p["motion"] == motion) {
+                return name;
+            }
+        }
+        return std::string();
+    };
     std::set<std::string> alternatives;
     for (const nlohmann::json& c : against["alternatives"]) {
         const std::string name = c["point"].get<std::string>();
@@ -476,8 +485,12 @@ void checkAgainstFrame(const nlohmann::json& size, Points& points)
         ASSERT_TRUE(points.count(name)) << c;
         EXPECT_NE(name, frame) << c;
         EXPECT_FALSE(c["cost"].is_null()) << c;
-        // Along a motion no still view pairs with its frames.
-        EXPECT_EQ(c["rmse"].is_null(), !points[name]["motion"].is_null()) << c;
+        const nlohmann::json& motion = points[name]["motion"];
+        const std::string reference =
+            motion.is_null() ? against["errors_of"].get<std::string>() : frameAlong(motion);
+        // Every row is compared on each error but the frame's own passes along a motion.
+        EXPECT_FALSE(reference.empty()) << c;
+        EXPECT_EQ(c["rmse"].is_null(), reference == name) << c;
         EXPECT_EQ(c["flip"].is_null(), c["rmse"].is_null()) << c;
         for (const auto& [measure, list] : lists) {
             const nlohmann::json& j = c[measure];
@@ -491,8 +504,7 @@ void checkAgainstFrame(const nlohmann::json& size, Points& points)
                 EXPECT_LE(j["ci_low"].get<double>(), j["estimate"].get<double>()) << c;
                 EXPECT_LE(j["estimate"].get<double>(), j["ci_high"].get<double>()) << c;
             }
-            const std::string other =
-                measure == "cost" ? frame : against["errors_of"].get<std::string>();
+            const std::string other = measure == "cost" ? frame : reference;
             const std::string self = measure == "cost" ? name : errorsOf(name);
             const char* lesser = measure == "cost" ? "cheaper" : "better";
             const char* greater = measure == "cost" ? "dearer" : "worse";

@@ -190,11 +190,28 @@ bool setAgainstFrame(const DeclaredPoint& p)
            (p.role == Role::FramebufferPasses && p.pattern == "searched" && p.passes > 1);
 }
 
-// The point whose views stand for `p`'s errors: a path's frame is drawn in one view only, so
-// its errors are those of the program's passes averaged on that path; any other point its own.
+// The program's frame's passes drawn along `motion`, the motion's points' reference; or none.
+const MeasuredPoint* frameAlong(const std::vector<MeasuredPoint>& points, Motion motion)
+{
+    for (const MeasuredPoint& p : points) {
+        if ((p.declared.role == Role::AccumulationFrame ||
+             p.declared.role == Role::FramebufferFrame) &&
+            p.declared.motion == motion && motion != Motion::Still) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+// The point whose views stand for `p`'s errors: a path's frame is drawn in one still view only,
+// so its errors are those of the program's passes averaged on that path; any other point (and
+// the frame along a motion, over its frames) its own.
 const MeasuredPoint* errorsOf(const std::vector<MeasuredPoint>& points, const MeasuredPoint& p)
 {
     const int program = static_cast<int>(programPattern().size());
+    if (p.declared.motion != Motion::Still) {
+        return &p;
+    }
     if (p.declared.role == Role::AccumulationFrame) {
         return pointOf(points, Role::AccumulatedPasses, "program", program);
     }
@@ -300,9 +317,14 @@ void addErrors(ScenePart& part, std::vector<Tested>& family, ErrorMeasure measur
         addShared(error, part.points);
         const MeasuredPoint* standIn = standInOf(part);
         for (const MeasuredPoint& p : part.points) {
-            if (setAgainstFrame(p.declared) && p.declared.motion == Motion::Still) {
-                error.add(errorsOf(part.points, p), standIn);
+            if (!setAgainstFrame(p.declared)) {
+                continue;
             }
+            // Along a motion there is no still frame to set a point against: the frame's own
+            // passes drawn on the same frames stand for it there.
+            error.add(errorsOf(part.points, p), p.declared.motion == Motion::Still
+                                                    ? standIn
+                                                    : frameAlong(part.points, p.declared.motion));
         }
         pairs = error.pairs();
         part.size->errorComparisons.insert(part.size->errorComparisons.end(), pairs.begin(),
@@ -495,17 +517,20 @@ void compareWithFrame(SweepResult& size, const std::vector<Tested>& costs,
             c.cost->frameFigure = frame->figures.time.median;
         }
         const MeasuredPoint* viewed = errorsOf(size.points, p);
-        if (standIn != nullptr && viewed != nullptr) {
+        const MeasuredPoint* against = p.declared.motion == Motion::Still
+                                           ? standIn
+                                           : frameAlong(size.points, p.declared.motion);
+        if (against != nullptr && viewed != nullptr && against != viewed) {
             const std::string& name = viewed->declared.name;
-            c.rmse = judgementOf(errors, size, name, size.frameErrorsOf, false);
-            c.flip = judgementOf(flips, size, name, size.frameErrorsOf, false);
+            c.rmse = judgementOf(errors, size, name, against->declared.name, false);
+            c.flip = judgementOf(flips, size, name, against->declared.name, false);
             if (c.rmse) {
                 c.rmse->pointFigure = meanOf(viewed->figures.rmseViews);
-                c.rmse->frameFigure = meanOf(standIn->figures.rmseViews);
+                c.rmse->frameFigure = meanOf(against->figures.rmseViews);
             }
             if (c.flip) {
                 c.flip->pointFigure = meanOf(viewed->figures.flipViews);
-                c.flip->frameFigure = meanOf(standIn->figures.flipViews);
+                c.flip->frameFigure = meanOf(against->figures.flipViews);
             }
         }
         size.againstFrame.push_back(c);
