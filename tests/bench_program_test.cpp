@@ -287,6 +287,8 @@ void checkFamilies(const nlohmann::json& json)
         onCpu)
         << json["ranked_by_reason"] << " on " << json["renderer"];
     EXPECT_GT(json["cores"].get<int>(), 0);
+    // The allowed CPUs are a part of the machine's online ones, which are said beside them.
+    EXPECT_GE(json["online_cpus"].get<int>(), json["cores"].get<int>());
     EXPECT_TRUE(json["cpu_model"].is_string());
     for (const char* when : {"before", "after"}) {
         EXPECT_EQ(json["load"][when].size(), 3u) << json["load"];
@@ -429,8 +431,20 @@ void checkErrors(const nlohmann::json& size, Points& points)
     }
 }
 
-// Each alternative against the program's frame, on cost and on both errors, its verdict the
-// same as the families' lists.
+// Whether the report's first screen lists a point beside the program's frame: each path's frame,
+// each alternative, one plain pass and the searched sets of more than one pass in the float
+// framebuffer.
+bool listedBesideFrame(const nlohmann::json& p)
+{
+    const std::string role = p["role"].is_null() ? "" : p["role"].get<std::string>();
+    return p["alternative"].get<bool>() || role == "plain-pass" || role == "accumulation-frame" ||
+           role == "framebuffer-frame" ||
+           (role == "framebuffer-passes" && p["pattern"] == "searched" &&
+            p["passes"].get<int>() > 1);
+}
+
+// Each technique the first screen lists against the program's frame, on cost and on both
+// errors, its verdict the same as the families' lists: a row without a pair on a measure fails.
 void checkAgainstFrame(const nlohmann::json& size, Points& points)
 {
     const nlohmann::json& against = size["against_frame"];
@@ -445,14 +459,38 @@ void checkAgainstFrame(const nlohmann::json& size, Points& points)
         {"cost", {"rankings", "alike_costs"}},
         {"rmse", {"error_rankings", "alike_errors"}},
         {"flip", {"flip_rankings", "alike_flips"}}};
+    // A path's frame is drawn in one view: its errors are those of the program's passes there.
+    const auto errorsOf = [&](const std::string& name) {
+        const nlohmann::json& role = points[name]["role"];
+        const char* passes = role == "accumulation-frame"  ? "accumulated-passes"
+                             : role == "framebuffer-frame" ? "framebuffer-passes"
+                                                           : nullptr;
+        return passes == nullptr
+                   ? name
+                   : nameOf(size, {{"role", passes}, {"pattern", "program"}, {"passes", 8}});
+    };
+    // Along a motion, the errors are set against the frame's passes drawn on the same frames.
+    const auto frameAlong = [&](const nlohmann::json& motion) {
+        for (const auto& [name, p] : points) {
+            if (p["role"] == points[frame]["role"] && p["motion"] == motion) {
+                return name;
+            }
+        }
+        return std::string();
+    };
     std::set<std::string> alternatives;
     for (const nlohmann::json& c : against["alternatives"]) {
         const std::string name = c["point"].get<std::string>();
         alternatives.insert(name);
         ASSERT_TRUE(points.count(name)) << c;
+        EXPECT_NE(name, frame) << c;
         EXPECT_FALSE(c["cost"].is_null()) << c;
-        // Along a motion no still view pairs with its frames.
-        EXPECT_EQ(c["rmse"].is_null(), !points[name]["motion"].is_null()) << c;
+        const nlohmann::json& motion = points[name]["motion"];
+        const std::string reference =
+            motion.is_null() ? against["errors_of"].get<std::string>() : frameAlong(motion);
+        // Every row is compared on each error but the frame's own passes along a motion.
+        EXPECT_FALSE(reference.empty()) << c;
+        EXPECT_EQ(c["rmse"].is_null(), reference == name) << c;
         EXPECT_EQ(c["flip"].is_null(), c["rmse"].is_null()) << c;
         for (const auto& [measure, list] : lists) {
             const nlohmann::json& j = c[measure];
@@ -466,14 +504,14 @@ void checkAgainstFrame(const nlohmann::json& size, Points& points)
                 EXPECT_LE(j["ci_low"].get<double>(), j["estimate"].get<double>()) << c;
                 EXPECT_LE(j["estimate"].get<double>(), j["ci_high"].get<double>()) << c;
             }
-            const std::string other =
-                measure == "cost" ? frame : against["errors_of"].get<std::string>();
+            const std::string other = measure == "cost" ? frame : reference;
+            const std::string self = measure == "cost" ? name : errorsOf(name);
             const char* lesser = measure == "cost" ? "cheaper" : "better";
             const char* greater = measure == "cost" ? "dearer" : "worse";
             const auto names = [&](const nlohmann::json& k) {
                 return std::set<std::string>{k[lesser], k[greater]};
             };
-            const std::set<std::string> pair{name, other};
+            const std::set<std::string> pair{self, other};
             const auto in = [&](const char* kind) {
                 return std::any_of(size[kind].begin(), size[kind].end(),
                                    [&](const nlohmann::json& k) { return names(k) == pair; });
@@ -488,7 +526,9 @@ void checkAgainstFrame(const nlohmann::json& size, Points& points)
             << c;
     }
     for (const auto& [name, point] : points) {
-        EXPECT_EQ(alternatives.count(name) > 0, point["alternative"].get<bool>()) << name;
+        EXPECT_EQ(alternatives.count(name) > 0,
+                  name != frame && point["available"].get<bool>() && listedBesideFrame(point))
+            << name;
     }
 }
 

@@ -42,7 +42,7 @@ def point(size, name):
     return next(p for p in size["points"] if p["name"] == name)
 
 
-OPTIONAL_TOP = ["load", "cpu_model", "cores", "ranked_by", "ranked_by_reason", "ranking_tests", "near_axis_coverage_error",
+OPTIONAL_TOP = ["load", "cpu_model", "cores", "online_cpus", "ranked_by", "ranked_by_reason", "ranking_tests", "near_axis_coverage_error",
                 "near_axis_degrees", "thread_counts", "flip_viewing"]
 OPTIONAL_TRUTH = ["coverage_error", "near_axis_coverage_error", "judges_up_to_samples_per_pixel"]
 OPTIONAL_SIZE = ["floor", "frame_over_floor", "alike_costs", "alike_errors", "truth_error", "flip_rankings",
@@ -166,6 +166,11 @@ def flip_ranking():
     expect(says not in report, "a pair both measures order alike is still said to differ")
     expect("- At 48 × 48 the two measures order each of the 42 pairs alike." in report,
            "two measures that agree are not said to")
+    # A pinned run says how many of the machine's CPUs it was allowed, not the allowed as the whole.
+    pinned = copy.deepcopy(data)
+    pinned["online_cpus"] = 16
+    expect("15 of the machine's 16 online CPUs allowed to the benchmark" in report_of(pinned),
+           "a pinned run does not say the machine's CPUs beside the allowed ones")
     # The maps' caption names what they show, and each picture's own FLIP, from the results.
     expect("one plain pass (0.0531)" in report_of(data), "the FLIP maps' caption does not give the plain pass's FLIP")
 
@@ -176,7 +181,7 @@ def new_fields():
     new, before = report_of(data), report_of(without_optional_fields(data))
     said = {
         "the load": "was 1.56, 2.49, 3.17 before the first measurement and 2.26, 2.58, 3.19 after",
-        "the CPU and cores": "on AMD EPYC, 15 of the machine's 15 CPUs allowed",
+        "the CPU and cores": "on AMD EPYC, 15 CPUs allowed to the benchmark",
         "which time ranks": "use the wall-clock time (`time_ms`). The two do not time the same work",
         "both times": "`GL_TIME_ELAPSED` timer queries",
         "the ranking tests": "the smallest it can give, every round (or view) of one sign, is 6.2e-2 for the costs "
@@ -717,6 +722,31 @@ def first_screen():
     three = first_table(report_of(compared), "48 × 48")["3 × 3 supersampling"]
     expect(three[6:] == ["not separated", "not separated"],
            f"compared and not ranked, the errors' verdicts are not neutral: {three}")
+
+    # Every row beside the frame with a judgement on each measure (the plain pass, the other path's
+    # frame and the searched sets as well as the alternatives): a verdict in every cell; a row
+    # whose pair with the frame is missing on a measure reads "not compared" there.
+    from benchmark.choice import is_listed
+    judged = copy.deepcopy(data)
+    size = judged["sizes"][0]
+    beside = [p for p in size["points"] if p["available"] and is_listed(p)
+              and p["name"] != "program-frame-accumulation" and not p.get("motion")]
+    expect({p["role"] for p in beside} >= {"plain-pass", "framebuffer-frame", "framebuffer-passes"},
+           f"the fixture's first screen lacks a row beside the alternatives: {[p['name'] for p in beside]}")
+    size["against_frame"] = {
+        "frame": "program-frame-accumulation", "errors_of": "accumulation-program-8-passes",
+        "alternatives": [{"point": p["name"], "cost": judgement("not separated", 1.0, None, None),
+                          "rmse": judgement("alike", 0.0, -0.01, 0.01),
+                          "flip": judgement("better", -0.001, -0.002, -0.0005)} for p in beside]}
+    rows = first_table(report_of(judged), "48 × 48")
+    for p in beside:
+        expect(rows[label(p)][5:] == ["not separated", "alike", "lower"],
+               f"{p['name']}: its judgements against the frame are not its row's verdicts: {rows[label(p)]}")
+    plain = next(c for c in size["against_frame"]["alternatives"] if c["point"] == "plain-pass")
+    plain["flip"] = None
+    rows = first_table(report_of(judged), "48 × 48")
+    expect(rows["one plain pass"][7] == "not compared",
+           f"a row without its FLIP pair with the frame is not said to be not compared: {rows['one plain pass']}")
 
     # One point better than every other still one on cost and both errors: the frontier alone.
     best = copy.deepcopy(data)

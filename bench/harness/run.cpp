@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +28,13 @@ int cpuCount()
 {
     cpu_set_t cpus;
     return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+}
+
+// The machine's online CPUs, which a pinned run's allowed ones are a part of.
+int onlineCpuCount()
+{
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 0;
 }
 
 // The load average over 1, 5 and 15 minutes, or nothing where /proc/loadavg cannot be read.
@@ -106,6 +114,7 @@ RunInfo startRun(const Options& options)
         run.threads = threads;
     }
     run.cpus = cpuCount();
+    run.onlineCpus = onlineCpuCount();
     run.cpuModel = cpuModel();
     run.timerQueries = hasTimerQueries();
     run.loadBefore = loadAverage();

@@ -19,6 +19,7 @@ struct RunInfo {
     std::string version;
     std::string threads;   // LP_NUM_THREADS as set, empty when unset
     int cpus = 0;          // the CPUs this process may run on
+    int onlineCpus = 0;    // the machine's online CPUs, whichever this process may use
     std::string cpuModel;  // /proc/cpuinfo's "model name"; empty where it has none
     // /proc/loadavg's 1-, 5- and 15-minute load before the first measurement and after the
     // last; empty where it cannot be read.

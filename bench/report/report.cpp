@@ -66,6 +66,7 @@ nlohmann::json headerJson(const RunInfo& run)
         {"version", run.version},
         {"lp_num_threads", run.threads.empty() ? nlohmann::json() : nlohmann::json(run.threads)},
         {"cpus", run.cpus},
+        {"online_cpus", run.onlineCpus > 0 ? nlohmann::json(run.onlineCpus) : nlohmann::json()},
         {"ground_truth",
          {{"samples_per_pixel", run.supersampling * run.supersampling},
           {"grid", sizeName({run.supersampling, run.supersampling})},
@@ -89,10 +90,10 @@ nlohmann::json headerJson(const RunInfo& run)
 void printHeader(const RunInfo& run)
 {
     std::printf(
-        "jitterscene-bench on %s, OpenGL %s; %s, %d CPUs\n", run.renderer.c_str(),
-        run.version.c_str(),
+        "jitterscene-bench on %s, OpenGL %s; %s, %d of the machine's %d CPUs allowed\n",
+        run.renderer.c_str(), run.version.c_str(),
         run.threads.empty() ? "LP_NUM_THREADS unset" : ("LP_NUM_THREADS=" + run.threads).c_str(),
-        run.cpus);
+        run.cpus, run.onlineCpus);
     auto load = [](const std::vector<double>& l) {
         char text[32] = "unknown";
         if (l.size() == 3) {

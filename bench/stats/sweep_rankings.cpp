@@ -180,6 +180,47 @@ const MeasuredPoint* standInOf(const ScenePart& part)
     return nullptr;
 }
 
+// A technique the report's first screen sets against the program's frame: each path's frame,
+// each alternative, one plain pass, and the searched sets of more than one pass in the float
+// framebuffer.
+bool setAgainstFrame(const DeclaredPoint& p)
+{
+    return p.alternative || p.role == Role::PlainPass || p.role == Role::AccumulationFrame ||
+           p.role == Role::FramebufferFrame ||
+           (p.role == Role::FramebufferPasses && p.pattern == "searched" && p.passes > 1);
+}
+
+// The program's frame's passes drawn along `motion`, the motion's points' reference; or none.
+const MeasuredPoint* frameAlong(const std::vector<MeasuredPoint>& points, Motion motion)
+{
+    for (const MeasuredPoint& p : points) {
+        if ((p.declared.role == Role::AccumulationFrame ||
+             p.declared.role == Role::FramebufferFrame) &&
+            p.declared.motion == motion && motion != Motion::Still) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+// The point whose views stand for `p`'s errors: a path's frame is drawn in one still view only,
+// so its errors are those of the program's passes averaged on that path; any other point (and
+// the frame along a motion, over its frames) its own.
+const MeasuredPoint* errorsOf(const std::vector<MeasuredPoint>& points, const MeasuredPoint& p)
+{
+    const int program = static_cast<int>(programPattern().size());
+    if (p.declared.motion != Motion::Still) {
+        return &p;
+    }
+    if (p.declared.role == Role::AccumulationFrame) {
+        return pointOf(points, Role::AccumulatedPasses, "program", program);
+    }
+    if (p.declared.role == Role::FramebufferFrame) {
+        return pointOf(points, Role::FramebufferPasses, "program", program);
+    }
+    return &p;
+}
+
 // Times: every point against the program's frame on each path, the paths against each other
 // (the floor among the points), and the pairs shared with the errors. Tested on the logarithms
 // of the within-round ratios, so a ratio and its inverse are ranked alike.
@@ -266,8 +307,7 @@ std::vector<double> blocked(const std::vector<double>& differences, Motion motio
 }
 
 // The pairs whose errors are compared, RMSE's and FLIP's alike, recorded in the part's size: the
-// pairs shared with the costs, and the alternatives drawn in the still views set against the
-// program's frame there.
+// pairs shared with the costs, and what the first screen lists set against the program's frame.
 std::vector<PointPair> errorPairs(ScenePart& part)
 {
     const std::map<std::string, const MeasuredPoint*> viewed = measured(part, true);
@@ -275,8 +315,12 @@ std::vector<PointPair> errorPairs(ScenePart& part)
     addShared(error, part.points);
     const MeasuredPoint* standIn = standInOf(part);
     for (const MeasuredPoint& p : part.points) {
-        if (p.declared.alternative && p.declared.motion == Motion::Still) {
-            error.add(&p, standIn);
+        if (setAgainstFrame(p.declared)) {
+            // Along a motion there is no still frame to set a point against: the frame's own
+            // passes drawn on the same frames stand for it there.
+            error.add(errorsOf(part.points, p), p.declared.motion == Motion::Still
+                                                    ? standIn
+                                                    : frameAlong(part.points, p.declared.motion));
         }
     }
     std::vector<PointPair> pairs = error.pairs();
@@ -453,8 +497,9 @@ std::optional<FrameJudgement> judgementOf(const std::vector<Tested>& family,
     return std::nullopt;
 }
 
-// Each alternative against the program's frame: its cost against the frame's, its errors
-// against those of the passes that stand for the frame's.
+// Each technique the first screen lists against the program's frame: its cost against the
+// frame's, its errors (or those of the passes standing for them) against those of the passes
+// that stand for the frame's.
 void compareWithFrame(SweepResult& size, const std::vector<Tested>& costs,
                       const std::vector<Tested>& errors, const std::vector<Tested>& flips)
 {
@@ -465,7 +510,8 @@ void compareWithFrame(SweepResult& size, const std::vector<Tested>& costs,
         return;
     }
     for (const MeasuredPoint& p : size.points) {
-        if (!p.declared.alternative || !p.measured() || p.declared.scene != kProgramScene) {
+        if (&p == frame || !setAgainstFrame(p.declared) || !p.measured() ||
+            p.declared.scene != kProgramScene) {
             continue;
         }
         FrameComparison c{p.declared.name, {}, {}, {}};
@@ -474,16 +520,21 @@ void compareWithFrame(SweepResult& size, const std::vector<Tested>& costs,
             c.cost->pointFigure = p.figures.time.median;
             c.cost->frameFigure = frame->figures.time.median;
         }
-        if (standIn != nullptr) {
-            c.rmse = judgementOf(errors, size, p.declared.name, size.frameErrorsOf, false);
-            c.flip = judgementOf(flips, size, p.declared.name, size.frameErrorsOf, false);
+        const MeasuredPoint* viewed = errorsOf(size.points, p);
+        const MeasuredPoint* against = p.declared.motion == Motion::Still
+                                           ? standIn
+                                           : frameAlong(size.points, p.declared.motion);
+        if (against != nullptr && viewed != nullptr && against != viewed) {
+            const std::string& name = viewed->declared.name;
+            c.rmse = judgementOf(errors, size, name, against->declared.name, false);
+            c.flip = judgementOf(flips, size, name, against->declared.name, false);
             if (c.rmse) {
-                c.rmse->pointFigure = meanOf(p.figures.rmseViews);
-                c.rmse->frameFigure = meanOf(standIn->figures.rmseViews);
+                c.rmse->pointFigure = meanOf(viewed->figures.rmseViews);
+                c.rmse->frameFigure = meanOf(against->figures.rmseViews);
             }
             if (c.flip) {
-                c.flip->pointFigure = meanOf(p.figures.flipViews);
-                c.flip->frameFigure = meanOf(standIn->figures.flipViews);
+                c.flip->pointFigure = meanOf(viewed->figures.flipViews);
+                c.flip->frameFigure = meanOf(against->figures.flipViews);
             }
         }
         size.againstFrame.push_back(c);

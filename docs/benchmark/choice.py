@@ -147,6 +147,9 @@ def size_table(r, s):
                  str(memory) if memory is not None else "—"]
         if p is program:
             cells += ["the frame"] * 3
+        elif p["role"] == program["role"] and p.get("motion"):
+            # The frame's passes along a motion: what the motion's points' errors are set against.
+            cells += [with_ratio(s, p, program)] + ["the frame here"] * 2
         else:
             cells += [with_ratio(s, p, program)] + [against_frame(s, p, program, m) for m in ("rmse", "flip")]
         rows.append(cells)
@@ -225,9 +228,12 @@ def first_screen(r):
         "*cheaper*/*dearer* or *lower*/*higher* where a test ranks the pair, *alike* where it calls "
         "them alike, *not separated* where it was compared and not ranked, *not compared* where the "
         "results hold no such comparison. The program's frame is drawn in the unshifted view only; "
-        "the others are view means; temporal anti-aliasing and the restarting progressive points "
-        "are measured along a motion, and a frame of progressive accumulation is not its picture: that "
-        "took as many frames as the point names.\n\n"
+        "the others are view means. Along a motion there is no still frame: the errors there are set "
+        "against the frame's eight passes drawn on the same frames (*the frame here*), on the means of "
+        "blocks of consecutive frames as every comparison along a motion is, and so few blocks seldom "
+        "separate a pair. Temporal anti-aliasing and the restarting progressive points are measured "
+        "along a motion, and a frame of progressive accumulation is not its picture: that took as "
+        "many frames as the point names.\n\n"
         "¹ What the technique allocates a pixel beyond the window's own colour and depth, counted "
         "from its buffers: 4 bytes an 8-bit RGBA or 24-bit depth texel, 8 an RGBA16F texel, 16 an "
         "RGBA32F one. The accumulation buffer is 16 bits a channel (8); the framebuffer path keeps "

@@ -14,8 +14,11 @@ def host(r):
         line += f", `LP_NUM_THREADS={d['lp_num_threads']}`"
     if d.get("cpu_model"):
         line += f", on {md(d['cpu_model'])}"
-    if d.get("cores") and d.get("cpus"):
-        line += f", {d['cores']} of the machine's {d['cpus']} CPUs allowed to the benchmark"
+    if d.get("cores") and d.get("online_cpus"):
+        line += f", {d['cores']} of the machine's {d['online_cpus']} online CPUs allowed to the benchmark"
+    elif d.get("cores"):
+        # Older results kept only the allowed CPUs, not how many the machine has.
+        line += f", {d['cores']} CPUs allowed to the benchmark (the machine's own count not recorded)"
     elif d.get("cpus"):
         line += f", {d['cpus']} CPUs"
     line += "."

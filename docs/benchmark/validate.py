@@ -452,7 +452,7 @@ def host(data):
         integer(threads, "lp_num_threads", 1)
     integer(field(data, "rounds", ""), "rounds", 1)
     integer(field(data, "warm_up_rounds", ""), "warm_up_rounds")
-    for key in ("cores", "cpus"):
+    for key in ("cores", "cpus", "online_cpus"):
         if data.get(key) is not None:
             integer(data[key], key, 1)
     if data.get("coverage_edges") is not None:
