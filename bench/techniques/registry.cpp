@@ -30,10 +30,12 @@ const SweepTechnique* const kTechniques[] = {
 };
 
 // The techniques that draw any scene, whose still points are measured on the scenes beside the
-// program's; the program's frame, its floor and the blends draw only its own.
+// program's (and temporal anti-aliasing, along the fast orbit where a scene uncovers); the
+// program's frame, its floor and the blends draw only its own.
 const SweepTechnique* const kSceneTechniques[] = {
-    &kPlainPassTechnique,     &kJitteredPassesTechnique, &kProgressiveTechnique,
-    &kSupersamplingTechnique, &kMultisamplingTechnique,  &kPostFilterTechnique,
+    &kPlainPassTechnique,  &kJitteredPassesTechnique, &kProgressiveTechnique,
+    &kTemporalTechnique,   &kSupersamplingTechnique,  &kMultisamplingTechnique,
+    &kPostFilterTechnique,
 };
 
 // The passes the scenes' jittered passes are planned at: the program's table has eight.
@@ -41,11 +43,13 @@ const std::vector<int> kScenePasses = {8};
 
 // Whether a point planned on a scene beside the program's is measured there: a plain pass, the
 // program's eight passes on either path, 2 x 2 and 3 x 3 supersampling, 4x and 8x
-// multisampling, the post filter, and eight frames of progressive accumulation.
-bool measuredOnEveryScene(const DeclaredPoint& p)
+// multisampling, the post filter, and eight frames of progressive accumulation; and where the
+// scene uncovers, a plain pass and temporal anti-aliasing along the fast orbit.
+bool measuredOnScene(const DeclaredPoint& p, const BenchScene& scene)
 {
     if (p.motion != Motion::Still) {
-        return false;
+        return scene.uncovers && p.motion == Motion::FastOrbit &&
+               (p.role == Role::PlainPass || p.technique == "temporal");
     }
     const bool programPasses =
         (p.role == Role::AccumulatedPasses || p.role == Role::FramebufferPasses) &&
@@ -93,7 +97,7 @@ void planScene(const SweepGl& gl, WindowSize size, const BenchScene& scene,
     const std::string at = std::string("@") + scene.name;
     for (SweepEntry& entry : planned) {
         DeclaredPoint& p = entry.point;
-        if (!measuredOnEveryScene(p)) {
+        if (!measuredOnScene(p, scene)) {
             continue;
         }
         p.name += at;
