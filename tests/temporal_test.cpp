@@ -4,6 +4,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "bench/metrics/quality.h"
 #include "bench/patterns/pattern_search.h"
 #include "bench/patterns/patterns.h"
+#include "bench/scenes/scenes.h"
 #include "bench/sweep/camera.h"
 #include "bench/sweep/sweep.h"
 #include "bench/techniques/techniques.h"
@@ -157,6 +160,65 @@ TEST_F(TemporalTest, AlongTheOrbitItComesCloserToTheTruthThanAPlainPass)
     const double temporalError = compare(resolved, truth.linear).rmse;
     const double plainError = compare(pass, truth.linear).rmse;
     EXPECT_LT(temporalError, plainError) << "temporal against the truth, and a plain pass";
+}
+
+TEST_F(TemporalTest, OnTheSameColourSceneDepthRejectionGhostsLessWhereUncovered)
+{
+    // The scene built to be uncovered: a panel and the wall behind it striped in the same
+    // colours, so that where the fast orbit uncovers the wall, the neighbourhood's colours can
+    // hold what the history kept of the panel, and only its depth says it is stale. The chosen
+    // form with and without rejection, drawn on the same frames, their error taken on the
+    // pixels uncovered as the sweep takes it, against each frame's own truth.
+    const auto& scenes = benchScenes();
+    const auto found = std::find_if(scenes.begin(), scenes.end(),
+                                    [](const BenchScene* scene) { return scene->uncovers; });
+    ASSERT_NE(found, scenes.end()) << "no scene of the benchmark's is built to be uncovered";
+    const std::unique_ptr<PassScene> scene = (*found)->make();
+    // The chosen form reconstructs its pass, so that where the history is dropped it starts
+    // from the pass filtered, not from one aliased sample.
+    TemporalChoices chosen;
+    chosen.reconstruction = true;
+    TemporalChoices withoutRejection = chosen;
+    withoutRejection.depthRejection = false;
+    TemporalAntialiasing rejecting(kSize, kSize, searchedPattern(16), kTemporalWeight, chosen);
+    TemporalAntialiasing keeping(kSize, kSize, searchedPattern(16), kTemporalWeight,
+                                 withoutRejection);
+    std::vector<SweepEntry> entries;
+    for (TemporalAntialiasing* temporal : {&rejecting, &keeping}) {
+        DeclaredPoint point;
+        point.motion = Motion::FastOrbit;
+        point.frames = kOrbitFrames;
+        point.reportFrom = kOrbitReportFrom;
+        SweepEntry entry{point, nullptr, nullptr};
+        entry.drawPosed = [&scene, temporal](const CameraPose& pose) {
+            temporal->drawFrame(*scene, 1.0, pose);
+        };
+        entries.push_back(entry);
+    }
+    double squares[2] = {0.0, 0.0};
+    long uncovered = 0;
+    Picture last[2];
+    drawAlongMotion({&entries[0], &entries[1]}, *scene, Motion::FastOrbit, {kSize, kSize},
+                    [&](size_t e, const Picture& frame, const MotionFrame& known) {
+                        for (size_t p = 0; p < known.uncovered.size(); ++p) {
+                            if (!known.uncovered[p]) {
+                                continue;
+                            }
+                            uncovered += e == 0 ? 1 : 0;
+                            for (size_t c = 3 * p; c < 3 * p + 3; ++c) {
+                                const double d = frame.rgb[c] - known.truth.linear.rgb[c];
+                                squares[e] += d * d;
+                            }
+                        }
+                        last[e] = frame;
+                    });
+    keep("rejecting", last[0]);
+    keep("keeping", last[1]);
+    ASSERT_GT(uncovered, 0) << "the orbit uncovered nothing";
+    const double rejectingError = std::sqrt(squares[0] / (3.0 * uncovered));
+    const double keepingError = std::sqrt(squares[1] / (3.0 * uncovered));
+    EXPECT_LT(rejectingError, keepingError)
+        << "on " << uncovered << " uncovered pixels: with depth rejection, and without";
 }
 
 }  // namespace

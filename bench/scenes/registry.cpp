@@ -5,7 +5,7 @@
 #include "bench/scenes/scenes.h"
 
 extern const BenchScene kSolidsScene, kWiresScene, kSpecularScene, kCheckerboardScene,
-    kMipmappedCheckerboardScene, kFenceScene, kAlphaToCoverageFenceScene;
+    kMipmappedCheckerboardScene, kFenceScene, kAlphaToCoverageFenceScene, kSameColourScene;
 
 const std::vector<const BenchScene*>& benchScenes()
 {
@@ -17,6 +17,7 @@ const std::vector<const BenchScene*>& benchScenes()
         &kMipmappedCheckerboardScene,  // checkerboard.cpp
         &kFenceScene,                  // fence.cpp
         &kAlphaToCoverageFenceScene,   // fence.cpp
+        &kSameColourScene,             // same_colour.cpp
     };
     return scenes;
 }

@@ -22,6 +22,9 @@ struct BenchScene {
     // The scene this one varies where a pass is multisampled, drawn and judged beside it and
     // never swept on its own; none for most.
     const char* variantOf = nullptr;
+    // Whether its solids uncover one another as the camera turns: its temporal points are
+    // measured along the fast orbit beside a plain pass's.
+    bool uncovers = false;
 };
 
 // How a scene's file fills in `make` for its class.

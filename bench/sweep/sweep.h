@@ -261,8 +261,8 @@ struct MotionFrame {
     std::vector<bool> uncovered;
 };
 
-// Draws `entries`, all of `motion` with the same frames and reportFrom, along it from a fresh
-// start, frame by frame in turn, and hands each one's frames from reportFrom on, with what is
+// Draws `entries`, all of `motion` on `scene` with the same frames and reportFrom, along it from a
+// fresh start, frame by frame in turn, and hands each one's frames from reportFrom on, with what is
 // known of that frame (made once for all of them), to `seen` with the entry's index. Returns
 // each one's first use: the ms of its `prepare` before its first frame (each frame's is run
 // untimed), and of that first frame.
@@ -271,7 +271,8 @@ struct MotionFirstUse {
     double firstFrameMs = 0.0;
 };
 std::vector<MotionFirstUse> drawAlongMotion(
-    const std::vector<const SweepEntry*>& entries, Motion motion, WindowSize size,
+    const std::vector<const SweepEntry*>& entries, const PassScene& scene, Motion motion,
+    WindowSize size,
     const std::function<void(size_t entry, const Picture& frame, const MotionFrame& known)>& seen);
 
 using SweepProgress = std::function<void(const std::string&)>;

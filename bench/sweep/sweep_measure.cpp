@@ -413,15 +413,15 @@ void seeMotionFrame(Sweep& s, size_t i, const Picture& frame, const MotionFrame&
                       g.flips.back(), lastFrame ? &s.flipMaps[point.name] : nullptr);
 }
 
-// The points drawn frame by frame along a motion; the picture kept is each one's last frame,
-// of the unmoved view.
-void measureMotion(Sweep& s, Motion motion)
+// The points of scene k drawn frame by frame along a motion; the picture kept is each one's
+// last frame, of the unmoved view.
+void measureMotion(Sweep& s, Motion motion, size_t k)
 {
     std::vector<size_t> along;
     std::vector<const SweepEntry*> entries;
     for (size_t i = 0; i < s.plan.size(); ++i) {
         const DeclaredPoint& point = s.plan[i].point;
-        if (point.motion == motion && point.unavailable.empty()) {
+        if (point.motion == motion && point.unavailable.empty() && s.sceneOf[i] == k) {
             along.push_back(i);
             entries.push_back(&s.plan[i]);
             s.progress(point.name + ": " + std::to_string(point.frames) +
@@ -431,11 +431,13 @@ void measureMotion(Sweep& s, Motion motion)
         }
     }
     std::vector<Picture> last(along.size());
-    const std::vector<MotionFirstUse> firstUse = drawAlongMotion(
-        entries, motion, s.size, [&](size_t e, const Picture& frame, const MotionFrame& known) {
-            seeMotionFrame(s, along[e], frame, known);
-            last[e] = frame;
-        });
+    const PassScene& scene = k == 0 ? programScene() : *s.scenes[k];
+    const std::vector<MotionFirstUse> firstUse =
+        drawAlongMotion(entries, scene, motion, s.size,
+                        [&](size_t e, const Picture& frame, const MotionFrame& known) {
+                            seeMotionFrame(s, along[e], frame, known);
+                            last[e] = frame;
+                        });
     for (size_t e = 0; e < along.size(); ++e) {
         const size_t i = along[e];
         s.gathered[i].setupMs += firstUse[e].setupMs;
@@ -535,7 +537,9 @@ SweepResult measureSweep(std::vector<SweepEntry> plan, WindowSize size, int roun
     measureViews(s);
     measureShimmer(s);
     for (const Motion motion : {Motion::Pan, Motion::Orbit, Motion::FastOrbit}) {
-        measureMotion(s, motion);
+        for (size_t k = 0; k < s.scenes.size(); ++k) {
+            measureMotion(s, motion, k);
+        }
     }
     // The FLIP still being worked out, before any timing it would slow.
     progress("the last pictures' FLIP");

@@ -15,7 +15,6 @@
 #include "bench/error.h"
 #include "bench/metrics/timing.h"
 #include "bench/sweep/sweep.h"
-#include "scene/scene.h"
 
 namespace {
 
@@ -306,8 +305,80 @@ std::vector<CameraPose> motionPoses(Motion motion, int frames)
     return poses;
 }
 
+namespace {
+
+// Each entry led up to the motion's first frame, to forget what the frames before it left.
+void leadUp(const std::vector<const SweepEntry*>& entries, const CameraPose& first)
+{
+    for (const SweepEntry* entry : entries) {
+        if (entry->lead) {
+            entry->lead(first.shift);
+        }
+    }
+}
+
+bool anyToldUncovered(const std::vector<const SweepEntry*>& entries)
+{
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const SweepEntry* entry) { return bool(entry->beforeFrame); });
+}
+
+// Frame f of every entry, each told first what the frame uncovers, its prepare untimed and its
+// draw timed; from reportFrom on, each one's picture kept in `frames`.
+void drawEntries(const std::vector<const SweepEntry*>& entries, size_t f, const CameraPose& pose,
+                 const std::vector<bool>& justUncovered, int reportFrom, WindowSize size,
+                 std::vector<Picture>& frames, std::vector<MotionFirstUse>& firstUse)
+{
+    for (size_t e = 0; e < entries.size(); ++e) {
+        const SweepEntry& entry = *entries[e];
+        if (entry.beforeFrame) {
+            entry.beforeFrame(justUncovered);
+        }
+        if (entry.prepare) {
+            const double prepared = timeOnce(entry.prepare);
+            if (f == 0) {
+                firstUse[e].setupMs = prepared;
+            }
+        }
+        const double ms = timeOnce([&] {
+            if (entry.drawPosed) {
+                entry.drawPosed(pose);
+            } else {
+                entry.draw(pose.shift);
+            }
+        });
+        if (f == 0) {
+            firstUse[e].firstFrameMs = ms;
+        }
+        if (static_cast<int>(f) >= reportFrom) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            frames[e] = readPicture(size.width, size.height);
+        }
+    }
+}
+
+// What is known of a reported frame: its truth, and what it uncovered since any of `before`.
+MotionFrame knownOf(const PassScene& scene, const CameraPose& pose, WindowSize size,
+                    const SeenFrame& now, const std::deque<SeenFrame>& before)
+{
+    const double aspect = static_cast<double>(size.width) / size.height;
+    MotionFrame known;
+    std::vector<const SeenFrame*> earlier;
+    for (const SeenFrame& then : before) {
+        earlier.push_back(&then);
+    }
+    known.uncovered = uncoveredPixels(now, earlier, size);
+    known.truth = supersampledBoth(
+        size.width, size.height, kSupersampling, truthTileSize(),
+        [&](const Region& region) { drawPosedRegion(scene, aspect, pose, size, region); });
+    return known;
+}
+
+}  // namespace
+
 std::vector<MotionFirstUse> drawAlongMotion(
-    const std::vector<const SweepEntry*>& entries, Motion motion, WindowSize size,
+    const std::vector<const SweepEntry*>& entries, const PassScene& scene, Motion motion,
+    WindowSize size,
     const std::function<void(size_t entry, const Picture& frame, const MotionFrame& known)>& seen)
 {
     std::vector<MotionFirstUse> firstUse(entries.size());
@@ -317,15 +388,8 @@ std::vector<MotionFirstUse> drawAlongMotion(
     const double aspect = static_cast<double>(size.width) / size.height;
     const std::vector<CameraPose> poses = motionPoses(motion, entries[0]->point.frames);
     const int reportFrom = entries[0]->point.reportFrom;
-    for (const SweepEntry* entry : entries) {
-        if (entry->lead) {
-            entry->lead(poses[0].shift);
-        }
-    }
-    bool toldUncovered = false;
-    for (const SweepEntry* entry : entries) {
-        toldUncovered = toldUncovered || entry->beforeFrame;
-    }
+    leadUp(entries, poses[0]);
+    const bool toldUncovered = anyToldUncovered(entries);
     const SurfaceReader reader;
     std::vector<Picture> frames(entries.size());
     std::deque<SeenFrame> before;  // the frames before, the last one first
@@ -334,51 +398,16 @@ std::vector<MotionFirstUse> drawAlongMotion(
         // Seen first, so that an entry can be told what this frame uncovers before it draws.
         SeenFrame now = reader.read(size, [&] {
             loadPose(aspect, pose, {});
-            drawSolids();
+            scene.draw();
         });
         std::vector<bool> justUncovered;
         if (toldUncovered) {
             justUncovered = before.empty() ? std::vector<bool>(now.depth.size(), false)
                                            : uncoveredPixels(now, {&before.front()}, size);
         }
-        for (size_t e = 0; e < entries.size(); ++e) {
-            const SweepEntry& entry = *entries[e];
-            if (entry.beforeFrame) {
-                entry.beforeFrame(justUncovered);
-            }
-            if (entry.prepare) {
-                const double prepared = timeOnce(entry.prepare);
-                if (f == 0) {
-                    firstUse[e].setupMs = prepared;
-                }
-            }
-            const double ms = timeOnce([&] {
-                if (entry.drawPosed) {
-                    entry.drawPosed(pose);
-                } else {
-                    entry.draw(pose.shift);
-                }
-            });
-            if (f == 0) {
-                firstUse[e].firstFrameMs = ms;
-            }
-            if (static_cast<int>(f) >= reportFrom) {
-                glBindFramebuffer(GL_FRAMEBUFFER, 0);
-                frames[e] = readPicture(size.width, size.height);
-            }
-        }
+        drawEntries(entries, f, pose, justUncovered, reportFrom, size, frames, firstUse);
         if (static_cast<int>(f) >= reportFrom) {
-            MotionFrame known;
-            std::vector<const SeenFrame*> earlier;
-            for (const SeenFrame& then : before) {
-                earlier.push_back(&then);
-            }
-            known.uncovered = uncoveredPixels(now, earlier, size);
-            known.truth =
-                supersampledBoth(size.width, size.height, kSupersampling, truthTileSize(),
-                                 [&](const Region& region) {
-                                     drawPosedRegion(programScene(), aspect, pose, size, region);
-                                 });
+            const MotionFrame known = knownOf(scene, pose, size, now, before);
             for (size_t e = 0; e < entries.size(); ++e) {
                 seen(e, frames[e], known);
             }

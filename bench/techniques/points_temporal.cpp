@@ -92,12 +92,13 @@ void add(const SweepPlanning& planning, std::vector<SweepEntry>& plan, Motion mo
     point.blendWeight = variant.weight;
     point.resetUncovered = variant.choices.resetWhereTold;
     const double aspect = planning.aspect;
+    const std::shared_ptr<const PassScene> scene = planning.scene;
     SweepEntry entry{
         point, nullptr,
-        [aspect, temporal](Jitter view) { temporal->drawFrame(programScene(), aspect, {view}); },
+        [aspect, scene, temporal](Jitter view) { temporal->drawFrame(*scene, aspect, {view}); },
         [temporal](Jitter) { temporal->restart(); },
-        [aspect, temporal](const CameraPose& pose) {
-            temporal->drawFrame(programScene(), aspect, pose);
+        [aspect, scene, temporal](const CameraPose& pose) {
+            temporal->drawFrame(*scene, aspect, pose);
         }};
     if (temporal && variant.choices.resetWhereTold) {
         entry.beforeFrame = [temporal](const std::vector<bool>& uncovered) {
@@ -108,70 +109,107 @@ void add(const SweepPlanning& planning, std::vector<SweepEntry>& plan, Motion mo
     plan.back().madeMs = setupMs;
 }
 
-void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
+// The chosen form's name, which its variants' names and `variantOf` start from.
+std::string chosenName()
 {
-    const std::string chosen = "temporal-halton-" + std::to_string(kTemporalJitters);
-    const Variant best{chosen, "halton", "", haltonPattern(kTemporalJitters), {}, kTemporalWeight};
+    return "temporal-halton-" + std::to_string(kTemporalJitters);
+}
+
+// The chosen form, and each variant of it that differs in one choice.
+struct Variants {
+    Variant best, eightBit, clamp, catmullRom, bilinear, searched, reversed, fixed, tenth,
+        noRejection, square, reset, lowRest, single, half;
+};
+
+Variants variants()
+{
+    const std::string chosen = chosenName();
+    Variants v;
+    v.best = {chosen, "halton", "", haltonPattern(kTemporalJitters), {}, kTemporalWeight};
+    // The pass reconstructed from its jittered samples: along the fast orbit, at both sizes, it
+    // came nearest the truth of the forms that keep a history at rest, and where a history is
+    // dropped it starts from the pass filtered rather than from one aliased sample.
+    v.best.choices.reconstruction = true;
     auto differing = [&](const char* suffix, const char* words) {
-        Variant v = best;
-        v.name = chosen + "-" + suffix;
-        v.words = words;
-        return v;
+        Variant differs = v.best;
+        differs.name = chosen + "-" + suffix;
+        differs.words = words;
+        return differs;
     };
-    Variant eightBit = differing("8-bit-history", "8-bit sRGB history");
-    eightBit.choices.floatHistory = false;
-    Variant clamp = differing("rgb-clamp", "clamped to the RGB range");
-    clamp.choices.varianceClip = false;
-    Variant catmullRom = differing("catmull-rom-history", "Catmull-Rom history");
-    catmullRom.choices.historyFilter = TemporalChoices::Filter::CatmullRom;
-    Variant bilinear = differing("bilinear-history", "bilinear history");
-    bilinear.choices.historyFilter = TemporalChoices::Filter::Bilinear;
-    Variant searched = differing("searched", "the searched 16 in their order");
-    searched.name = "temporal-searched-" + std::to_string(kTemporalJitters);
-    searched.pattern = "searched";
-    searched.jitters = searchedPattern(kTemporalJitters);
-    Variant reversed = differing("searched-bit-reversed", "the searched 16 bit-reversed");
-    reversed.name = "temporal-searched-bit-reversed-" + std::to_string(kTemporalJitters);
-    reversed.pattern = "searched";
-    reversed.jitters = bitReversed(searchedPattern(kTemporalJitters));
+    v.eightBit = differing("8-bit-history", "8-bit sRGB history");
+    v.eightBit.choices.floatHistory = false;
+    v.clamp = differing("rgb-clamp", "clamped to the RGB range");
+    v.clamp.choices.varianceClip = false;
+    v.catmullRom = differing("catmull-rom-history", "Catmull-Rom history");
+    v.catmullRom.choices.historyFilter = TemporalChoices::Filter::CatmullRom;
+    v.bilinear = differing("bilinear-history", "bilinear history");
+    v.bilinear.choices.historyFilter = TemporalChoices::Filter::Bilinear;
+    v.searched = differing("searched", "the searched 16 in their order");
+    v.searched.name = "temporal-searched-" + std::to_string(kTemporalJitters);
+    v.searched.pattern = "searched";
+    v.searched.jitters = searchedPattern(kTemporalJitters);
+    v.reversed = differing("searched-bit-reversed", "the searched 16 bit-reversed");
+    v.reversed.name = "temporal-searched-bit-reversed-" + std::to_string(kTemporalJitters);
+    v.reversed.pattern = "searched";
+    v.reversed.jitters = bitReversed(searchedPattern(kTemporalJitters));
     // The pass's share fixed: at 0.25, as it was before it followed the motion, and at the
     // weight at rest.
-    Variant fixed = differing("fixed-weight", "fixed weight 0.25");
-    fixed.choices.adaptiveWeight = false;
-    fixed.weight = 0.25;
-    Variant tenth = differing("weight-tenth", "fixed weight 0.1");
-    tenth.choices.adaptiveWeight = false;
-    Variant noRejection = differing("no-depth-rejection", "no depth rejection");
-    noRejection.choices.depthRejection = false;
-    Variant square = differing("3x3-neighbourhood", "the 3 x 3 neighbourhood");
-    square.choices.crossNeighbourhood = false;
+    v.fixed = differing("fixed-weight", "fixed weight 0.25");
+    v.fixed.choices.adaptiveWeight = false;
+    v.fixed.weight = 0.25;
+    v.tenth = differing("weight-tenth", "fixed weight 0.1");
+    v.tenth.choices.adaptiveWeight = false;
+    v.noRejection = differing("no-depth-rejection", "no depth rejection");
+    v.noRejection.choices.depthRejection = false;
+    v.square = differing("3x3-neighbourhood", "the 3 x 3 neighbourhood");
+    v.square.choices.crossNeighbourhood = false;
     // Perfect rejection: the history dropped on every pixel the frame uncovered.
-    Variant reset = differing("reset-where-uncovered", "history reset where uncovered");
-    reset.choices.resetWhereTold = true;
-    // The weight at rest at the low end of what renderers use; and the pass reconstructed at
-    // each pixel's centre from its jittered samples.
-    Variant lowRest = differing("rest-weight-0.04", "weight 0.04 at rest");
-    lowRest.weight = 0.04;
-    Variant filtered = differing("reconstructed", "the pass reconstructed from its samples");
-    filtered.choices.reconstruction = true;
+    v.reset = differing("reset-where-uncovered", "history reset where uncovered");
+    v.reset.choices.resetWhereTold = true;
+    // The weight at rest at the low end of what renderers use; the pixel's own sample, not
+    // reconstructed; and the pass's share fixed at half, a history that lags a turning view
+    // least.
+    v.lowRest = differing("rest-weight-0.04", "weight 0.04 at rest");
+    v.lowRest.weight = 0.04;
+    v.single = differing("single-sample", "the pass's own sample, not reconstructed");
+    v.single.choices.reconstruction = false;
+    v.half = differing("fixed-weight-half", "fixed weight 0.5");
+    v.half.choices.adaptiveWeight = false;
+    v.half.weight = 0.5;
+    return v;
+}
 
-    for (const Variant& v : {best, eightBit, clamp, catmullRom, bilinear, searched, reversed, tenth,
-                             square, fixed, filtered}) {
-        add(planning, plan, Motion::Pan, v, chosen);
+void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
+{
+    const std::string chosen = chosenName();
+    const Variants v = variants();
+    // On a scene beside the program's, where only what rejection buys is asked: the chosen form
+    // against it without rejection and with perfect rejection, along the fast orbit.
+    if (planning.scene.get() != &programScene()) {
+        for (const Variant& variant : {v.best, v.reset, v.noRejection}) {
+            add(planning, plan, Motion::FastOrbit, variant, chosen);
+        }
+        return;
     }
-    for (const Variant& v : {best, clamp, noRejection, square, tenth, fixed, lowRest, filtered}) {
+    for (const Variant& variant : {v.best, v.eightBit, v.clamp, v.catmullRom, v.bilinear,
+                                   v.searched, v.reversed, v.tenth, v.square, v.fixed, v.single}) {
+        add(planning, plan, Motion::Pan, variant, chosen);
+    }
+    for (const Variant& variant :
+         {v.best, v.clamp, v.noRejection, v.square, v.tenth, v.fixed, v.lowRest, v.single}) {
         if (drawsTheOrbit(planning.size)) {
-            add(planning, plan, Motion::Orbit, v, chosen);
+            add(planning, plan, Motion::Orbit, variant, chosen);
         }
     }
     // Where the solids uncover one another (the pan, rigid, uncovers nothing): the baseline
     // its ghosting is set against, beside the plain pass's; and along the fast orbit, depth
     // rejection against none.
     if (drawsTheOrbit(planning.size)) {
-        add(planning, plan, Motion::Orbit, reset, chosen);
+        add(planning, plan, Motion::Orbit, v.reset, chosen);
     }
-    for (const Variant& v : {best, reset, noRejection, tenth, fixed, lowRest, filtered}) {
-        add(planning, plan, Motion::FastOrbit, v, chosen);
+    for (const Variant& variant :
+         {v.best, v.reset, v.noRejection, v.tenth, v.fixed, v.lowRest, v.single, v.half}) {
+        add(planning, plan, Motion::FastOrbit, variant, chosen);
     }
 }
 

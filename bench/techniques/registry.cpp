@@ -48,6 +48,21 @@ bool measuredAtLargeSizes(const DeclaredPoint& p)
             p.passes == 1);
 }
 
+// Whether `technique`'s point planned on `scene` is measured there: the still points the
+// technique chooses (at sizes past kScenesLargestPixels only those that set the techniques
+// apart), and where the scene uncovers, a plain pass and temporal anti-aliasing along the fast
+// orbit.
+bool measuredOnScene(const SweepTechnique& technique, const DeclaredPoint& p,
+                     const BenchScene& scene, bool large)
+{
+    if (p.motion != Motion::Still) {
+        return scene.uncovers && p.motion == Motion::FastOrbit &&
+               (p.role == Role::PlainPass || p.technique == "temporal");
+    }
+    return technique.onEveryScene != nullptr && technique.onEveryScene(p) &&
+           (!large || measuredAtLargeSizes(p));
+}
+
 const BenchScene& sceneNamed(const std::string& name)
 {
     for (const BenchScene* scene : benchScenes()) {
@@ -77,20 +92,18 @@ void planScene(const SweepGl& gl, WindowSize size, const BenchScene& scene,
         std::replace(words.begin(), words.end(), '-', ' ');
         planning.variants.push_back({suffix, words, madeScene(*variant)});
     }
-    // Only the techniques that draw any scene, and of theirs only the still points they choose;
-    // the program's frame, its floor and the blends draw only its own.
+    // Only the techniques that draw any scene, and of theirs only the points measured there; the
+    // program's frame, its floor and the blends draw only its own.
     std::vector<SweepEntry> planned;
     std::vector<bool> chosen;
     const bool large = !holdsScenes(size);
     for (const SweepTechnique* technique : kTechniques) {
-        if (technique->onEveryScene == nullptr) {
+        if (technique->onEveryScene == nullptr && !scene.uncovers) {
             continue;
         }
         technique->plan(planning, planned);
         for (size_t i = chosen.size(); i < planned.size(); ++i) {
-            const DeclaredPoint& p = planned[i].point;
-            chosen.push_back(p.motion == Motion::Still && technique->onEveryScene(p) &&
-                             (!large || measuredAtLargeSizes(p)));
+            chosen.push_back(measuredOnScene(*technique, planned[i].point, scene, large));
         }
     }
     const std::string at = std::string("@") + scene.name;

@@ -138,6 +138,8 @@ def temporal_sentences(r, s):
             out.append(f"its error is not ranked: no plain pass was drawn along the same frames of the "
                        f"{motion}, and no static view pairs with a frame of it")
         out.append(cost_span(r, s, [p]))
+    out += flip_sentences(r, s)
+    out += scene_ghosting_sentences(r, s)
     for v in r.points(s, lambda p: p["technique"] == "temporal" and p.get("variant_of")):
         base = s.by_name.get(v["variant_of"])
         if not base:
@@ -147,6 +149,57 @@ def temporal_sentences(r, s):
                    f"{figure(v['shimmer']['rmse'], 'rmse')} against {figure(base['shimmer']['rmse'], 'rmse')}, "
                    f"{figure(r.timing(v)['median'], 'ms')} against {figure(r.timing(base)['median'], 'ms')} ms a frame"
 )
+    return out
+
+
+def flip_sentences(r, s):
+    """Where no temporal form's FLIP along a motion is below a plain pass's, why, from the figures:
+    the form that comes nearest, and the chosen form's FLIP over a plain pass's along each motion."""
+    out = []
+    chosen = {p["motion"]: p for p in r.points(s, lambda p: p["technique"] == "temporal"
+                                                 and not p.get("variant_of"))}
+    ratios = {motion: p["flip"]["mean"] / plain(s, motion)["flip"]["mean"]
+              for motion, p in chosen.items() if plain(s, motion)}
+    for motion, p in chosen.items():
+        same = plain(s, motion)
+        forms = [p] + r.points(s, lambda v: v.get("variant_of") == p["name"])
+        if not same or any(v["flip"]["mean"] < same["flip"]["mean"] for v in forms):
+            continue
+        nearest = min(forms, key=lambda v: v["flip"]["mean"])
+        out.append(f"along the {motion} no form measured has a FLIP below a plain pass's "
+                   f"{figure(same['flip']['mean'], 'flip')}: the nearest, {label(nearest)}, has "
+                   f"{figure(nearest['flip']['mean'], 'flip')}")
+    if out and len(ratios) > 1:
+        values = list(ratios.values())
+        rising = all(a < b for a, b in zip(values, values[1:]))
+        out.append("the chosen form's FLIP over a plain pass's is "
+                   + ", ".join(f"{figure(v, 'ratio')} along the {m}" for m, v in ratios.items())
+                   + (": it grows as the motions grow faster, as the history, which a plain pass does "
+                      "not keep, lags a view that changes more from frame to frame" if rising else ""))
+    return out
+
+
+def scene_ghosting_sentences(r, s):
+    """On each scene built to be uncovered, where only depth tells stale history from current: the
+    chosen form's error on the uncovered pixels against both baselines, and each variant's there."""
+    out = []
+    for name, scene in s.scenes.items():
+        for p in r.points(scene, lambda p: p["technique"] == "temporal" and not p.get("variant_of")):
+            same = plain(scene, p["motion"])
+            variants = r.points(scene, lambda v: v.get("variant_of") == p["name"])
+            reset = next((v for v in variants if v.get("history_reset_where_uncovered")), None)
+            if not (ghosting(p) and same and ghosting(same)):
+                continue
+            out.append(f"on the {md(name)} scene, along the {p['motion']}, its error on the pixels uncovered "
+                       f"in the last few frames is {ghosting(p)}, a plain pass's on the same pixels "
+                       f"{ghosting(same)}"
+                       + (f", the same temporal anti-aliasing with its history reset there {ghosting(reset)}"
+                          if reset and ghosting(reset) else ""))
+            for v in variants:
+                if v is not reset and ghosting(v):
+                    out.append(f"there, {label(v)}: {ghosting(v)}, the whole frame "
+                               f"{figure(v['error']['rmse_mean'], 'rmse')} against "
+                               f"{figure(p['error']['rmse_mean'], 'rmse')}")
     return out
 
 
