@@ -102,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, GoodArgumentsTest, testing::ValuesIn(kGoodArgume
 TEST(SweepScenesTest, AreChosenForEachSize)
 {
     const std::vector<std::string> every{
-        "solids", "wires", "specular", "checkerboard", "checkerboard-mipmapped", "fence"};
+        "solids", "wires",      "specular", "checkerboard", "checkerboard-mipmapped",
+        "fence",  "same-colour"};
     const struct {
         std::vector<const char*> args;
         std::vector<std::string> scenes, large;
