@@ -243,7 +243,10 @@ TEST_F(SweepTest, EveryPlannedPointSaysWhatItIsWhereItIsPlottedAndWhatItIsSetBes
             EXPECT_TRUE(ids.count(p.series)) << p.name << ": no plot line " << p.series;
             plotted.insert(p.series);
         }
-        ++roles[p.role];
+        // The program's frame is drawn along each motion too; in the still views, once.
+        if (p.motion == Motion::Still) {
+            ++roles[p.role];
+        }
         // What the alternatives are set beside is never one of them.
         if (p.role != Role::None) {
             EXPECT_FALSE(p.alternative) << p.name;
