@@ -239,33 +239,54 @@ def sanity(r, s):
             "the sweep measures no mask of the pixels inside surfaces alone):\n\n" + "\n".join(out))
 
 
+def size_part(r, s, every, first):
+    """A size's scene table, what the rankings say of the eight passes against multisampling there,
+    and the report's checks."""
+    by = measured_by(s)
+    fewer = (f" of the scenes only {listed([md(n) for n in s.scenes])} are measured, each by {listed(['a plain pass'] + by, '; ')} alone, as the sweep has time for"
+             if by and (by != every or list(s.scenes) != list(first.scenes)) else "")
+    out = [f"At {size_label(s)}{',' if fewer else ''}{fewer}:\n\n" + size_table(s)]
+    said = against_multisampling(r, s)
+    if said:
+        out.append(f"The program's eight passes against multisampling at {size_label(s)}, as each scene's "
+                   f"rankings say:\n\n" + said)
+    checks = sanity(r, s)
+    if checks:
+        out.append(checks)
+    return out
+
+
 def section(r):
-    """The section, or nothing where the results measured no scene beside the program's."""
+    """The section, the first size that measured the scenes in it, or nothing where the results
+    measured no scene beside the program's."""
     sized = [s for s in r.sizes if s.scenes]
     if not sized:
         return ""
     out = ["## Every form of aliasing: the techniques scene by scene\n\n"
            "The sweep draws each technique's still points on the benchmark's scenes as well as on the "
            "program's: sub-pixel wires, a specular highlight, a checkerboard receding to the horizon "
-           "(sampled nearest, and its control with mipmaps) and an alpha-tested fence, each against a "
+           "(sampled nearest, and its control with mipmaps), an alpha-tested fence and a striped panel turning "
+           "before a wall of the same stripes (built to be uncovered), each against a "
            "ground truth of its own, made as the program's scene's is. Each cell is a technique's RMSE "
            "and FLIP over the views, as fractions of a plain pass's on the same scene (RMSE / FLIP; below 1 "
            "is better; — where it was not measured). Points are ranked only against points of their own "
            "scene, each scene's pairs a family of their own."]
-    every = measured_by(sized[0])
-    for s in sized:
-        by = measured_by(s)
-        fewer = (f" of the scenes only {listed([md(n) for n in s.scenes])} are measured, each by {listed(['a plain pass'] + by, '; ')} alone, as the sweep has time for"
-                 if by and (by != every or list(s.scenes) != list(sized[0].scenes)) else "")
-        out.append(f"At {size_label(s)}{',' if fewer else ''}{fewer}:\n\n" + size_table(s))
-        said = against_multisampling(r, s)
-        if said:
-            out.append(f"The program's eight passes against multisampling at {size_label(s)}, as each scene's "
-                       f"rankings say:\n\n" + said)
-        checks = sanity(r, s)
-        if checks:
-            out.append(checks)
+    out += size_part(r, sized[0], measured_by(sized[0]), sized[0])
+    later = [size_label(s) for s in sized[1:]]
+    if later or pictures(r):
+        what = ([f"the scenes at {listed(later)}"] if later else []) + (["each scene's pictures and FLIP maps"] if pictures(r) else [])
+        out.append(cap(listed(what)) + " are in the appendix *The scenes in detail*.")
+    return "\n\n".join(out)
+
+
+def pictures_appendix(r):
+    """The appendix of the scenes at the later sizes and each scene's pictures, or nothing where
+    there are none."""
+    sized = [s for s in r.sizes if s.scenes]
+    out = []
+    for s in sized[1:]:
+        out += size_part(r, s, measured_by(sized[0]), sized[0])
     shown = pictures(r)
     if shown:
         out.append("Each scene as a plain pass, the program's eight passes and the ground truth draw it:\n\n" + shown)
-    return "\n\n".join(out)
+    return "### The scenes in detail\n\n" + "\n\n".join(out) if out else ""
