@@ -71,6 +71,21 @@ inline bool drawsTheOrbit(WindowSize size)
 double orbitDegreesPerFrame(Motion motion);
 bool drawsMotion(Motion motion, WindowSize size);
 
+// A motion as a point drawn along it is named and described: the suffix of its name, its words
+// in prose, its frames and the first of them reported.
+struct MotionDrawn {
+    Motion motion;
+    const char* suffix;
+    const char* words;
+    int frames;
+    int reportFrom;
+};
+inline constexpr MotionDrawn kMotionsDrawn[] = {
+    {Motion::Pan, "pan", "pan", kPanFrames, kPanReportFrom},
+    {Motion::Orbit, "orbit", "orbit", kOrbitFrames, kOrbitReportFrom},
+    {Motion::FastOrbit, "fast-orbit", "fast orbit", kOrbitFrames, kOrbitReportFrom},
+};
+
 // A point as planned: what it is, and how it draws a frame of a view into the window.
 struct SweepEntry {
     DeclaredPoint point;

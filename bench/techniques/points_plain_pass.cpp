@@ -18,11 +18,7 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
                         drawJitteredPass(*scene, aspect, view.x, view.y);
                     }});
 
-    for (const auto& [motion, suffix, words, frames, reportFrom] :
-         {std::tuple{Motion::Pan, "pan", "pan", kPanFrames, kPanReportFrom},
-          std::tuple{Motion::Orbit, "orbit", "orbit", kOrbitFrames, kOrbitReportFrom},
-          std::tuple{Motion::FastOrbit, "fast-orbit", "fast orbit", kOrbitFrames,
-                     kOrbitReportFrom}}) {
+    for (const auto& [motion, suffix, words, frames, reportFrom] : kMotionsDrawn) {
         if (!drawsMotion(motion, planning.size)) {
             continue;
         }

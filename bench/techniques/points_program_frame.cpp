@@ -4,7 +4,6 @@
 // frames as the motion's alternatives, which are set against them there.
 #include <memory>
 #include <string>
-#include <tuple>
 
 #include "bench/techniques/sweep_points.h"
 #include "bench/techniques/techniques.h"
@@ -59,11 +58,7 @@ void plan(const SweepPlanning& planning, std::vector<SweepEntry>& plan)
             averageInFramebuffer(offsets, *mean, draw);
         }
     };
-    for (const auto& [motion, suffix, words, frames, reportFrom] :
-         {std::tuple{Motion::Pan, "pan", "pan", kPanFrames, kPanReportFrom},
-          std::tuple{Motion::Orbit, "orbit", "orbit", kOrbitFrames, kOrbitReportFrom},
-          std::tuple{Motion::FastOrbit, "fast-orbit", "fast orbit", kOrbitFrames,
-                     kOrbitReportFrom}}) {
+    for (const auto& [motion, suffix, words, frames, reportFrom] : kMotionsDrawn) {
         if (!drawsMotion(motion, planning.size)) {
             continue;
         }
