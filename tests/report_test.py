@@ -924,7 +924,8 @@ def scene_pictures():
              "offers: it offers no 8×, so 4× stands in for it). On checkerboard the error of"),
             ("the passes not ranked better", paired("accumulation-program-8-passes", "multisampling-4x-linear"),
              "offers: it offers no 8×, so 4× stands in for it). On checkerboard the views do not separate")):
-        expect(said in checks(change), f"{what}: the checks say\n{checks(change)}")
+        checked = checks(change)
+        expect(said in checked, f"{what}: the checks say\n{checked}")
     expect(checks(both(not_separated, passes_better)).count("so it holds on checkerboard and fence") == 2,
            "both checks borne out are not said to hold")
 

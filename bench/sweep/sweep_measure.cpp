@@ -431,7 +431,7 @@ void measureMotion(Sweep& s, Motion motion, size_t k)
         }
     }
     std::vector<Picture> last(along.size());
-    const PassScene& scene = k == 0 ? programScene() : *s.scenes[k];
+    const PassScene& scene = *s.scenes[k];
     const std::vector<MotionFirstUse> firstUse =
         drawAlongMotion(entries, scene, motion, s.size,
                         [&](size_t e, const Picture& frame, const MotionFrame& known) {

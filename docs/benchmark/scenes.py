@@ -81,14 +81,14 @@ def against_multisampling(r, s):
     rankings say."""
     out = []
     for name, part in [("the program's solids", s)] + [(md(n), p) for n, p in s.scenes.items()]:
-        passes = first(part.available, COLUMNS[0][1]) or first(part.available, COLUMNS[1][1])
+        passes = program_passes(part.available)
         for _, test in (COLUMNS[6], COLUMNS[5]):
             multi = first(part.available, test)
             if passes and multi:
                 said = r.compare_error(part, passes, multi)
                 if said:
                     out.append(f"- On {name}: {said}.")
-                break
+                    break
     return "\n".join(out)
 
 
@@ -197,7 +197,7 @@ def against(r, part, a, b):
             f"against {figure(b['error']['rmse_mean'], 'rmse')}{flips})")
 
 
-def compared(r, part, a, b):
+def compared(part, a, b):
     return frozenset((a["name"], b["name"])) in part.error_pairs
 
 
@@ -217,13 +217,13 @@ def sanity(r, s):
     out = []
     held, clauses = {}, []
     for n, part, plain, multi, _ in found:
-        held[md(n)] = r.error_order(part, multi, plain) == 0 if compared(r, part, multi, plain) else None
+        held[md(n)] = r.error_order(part, multi, plain) == 0 if compared(part, multi, plain) else None
         clauses.append(f"on {md(n)} {against(r, part, multi, plain)}")
     out.append(f"- Multisampling leaves aliasing inside surfaces alone: on the {kinds} scenes, {said} should not be "
                f"separated from a plain pass. " + cap("; ".join(clauses)) + f"; {verdict(held, names)}.")
     held, clauses = {}, []
     for n, part, _, multi, passes in found:
-        held[md(n)] = r.error_order(part, passes, multi) < 0 if compared(r, part, passes, multi) else None
+        held[md(n)] = r.error_order(part, passes, multi) < 0 if compared(part, passes, multi) else None
         clauses.append(f"on {md(n)} {against(r, part, passes, multi)}")
     out.append(f"- There the program's eight passes should be ranked better than {said}. " + cap("; ".join(clauses))
                + f"; {verdict(held, names)}.")
@@ -273,8 +273,9 @@ def section(r):
            "scene, each scene's pairs a family of their own."]
     out += size_part(r, sized[0], measured_by(sized[0]), sized[0])
     later = [size_label(s) for s in sized[1:]]
-    if later or pictures(r):
-        what = ([f"the scenes at {listed(later)}"] if later else []) + (["each scene's pictures and FLIP maps"] if pictures(r) else [])
+    pictured_any = bool(pictured(r))
+    if later or pictured_any:
+        what = ([f"the scenes at {listed(later)}"] if later else []) + (["each scene's pictures and FLIP maps"] if pictured_any else [])
         out.append(cap(listed(what)) + " are in the appendix *The scenes in detail*.")
     return "\n\n".join(out)
 
